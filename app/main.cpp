@@ -1,0 +1,26 @@
+// macformatter: rewrites a MAC address into five notations.
+#include "ProgramEntry.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+  // Without a platform chosen and without a display, Qt would abort with a
+  // long report; say it in one line instead.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::fputs("macformatter: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("macformatter"));
+  QApplication::setDesktopFileName(QStringLiteral("macformatter"));
+  QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+#ifdef MACFORMATTER_QUIT_WHEN_SHOWN
+  // Start-up benchmark build: the first turn of the message loop, right after
+  // the main window has been shown, ends the program.
+  QTimer::singleShot(0, &app, &QCoreApplication::quit);
+#endif
+  return RunProgram();
+}

@@ -1,0 +1,48 @@
+// The main window: one input field, four read-only fields with the other
+// notations, a copy button and a help button.
+#pragma once
+
+#include "MacNotation.h"
+#include "ui_uMain.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class ClickableFields;
+
+class TfrmMain : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmMain(QWidget *aParent = nullptr);
+
+  // The controls of the stored layout, by their names.
+  Ui::frmMain ui;
+
+public slots:
+  // Runs the refresh step unless it is already running.
+  void edtMACsdChange(QObject *Sender);
+  // Copies the text of the field that belongs to Sender to the clipboard.
+  void btnCPsdClick(QObject *Sender);
+  // Loads the clipboard's text into the input field, whichever field was double-clicked.
+  void edtMACsdDblClick(QObject *Sender);
+  // Shows the copyright and help dialog modally.
+  void btnHelpClick(QObject *Sender);
+
+private:
+  void refresh();
+  void ShowNotation(std::uint8_t aNotation, QLineEdit &aField);
+
+  MacAddress FMAC{};
+  bool FFilling = false;
+  ClickableFields *FClicks;
+};
+
+// The main window while the program runs; null before and after.
+extern TfrmMain *frmMain;
+
+// Sets aField's whole text; a field that already holds aText stays untouched
+// and raises no change event.
+void SetFieldText(QLineEdit &aField, const QString &aText);
+
+// The application's report of an error that reached an event handler.
+void ShowException(const std::exception &aError);

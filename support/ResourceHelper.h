@@ -1,0 +1,24 @@
+// TResourceHelper: the support library's helper class. Its class (static)
+// functions are grouped by concern below and implemented in one
+// ResourceHelper<Concern>.cpp file each.
+#pragma once
+
+#include "rtl/Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+class TResourceHelper {
+public:
+  // --- Pattern matching (ResourceHelperRegEx.cpp) --------------------------
+
+  // Tells whether sRegEx (PCRE syntax, Unicode mode, any Unicode line break
+  // counts as a line break, empty matches never accepted) matches anywhere in
+  // sTest. With Matches, the list is emptied, then every non-overlapping match
+  // from left to right is appended as its whole text followed by its groups
+  // up to the highest group that took part (a lower group that did not take
+  // part is the empty text); the result is then whether the list is non-empty.
+  // An invalid pattern raises rtl::ERegExError naming the offset and PCRE's
+  // reason. A text that is not valid UTF-16 (a lone surrogate) matches nothing.
+  static bool IsRegExMatch(const QString &sRegEx, const QString &sTest, QStringList *Matches = nullptr);
+};

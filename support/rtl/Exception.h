@@ -1,0 +1,44 @@
+// Error classes of the support library: a general error carrying its message
+// text, and named subclasses whose class name callers may show or test.
+#pragma once
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+namespace rtl {
+
+// The general error class. The message is the already formatted text.
+class Exception : public std::exception {
+public:
+  explicit Exception(QString message);
+
+  const QString &message() const noexcept { return FMessage; }
+  // The class name as shown in messages that name the failure's class
+  // ("Exception", "EFOpenError" ...).
+  virtual QString className() const { return QStringLiteral("Exception"); }
+  const char *what() const noexcept override { return FUtf8.constData(); }
+
+private:
+  QString FMessage;
+  QByteArray FUtf8;
+};
+
+} // namespace rtl
+
+// Declares an error class derived from Base whose className() is its own name.
+#define RTL_DECLARE_EXCEPTION(Name, Base)                                                          \
+  class Name : public Base {                                                                       \
+    using Inherited = Base;                                                                        \
+                                                                                                   \
+  public:                                                                                          \
+    using Inherited::Inherited;                                                                    \
+    QString className() const override { return QStringLiteral(#Name); }                           \
+  }
+
+namespace rtl {
+// A text could not be converted (bad format text, number or date out of range).
+RTL_DECLARE_EXCEPTION(EConvertError, Exception);
+// A regular expression could not be compiled.
+RTL_DECLARE_EXCEPTION(ERegExError, Exception);
+} // namespace rtl

@@ -1,0 +1,71 @@
+// TResourceHelper::IsRegExMatch: options, the shape of the match list, errors.
+#include "ResourceHelper.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RegExCase {
+  const char *name;
+  QString pattern;
+  QString text;
+  bool matches;
+  QStringList list; // expected list; ignored when matches is false (then it must be empty)
+};
+
+const QString macPattern = QStringLiteral(
+    "^([0-9a-fA-F]{1,2})(?>:|-)([0-9a-fA-F]{1,2})(?>:|-)([0-9a-fA-F]{1,2})(?>:|-)([0-9a-fA-F]{1,2})(?>:|-)"
+    "([0-9a-fA-F]{1,2})(?>:|-)([0-9a-fA-F]{1,2})$");
+
+const RegExCase cases[] = {
+    {"EmptyOnlyPatternNeverMatches", "a*", "bbb", false, {}},
+    {"EveryMatchLeftToRight", "b", "abcb", true, {"b", "b"}},
+    {"UnsetLowerGroupIsEmpty", "(x)?(b)", "ab", true, {"b", "", "b"}},
+    {"GroupsAboveHighestSetAreLeftOut", "(a)|(b)", "a", true, {"a", "a"}},
+    {"LetterCaseCounts", "abc", "ABC", false, {}},
+    {"DollarBeforeFinalLf", "^abc$", "abc\n", true, {"abc"}},
+    {"DollarBeforeFinalCrLf", "^abc$", "abc\r\n", true, {"abc"}},
+    {"DollarBeforeFinalUnicodeLineBreak", "^abc$", QStringLiteral("abc") + QChar(0x2028), true, {"abc"}},
+    {"DollarBeforeFinalNel", "^abc$", QStringLiteral("abc") + QChar(0x85), true, {"abc"}},
+    {"TwoLineBreaksDoNotMatch", "^abc$", "abc\n\n", false, {}},
+    {"CaretOnlyAtStart", "^b", "a\nb", false, {}},
+    {"DotDoesNotMatchLineBreak", "a.b", "a\nb", false, {}},
+    {"WhiteSpaceInPatternIsSignificant", "a b", "ab", false, {}},
+    {"NonEmptyAlternativeChosen", "x*|b", "b", true, {"b"}},
+    {"MatchesDoNotOverlap", "aa", "aaaaa", true, {"aa", "aa"}},
+    {"MacPatternListsWholeTextAndSixGroups", macPattern, "1:2:3:4:5:6", true,
+     {"1:2:3:4:5:6", "1", "2", "3", "4", "5", "6"}},
+    {"UnicodeModeMatchesWholeCharacters", QStringLiteral("^.$"), QString::fromUtf8("\xF0\x9F\x98\x80"), true,
+     {QString::fromUtf8("\xF0\x9F\x98\x80")}},
+    {"LoneSurrogateInTextMatchesNothing", "a", QStringLiteral("a") + QChar(0xD800), false, {}},
+    {"EmptyText", "a", "", false, {}},
+};
+
+class IsRegExMatchTest : public ::testing::TestWithParam<RegExCase> {};
+
+TEST_P(IsRegExMatchTest, WithAndWithoutList) {
+  const RegExCase &c = GetParam();
+  EXPECT_EQ(TResourceHelper::IsRegExMatch(c.pattern, c.text), c.matches);
+
+  QStringList list{QStringLiteral("left over")};
+  EXPECT_EQ(TResourceHelper::IsRegExMatch(c.pattern, c.text, &list), c.matches);
+  EXPECT_EQ(list, c.matches ? c.list : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IsRegExMatchTest, ::testing::ValuesIn(cases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(IsRegExMatch, InvalidPatternRaisesWithOffsetAndReason) {
+  QStringList list{QStringLiteral("left over")};
+  try {
+    TResourceHelper::IsRegExMatch(QStringLiteral("ab(c"), QStringLiteral("abc"), &list);
+    FAIL() << "no error raised";
+  } catch (const rtl::ERegExError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("offset 4"))) << e.what();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("missing closing parenthesis"))) << e.what();
+  }
+  EXPECT_TRUE(list.isEmpty());
+  EXPECT_THROW(TResourceHelper::IsRegExMatch(QStringLiteral("[z-a]"), QStringLiteral("x")), rtl::ERegExError);
+}
+
+} // namespace
