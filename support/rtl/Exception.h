@@ -41,4 +41,6 @@ namespace rtl {
 RTL_DECLARE_EXCEPTION(EConvertError, Exception);
 // A regular expression could not be compiled.
 RTL_DECLARE_EXCEPTION(ERegExError, Exception);
+// A list or dictionary operation failed (a duplicate key, an index out of range).
+RTL_DECLARE_EXCEPTION(EListError, Exception);
 } // namespace rtl
