@@ -28,6 +28,8 @@ TfrmHelpCopyright::TfrmHelpCopyright(QWidget *aParent) : QDialog(aParent) {
   ui.Splitter1->setStretchFactor(0, 0);
   ui.Splitter1->setStretchFactor(1, 1);
   ui.Splitter1->setSizes({134, 441 - 19 - 35 - 3 - 134});
+  // A 3-pixel bar, whatever the style would make of the handle width.
+  ui.Splitter1->handle(1)->setFixedHeight(3);
   ui.Splitter1->handle(1)->setCursor(Qt::SplitVCursor);
 
   connect(ui.btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(ui.btnHelp); });
