@@ -21,4 +21,13 @@ public:
   // An invalid pattern raises rtl::ERegExError naming the offset and PCRE's
   // reason. A text that is not valid UTF-16 (a lone surrogate) matches nothing.
   static bool IsRegExMatch(const QString &sRegEx, const QString &sTest, QStringList *Matches = nullptr);
+
+  // --- Text encoders and cleansing (ResourceHelperEncoders.cpp) ------------
+
+  // FileName without the characters a Windows path cannot hold: U+0000 to
+  // U+001F, the quotation mark, "<", ">" and "|". Everything else (":", "*",
+  // "?", both slashes included) stays, in its order.
+  static QString CleanseFileName(const QString &FileName);
+  // aString with only its ASCII letters and digits, in their order.
+  static QString CleanseString(const QString &aString);
 };

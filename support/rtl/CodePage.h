@@ -1,0 +1,33 @@
+// Code-page conversion: the process-wide ANSI code page and conversions
+// between UTF-16 text and the bytes of a Windows code page (through ICU).
+#pragma once
+
+#include "rtl/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace rtl {
+
+// The process-wide ANSI code page, 1252 (Windows Western) unless set.
+int AnsiCodePage();
+// Sets the ANSI code page for the whole process. The number is not checked
+// here; a conversion with a code page that has no converter raises.
+void SetAnsiCodePage(int codePage);
+
+// Converts text to the bytes of codePage (a Windows code page number such as
+// 1252, 1250, 932 or 65001) as the system's default conversion does: a
+// character the code page holds is written as such; one it lacks becomes a
+// best-fit character where there is one (a letter without its accent, a
+// full-width form as its ASCII form, a typographic dash as "-"), else "?".
+// A lone surrogate becomes "?". Raises EConvertError for a code page that
+// has no converter.
+QByteArray UnicodeToCodePage(const QString &text, int codePage);
+
+// Converts the bytes of codePage to text. Bytes the code page leaves
+// undefined map as the system maps them (1252: 0x81 gives U+0081); a byte
+// sequence that is not valid in a multi-byte code page gives U+FFFD.
+// Raises EConvertError for a code page that has no converter.
+QString CodePageToUnicode(const QByteArray &bytes, int codePage);
+
+} // namespace rtl
