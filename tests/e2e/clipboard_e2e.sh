@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: xdotool types an address and clicks each
+# output field, xclip reads the X clipboard after each click, and closing the
+# window ends the process with exit code 0.
+#   clipboard_e2e.sh PATH_TO_MACFORMATTER
+set -euo pipefail
+program=$1
+here="$(cd "$(dirname "$0")" && pwd)"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display number nobody uses.
+display_number=""
+for n in $(seq 90 140); do
+  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display_number=$n; break; fi
+done
+[[ -n $display_number ]] || fail "no free X display number"
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+app_pid=""
+runtime_dir=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [[ -n $runtime_dir ]] && rm -rf "$runtime_dir"
+}
+trap cleanup EXIT
+export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+runtime_dir="$(mktemp -d)"
+export XDG_RUNTIME_DIR="$runtime_dir"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+"$program" &
+app_pid=$!
+# Bare Xvfb has no window manager and so no activation: wait for the mapped window.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^input MAC$' | head -n 1) \
+  || fail "the main window did not appear"
+
+clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+field_text_after_click() { # x y: click there and print the clipboard
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.3
+  clipboard
+}
+expect() { # actual expected what
+  [[ $1 == "$2" ]] || fail "$3: expected '$2', got '$1'"
+  echo "ok: $3 = $1"
+}
+
+# Focus the input field and type twelve digits (complete only at the last one).
+xdotool mousemove --window "$window" 50 13 click 1
+sleep 0.2
+xdotool type --delay 30 "0A1B2C3D4E5F"
+sleep 0.3
+
+# Output fields, top to bottom, at their centres (x 53, y = top + 11).
+expect "$(field_text_after_click 53 37)" "0A-1B-2C-3D-4E-5F" "click on edtMACcd"
+expect "$(field_text_after_click 53 61)" "0a:1b:2c:3d:4e:5f" "click on edtMACsc"
+expect "$(field_text_after_click 53 85)" "0A:1B:2C:3D:4E:5F" "click on edtMACcc"
+expect "$(field_text_after_click 53 109)" "0a1b2c3d4e5f" "click on edtMACdhcp"
+# The copy button copies the rewritten input field.
+expect "$(field_text_after_click 118 13)" "0a-1b-2c-3d-4e-5f" "copy button"
+
+# A double click on the input field loads the clipboard from another program.
+printf '11:22:33:44:55:66\n' | xclip -selection clipboard
+sleep 0.2
+xdotool mousemove --window "$window" 50 13 click --repeat 2 --delay 80 1
+sleep 0.3
+expect "$(field_text_after_click 53 109)" "112233445566" "double click loads the clipboard"
+
+/usr/bin/python3 "$here/close_window.py" "$window"
+status=0
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+wait "$app_pid" || status=$?
+app_pid=""
+expect "$status" "0" "exit code after closing the window"
+echo "end-to-end: all checks passed"
