@@ -9,6 +9,7 @@
 #include "rtl/Exception.h"
 
 #include <QLineEdit>
+#include <QStyle>
 #include <QScopeGuard>
 
 TfrmMain *frmMain = nullptr;
@@ -45,6 +46,26 @@ QString controlText(const QObject &aControl) {
   return aControl.property("text").toString();
 }
 
+// The fields are 105 pixels wide, made for "Segoe UI" at 12 pixels, which is
+// rarely installed here and whose stand-ins run wider: a notation that does
+// not fit would be shown cut off. So the fields' font shrinks a pixel at a
+// time (down to 9 pixels) until the widest notation fits.
+void fitNotationFont(const QList<QLineEdit *> &aFields) {
+  static const QString widest = QStringLiteral("0A-1B-2C-3D-4E-5F");
+  for (QLineEdit *field : aFields) {
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins();
+    // QLineEdit keeps 2 pixels on each side of the text and 1 for the caret.
+    const int available = field->width() - 2 * frame - margins.left() - margins.right() - 2 * 2 - 1;
+    QFont font = field->font();
+    int pixelSize = QFontInfo(font).pixelSize();
+    while (pixelSize > 9 && QFontMetrics(font).horizontalAdvance(widest) > available) {
+      font.setPixelSize(--pixelSize);
+    }
+    field->setFont(font);
+  }
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *aParent) : QWidget(aParent), FClicks(new ClickableFields(this)) {
@@ -55,6 +76,7 @@ TfrmMain::TfrmMain(QWidget *aParent) : QWidget(aParent), FClicks(new ClickableFi
                  Qt::WindowStaysOnTopHint);
   setFixedSize(size());
   setWindowIcon(QIcon(QStringLiteral(":/icons/macformatter-64.png")));
+  fitNotationFont({ui.edtMACsd, ui.edtMACcd, ui.edtMACsc, ui.edtMACcc, ui.edtMACdhcp});
 
   connect(ui.edtMACsd, &QLineEdit::textChanged, this, [this] { edtMACsdChange(ui.edtMACsd); });
   for (QLineEdit *field : {ui.edtMACsd, ui.edtMACcd, ui.edtMACsc, ui.edtMACcc, ui.edtMACdhcp})

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,16 @@ TEST_F(MainWindowTest, RewriteRunsOneRefreshPerChange) {
   EXPECT_EQ(inputChanges.at(0).at(0).toString(), "00-11-22-33-44-05");
   EXPECT_EQ(inputChanges.at(1).at(0).toString(), "00-11-22-33-44-5");
   EXPECT_EQ(dhcpChanges.count(), 1);
+}
+
+TEST_F(MainWindowTest, EveryNotationFitsItsField) {
+  window.ui.edtMACsd->setText("0A:BB:CC:DD:EE:FF");
+  for (QLineEdit *field : {window.ui.edtMACsd, window.ui.edtMACcd, window.ui.edtMACsc, window.ui.edtMACcc,
+                           window.ui.edtMACdhcp}) {
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(field->text()), field->width() - 2 * frame - 5)
+        << field->objectName().toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, EditingToIncompleteAndBack) {
