@@ -1,12 +1,15 @@
 // Start-up order of the support library.
 #include "LibraryStartup.h"
 
+#include "TranslationFiles.h"
+
 #include <cstdio>
 #include <exception>
 
 std::vector<TLibraryStep> TLibraryStartup::StandardSteps() {
   return {
-      {QStringLiteral("TranslationFiles"), {}, {}},
+      {QStringLiteral("TranslationFiles"), [] { TTranslationFile::ClassCreate(); },
+       [] { TTranslationFile::ClassDestroy(); }},
       {QStringLiteral("EarlyExaminer"), {}, {}},
       {QStringLiteral("ResourceHelper"), {}, {}},
       {QStringLiteral("ResourceHelperClass"), {}, {}},
