@@ -3,12 +3,24 @@
 // ResourceHelper<Concern>.cpp file each.
 #pragma once
 
+#include "FileTime.h"
+#include "ImageList.h"
+#include "LangString.h"
+#include "MimeTypeTable.h"
+#include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/Stream.h"
 #include "rtl/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+class QObject;
 
 class TResourceHelper {
 public:
@@ -140,4 +152,233 @@ public:
   static QString CalcSHA256(rtl::TStream &aStream);
   // The 32 bytes of the SHA-256 of aString's UTF-8 form.
   static QByteArray SHA256(const QString &aString);
+
+  // --- Text table (ResourceHelperStrings.cpp) ------------------------------
+  //
+  // Texts by ident: the class-wide table ClassStrings, instance tables that
+  // hold a selection of it or a set of their own, the application-wide
+  // catalogue as fallback and three host callbacks. A fill that meets an ident
+  // twice raises rtl::EListError (the entries added before it stay), an
+  // invalid instance pattern rtl::ERegExError, and a callback's error passes
+  // on unchanged; nothing else raises.
+
+  // How an instance selects its idents: a regular expression tested against
+  // the idents of ClassStrings, or a pattern that OnFillStrings interprets.
+  enum TIdentPatternType { iptRegEx = 0, iptSQL = 1 };
+  // Which steps ClassGetString takes: the table; the table, then OnGetString
+  // (with a default only); OnGetString without the table.
+  enum TStringSource { ssTable = 0, ssTableThenCallback = 1, ssCallback = 2 };
+  // What a lookup without a default yields when the catalogue has no text:
+  // the empty text, the ident, or what OnGetString supplies.
+  enum TNotFoundResult { nfrEmpty = 0, nfrIdent = 1, nfrCallback = 2 };
+  // Ident to text; keys compare exactly.
+  using TStringDictionary = QHash<QString, QString>;
+
+  // Host callbacks: plain functions, set and cleared by assignment (nullptr
+  // clears); a step whose callback is not set is skipped.
+  // Appends idents to Idents and their texts to Results at the same positions.
+  using TFillStringsEvent = void (*)(const QString &Pattern, const TLangString &Language, QStringList &Idents,
+                                     QStringList &Results);
+  // Returns true when it supplies Text for Ident; it may change Ident.
+  using TGetStringEvent = bool (*)(QString &Ident, QString &Text, const TLangString &Language);
+  // Receives an ident that was asked for and not found, in upper case (a to z),
+  // with a proposed text.
+  using TPushIdentEvent = void (*)(const QString &Ident, const QString &Result, const TLangString &Language);
+
+  // Class-wide state; the language is the process-wide CurrentLanguage.
+  static TStringDictionary ClassStrings; // filled only by RefreshStrings / InitClassStrings
+  static QString ClassIdentPattern;      // handed to OnFillStrings for ClassStrings
+  static TStringSource StringSource;     // ssTable at start
+  static TNotFoundResult NotFoundResult; // nfrEmpty at start
+  static TFillStringsEvent OnFillStrings;
+  static TGetStringEvent OnGetString;
+  static TPushIdentEvent OnPushIdent;
+
+  // The text of Ident: from ClassStrings (unless ssCallback), else from
+  // GetStringNotFoundResult; pushes Ident when neither found a text.
+  static QString ClassGetString(const QString &Ident);
+  // The text of Ident: from ClassStrings (unless ssCallback), else from
+  // OnGetString (unless ssTable), else Default. The catalogue is not asked.
+  // Every lookup that misses ClassStrings pushes the ident (as OnGetString left
+  // it) with Default, also when OnGetString supplied the text.
+  static QString ClassGetString(const QString &Ident, const QString &Default);
+  // The catalogue's text of Ident in CurrentLanguage; else, by NotFoundResult,
+  // the empty text, Ident, or OnGetString's text. True when a text was found.
+  static bool GetStringNotFoundResult(const QString &Ident, QString &Result_);
+  // Hands Ident in upper case (a to z), Result (Ident itself when not given)
+  // and Language (CurrentLanguage when not given; a longer code is cut to two
+  // characters) to OnPushIdent, if set.
+  static void PushIdent(const QString &Ident);
+  static void PushIdent(const QString &Ident, const QString &Result);
+  static void PushIdent(const QString &Ident, const QString &Result, const TLangString &Language);
+  // Fills ClassStrings through OnFillStrings with ClassIdentPattern and
+  // CurrentLanguage; does nothing without the callback or with an empty pattern.
+  static void InitClassStrings();
+  // Empties Dict and adds Idents with Results at the same positions: n idents
+  // and c results add n entries (texts past c are empty, results past n are
+  // dropped); with no idents, one entry per result keyed "0", "1" ... Any of
+  // the three may be null: no Dict does nothing, a missing list counts as empty.
+  static void FillStrings(TStringDictionary *Dict, const QStringList *Idents, const QStringList *Results);
+  // Empties ClassStrings and every live instance's table; settings stay.
+  static void ClearStrings();
+  // Reloads ClassStrings, then each live instance's table in construction order.
+  static void RefreshStrings();
+  // The instances alive now, in construction order.
+  static const std::vector<TResourceHelper *> &LiveInstances();
+
+  // Joins the live instances and loads its table. When loading fails the
+  // instance leaves the list again and the error passes on.
+  TResourceHelper(const QString &IdentPattern, TIdentPatternType PatternType);
+  // Leaves the live instances.
+  virtual ~TResourceHelper();
+  TResourceHelper(const TResourceHelper &) = delete;
+  TResourceHelper &operator=(const TResourceHelper &) = delete;
+
+  // iptRegEx: adds every entry of ClassStrings whose ident the pattern
+  // matches anywhere (PCRE2 default options: case-sensitive), without
+  // emptying the table first. iptSQL: fills the table through OnFillStrings
+  // with the instance's pattern.
+  void InitInstanceStrings();
+  // The instance table's text of Ident, else ClassGetString(Ident) with all its steps.
+  QString GetString(const QString &Ident) const;
+  // The instance table's text of Ident, else ClassGetString(Ident, Default).
+  QString GetString(const QString &Ident, const QString &Default) const;
+  const TStringDictionary &InstanceStrings() const { return FInstanceStrings; }
+  const QString &IdentPattern() const { return FIdentPattern; }
+  TIdentPatternType PatternType() const { return FPatternType; }
+
+private:
+  // The live instances; kept apart from the instances so that the exit work
+  // can release the list while owners still hold instances.
+  static std::vector<TResourceHelper *> &liveInstanceList();
+
+  QString FIdentPattern;
+  TIdentPatternType FPatternType;
+  TStringDictionary FInstanceStrings;
+
+public:
+  // --- Process and session context (ResourceHelperContext.cpp) -------------
+  //
+  // How the program was started and who runs it, recorded at start; nothing
+  // here raises or shows a message: what cannot be found stays empty.
+
+  // The logon session of the current user. On Linux: SID "S-1-22-1-<uid>";
+  // user name and home from the password database (the home is also the
+  // profile); logon domain and server the machine's short host name, as for a
+  // local Windows account; type and time from the systemd-logind session.
+  struct TLogonInfo {
+    QString SID;
+    QString UserName;
+    QString Upn;
+    // 0 and 2 to 13 as Windows numbers logon types, -1 for any other value.
+    qint16 LogonType = 0;
+    quint32 UserFlags = 0;
+    QString LogonDomain;
+    QString DNSDomainName;
+    // Local time; zero when the session's start is unknown or out of range.
+    TDateTime LogonTime = 0;
+    QString LogonServer;
+    QString LogonScript;
+    QString ProfileDirextory;
+    QString HomeDirectory;
+    QString HomeDrive;
+  };
+
+  static TLogonInfo LogonInfo; // filled at start
+  static TDateTime BootTime;   // local time the machine started, set at start
+
+  static bool IsService();  // started by the service manager (EarlyExaminer)
+  static bool IsLibrary();  // this code lives in a shared library, not in the program
+  static bool IsConsole();  // the application object is not a GUI one
+  static bool IsWebApp();   // runs under a web server's worker (EarlyExaminer)
+  static bool IsIsapi();    // IsWebApp and IsLibrary
+  static bool IsUniGUI();   // always false
+  static bool HasGUI();     // neither service nor web application
+  // The object that is to own components the library creates: none for a web
+  // application (no web framework's application object exists here), else
+  // the application object; without one, an object of the library's own,
+  // made on first use and released by the exit work.
+  static QObject *GetOwner();
+
+  // The stored logon type: 0 and 2 to 13 stay, anything else becomes -1.
+  static qint16 LogonTypeFromSystem(int aLogonType);
+  // The local time the machine started, from the local time aNow and the
+  // 64-bit time since boot (the 32-bit tick count would wrap after 49.7 days).
+  static TDateTime CalcBootTime(TDateTime aNow, quint64 aUptimeMilliseconds);
+
+  // Start-up work: clears the text-table callbacks and the file-type state,
+  // builds GraphicExtensions, empties the text tables, fills LogonInfo and
+  // BootTime. Exit work: releases the text tables, the image lists and their
+  // idents and GraphicExtensions, then empties ClassIdentPattern and
+  // LogonInfo. Each runs once per process; exit only after start-up.
+  static void ClassInitialize();
+  static void ClassFinalize();
+
+protected:
+  // The state code of a service (1 stopped, 2 start pending, 3 stop pending,
+  // 4 running, 5 continue pending, 6 pause pending, 7 paused); 0 when there is
+  // no service manager, no such service, or the query fails.
+  static quint8 getServiceStatus(const QString &ServiceName);
+
+public:
+  // --- File types (ResourceHelperFileTypes.cpp) ----------------------------
+
+  // Each loadable image format's extension, upper case with its dot (".PNG"),
+  // built at start from the image-format registry; empty before.
+  static QStringList GraphicExtensions;
+  // Where GetMimeType's table is read from when it is first needed.
+  static QString MimeTypesFile; // "/etc/mime.types"
+  // Shared image lists and the idents of their images (an ident's position is
+  // its image's index in both lists). A host assigns them and the library
+  // releases them at its end.
+  static std::unique_ptr<TImageList> CommonImages;
+  static std::unique_ptr<TImageList> CommonImagesAlt;
+  static std::unique_ptr<QStringList> CommonImageIdents;
+  // Fills aImages with the images whose idents aPattern selects and, when
+  // aIdents is given, appends their idents in the same order; true when it loaded.
+  using TCommonImagesLoader =
+      std::function<bool(bool aAlternate, const QString &aPattern, TImageList *aImages, QStringList *aIdents)>;
+  static TCommonImagesLoader CommonImagesLoader; // not owned; empty by default
+
+  // The extensions of the image-format registry as GraphicExtensions holds
+  // them. Complete only once the application object exists (it loads the
+  // image-format plugins).
+  static QStringList LoadableImageExtensions();
+  // Whether extention (with its dot, any letter case) is a loadable image format.
+  static bool IsRegisteredFormat(const QString &extention);
+  // Clears the image lists that exist and reloads them through the loader
+  // with the pattern "Common.%". The alternate list is loaded without the
+  // ident list when the first load listed the idents. Without an ident list
+  // the lists are loaded without one.
+  static void RefreshCommonImages();
+
+protected:
+  // Content types by extension, read from MimeTypesFile on the first call of
+  // GetMimeType and never refilled.
+  static std::unique_ptr<TMimeTypeTable> MimeTypeTable;
+  // The content type of FileName's extension, or "application/octet-stream".
+  static QString GetMimeType(const QString &FileName);
+  // The position of Ident in CommonImageIdents (letter case ignored), or -1.
+  static int GetCommonImageIndex(const QString &Ident);
+
+public:
+  // --- File times (ResourceHelperFileTime.cpp) -----------------------------
+
+  // A file time (UTC) as a local TDateTime, to the millisecond, with the
+  // offset from UTC in force now. Raises rtl::EConvertError for file times
+  // of 2^63 and above and for local times before 1601 or after 9999.
+  static TDateTime FileTimeToDateTime(const FILETIME &ft);
+  // A local TDateTime as a file time (UTC), to the millisecond, with the
+  // offset in force now. Raises rtl::EConvertError for a value that is no
+  // number, lies outside 1601 to 9999, or falls before 1601 in UTC.
+  static FILETIME DateTimeToFileTime(TDateTime dt);
+
+public:
 };
+
+// The helper class as a value: set to TResourceHelper at start and cleared at
+// the end. Its operations are class (static) functions, reached as
+// TResourceHelper::...; the reference tells whether the helper class is set
+// up and which class it is.
+using TResourceHelperClass = const std::type_info *;
+extern TResourceHelperClass ResourceHelperClass;
