@@ -1,17 +1,72 @@
 // EarlyExaminer: how the program was started (its chain of ancestor
 // executables) and where its module file lives, recorded once at start.
+// Nothing here raises, shows a message or waits: what cannot be found stays
+// empty or is marked "Error".
 #pragma once
 
+#include "platform/ProcessTable.h"
+
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace EarlyExaminer {
 
+// One row of the process table: executable file name and parent id.
+using TPE = platform::ProcessRow;
+
+// File names of the ancestor executables, farthest first, the program's own
+// last, joined by "/"; "Error" when the program's own process could not be read.
+extern QString ProcessChain;
+// The program's own executable file name as the process table lists it.
+extern QString ProcessExeName;
+// The parent process's executable file name; empty when the parent is gone.
+extern QString ParentExeName;
 // Canonical path of the running module file; empty when it cannot be found.
 extern QString ModulePath;
+// Settings, read anew by each question: one alternative per line. A line
+// counts when it occurs anywhere in ProcessChain, letter case aside.
+extern QString WebServerProcesses;  // initially "w3wp.exe"
+extern QString ServiceProcessChain; // initially "wininit.exe/services.exe/"
 
+// Builds ProcessChain, ProcessExeName and ParentExeName once; later calls
+// return at once, also after a failed attempt.
+void SetProcessInfo();
 // Computes ModulePath once; later calls return at once.
 void SetModulePath();
 // SetModulePath, then ModulePath.
 QString GetModulePath();
+
+// True when ProcessChain contains one of Lines (split at line breaks, each
+// trimmed of blanks and control characters, blank lines never match); the
+// letters a to z compare without regard to case.
+bool ChainContains(const QString &Lines);
+// SetProcessInfo, then ChainContains(WebServerProcesses). No web framework
+// runs in this library, so its application object never exists.
+bool IsWebProcess();
+// SetProcessInfo, then ChainContains(ServiceProcessChain).
+bool IsServiceProcess();
+// Neither IsWebProcess nor IsServiceProcess.
+bool IsDesktopProcess();
+
+// Start-up work: SetProcessInfo, then SetModulePath. Exit work: empties the
+// four recorded values. Each runs once per process; exit only after start-up.
+void Initialize();
+void Finalize();
+
+// What a walk up the process tree found.
+struct TProcessChainResult {
+  bool Failed = false; // the process itself had no row
+  QString ProcessChain;
+  QString ProcessExeName;
+  QString ParentExeName;
+};
+// Source of one process's row, none when the process has no (readable) row.
+using TProcessRowReader = std::function<std::optional<TPE>(quint32 aProcessId)>;
+// Walks from aProcessId up through its parents, reading only those rows. The
+// walk ends at the first id without a row (a parent no longer running) or at
+// an id it has visited already (id reuse can close a circle); the chain then
+// holds the processes walked so far.
+TProcessChainResult ExamineProcessChain(quint32 aProcessId, const TProcessRowReader &aReadRow);
 
 } // namespace EarlyExaminer

@@ -1,6 +1,8 @@
 // Start-up order of the support library.
 #include "LibraryStartup.h"
 
+#include "EarlyExaminer.h"
+#include "ResourceHelper.h"
 #include "TranslationFiles.h"
 
 #include <cstdio>
@@ -10,9 +12,11 @@ std::vector<TLibraryStep> TLibraryStartup::StandardSteps() {
   return {
       {QStringLiteral("TranslationFiles"), [] { TTranslationFile::ClassCreate(); },
        [] { TTranslationFile::ClassDestroy(); }},
-      {QStringLiteral("EarlyExaminer"), {}, {}},
-      {QStringLiteral("ResourceHelper"), {}, {}},
-      {QStringLiteral("ResourceHelperClass"), {}, {}},
+      {QStringLiteral("EarlyExaminer"), [] { EarlyExaminer::Initialize(); }, [] { EarlyExaminer::Finalize(); }},
+      {QStringLiteral("ResourceHelper"), [] { TResourceHelper::ClassInitialize(); },
+       [] { TResourceHelper::ClassFinalize(); }},
+      {QStringLiteral("ResourceHelperClass"), [] { ResourceHelperClass = &typeid(TResourceHelper); },
+       [] { ResourceHelperClass = nullptr; }},
   };
 }
 

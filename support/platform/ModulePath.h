@@ -9,4 +9,7 @@ namespace platform {
 // Canonical absolute path of the module file; empty when it cannot be found.
 QString CurrentModulePath();
 
+// True when this code lives in a shared library rather than in the program.
+bool CurrentModuleIsLibrary();
+
 } // namespace platform

@@ -28,9 +28,9 @@ std::uintptr_t mainProgramBase() {
   return base;
 }
 
-} // namespace
-
-QString CurrentModulePath() {
+// The file name of the shared library that holds this code; empty when the
+// code is part of the main program.
+QByteArray sharedLibraryOfThisCode() {
   Dl_info info{};
   const bool found = dladdr(reinterpret_cast<void *>(&CurrentModulePath), &info) != 0;
   const auto objectBase = found ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0;
@@ -39,8 +39,17 @@ QString CurrentModulePath() {
   const std::uintptr_t pageMask = ~static_cast<std::uintptr_t>(0xFFF);
   const bool inSharedLibrary = found && info.dli_fname && info.dli_fname[0] != '\0' &&
                                (objectBase & pageMask) != (mainProgramBase() & pageMask);
-  const QString path = inSharedLibrary ? QString::fromLocal8Bit(info.dli_fname) : QStringLiteral("/proc/self/exe");
+  return inSharedLibrary ? QByteArray(info.dli_fname) : QByteArray();
+}
+
+} // namespace
+
+QString CurrentModulePath() {
+  const QByteArray library = sharedLibraryOfThisCode();
+  const QString path = library.isEmpty() ? QStringLiteral("/proc/self/exe") : QString::fromLocal8Bit(library);
   return QFileInfo(path).canonicalFilePath();
 }
+
+bool CurrentModuleIsLibrary() { return !sharedLibraryOfThisCode().isEmpty(); }
 
 } // namespace platform
