@@ -251,6 +251,10 @@ private:
   // The live instances; kept apart from the instances so that the exit work
   // can release the list while owners still hold instances.
   static std::vector<TResourceHelper *> &liveInstanceList();
+  // The text table's share of the start-up work (callbacks cleared, tables
+  // and pattern empty) and of the exit work (tables and list released).
+  static void initializeStrings();
+  static void finalizeStrings();
 
   QString FIdentPattern;
   TIdentPatternType FPatternType;
@@ -307,7 +311,7 @@ public:
   static TDateTime CalcBootTime(TDateTime aNow, quint64 aUptimeMilliseconds);
 
   // Start-up work: clears the text-table callbacks and the file-type state,
-  // builds GraphicExtensions, empties the text tables, fills LogonInfo and
+  // readies GraphicExtensions, empties the text tables, fills LogonInfo and
   // BootTime. Exit work: releases the text tables, the image lists and their
   // idents and GraphicExtensions, then empties ClassIdentPattern and
   // LogonInfo. Each runs once per process; exit only after start-up.
@@ -324,8 +328,12 @@ public:
   // --- File types (ResourceHelperFileTypes.cpp) ----------------------------
 
   // Each loadable image format's extension, upper case with its dot (".PNG"),
-  // built at start from the image-format registry; empty before.
-  static QStringList GraphicExtensions;
+  // from the image-format registry; empty before the start-up work and after
+  // the exit work. The start-up work only readies the list: it is built on
+  // its first use, once, because asking the registry loads every image-format
+  // plugin, which would cost the program's start several milliseconds.
+  // May be called from any thread.
+  static QStringList GraphicExtensions();
   // Where GetMimeType's table is read from when it is first needed.
   static QString MimeTypesFile; // "/etc/mime.types"
   // Shared image lists and the idents of their images (an ident's position is
@@ -341,8 +349,7 @@ public:
   static TCommonImagesLoader CommonImagesLoader; // not owned; empty by default
 
   // The extensions of the image-format registry as GraphicExtensions holds
-  // them. Complete only once the application object exists (it loads the
-  // image-format plugins).
+  // them, asked anew. Complete only once the application object exists.
   static QStringList LoadableImageExtensions();
   // Whether extention (with its dot, any letter case) is a loadable image format.
   static bool IsRegisteredFormat(const QString &extention);
@@ -360,6 +367,12 @@ protected:
   static QString GetMimeType(const QString &FileName);
   // The position of Ident in CommonImageIdents (letter case ignored), or -1.
   static int GetCommonImageIndex(const QString &Ident);
+
+private:
+  // The file types' share of the start-up work (host state cleared,
+  // GraphicExtensions readied) and of the exit work (released).
+  static void initializeFileTypes();
+  static void finalizeFileTypes();
 
 public:
   // --- File times (ResourceHelperFileTime.cpp) -----------------------------

@@ -100,21 +100,8 @@ void TResourceHelper::ClassInitialize() {
     return;
   classInitialized = true;
 
-  OnFillStrings = nullptr;
-  OnGetString = nullptr;
-  OnPushIdent = nullptr;
-  CommonImages.reset();
-  CommonImagesAlt.reset();
-  CommonImageIdents.reset();
-  CommonImagesLoader = nullptr;
-  MimeTypeTable.reset();
-
-  GraphicExtensions = LoadableImageExtensions();
-
-  ClassStrings.clear();
-  liveInstanceList().clear();
-  ClassIdentPattern.clear();
-
+  initializeFileTypes();
+  initializeStrings();
   // The context is gathered without raising: a failure leaves values empty.
   try {
     LogonInfo = readLogonInfo();
@@ -133,12 +120,8 @@ void TResourceHelper::ClassFinalize() {
     return;
   classFinalized = true;
 
-  ClassStrings.clear();
-  liveInstanceList().clear();
-  CommonImages.reset();
-  CommonImagesAlt.reset();
-  CommonImageIdents.reset();
-  GraphicExtensions.clear();
+  finalizeStrings();
+  finalizeFileTypes();
   ownOwner.reset();
   ClassIdentPattern.clear();
   LogonInfo = TLogonInfo();

@@ -7,7 +7,8 @@
 
 #include <QImageReader>
 
-QStringList TResourceHelper::GraphicExtensions;
+#include <mutex>
+
 QString TResourceHelper::MimeTypesFile = platform::DefaultMimeDatabasePath();
 std::unique_ptr<TImageList> TResourceHelper::CommonImages;
 std::unique_ptr<TImageList> TResourceHelper::CommonImagesAlt;
@@ -16,7 +17,46 @@ TResourceHelper::TCommonImagesLoader TResourceHelper::CommonImagesLoader;
 std::unique_ptr<TMimeTypeTable> TResourceHelper::MimeTypeTable;
 
 namespace {
+
 const QString commonImagesPattern = QStringLiteral("Common.%");
+
+// GraphicExtensions goes from not ready (before the start-up work) to ready,
+// built (on first use) and released (by the exit work), each step once.
+enum class TListState { NotReady, Ready, Built, Released };
+std::mutex graphicExtensionsMutex;
+TListState graphicExtensionsState = TListState::NotReady;
+QStringList graphicExtensions;
+
+} // namespace
+
+void TResourceHelper::initializeFileTypes() {
+  CommonImages.reset();
+  CommonImagesAlt.reset();
+  CommonImageIdents.reset();
+  CommonImagesLoader = nullptr;
+  MimeTypeTable.reset();
+  const std::lock_guard lock(graphicExtensionsMutex);
+  if (graphicExtensionsState == TListState::NotReady)
+    graphicExtensionsState = TListState::Ready;
+}
+
+void TResourceHelper::finalizeFileTypes() {
+  // MimeTypeTable stays until the process ends.
+  CommonImages.reset();
+  CommonImagesAlt.reset();
+  CommonImageIdents.reset();
+  const std::lock_guard lock(graphicExtensionsMutex);
+  graphicExtensions.clear();
+  graphicExtensionsState = TListState::Released;
+}
+
+QStringList TResourceHelper::GraphicExtensions() {
+  const std::lock_guard lock(graphicExtensionsMutex);
+  if (graphicExtensionsState == TListState::Ready) {
+    graphicExtensions = LoadableImageExtensions();
+    graphicExtensionsState = TListState::Built;
+  }
+  return graphicExtensions;
 }
 
 // The registry's formats as "*.ext" masks joined by ";", split again, each
@@ -36,7 +76,7 @@ QStringList TResourceHelper::LoadableImageExtensions() {
 
 bool TResourceHelper::IsRegisteredFormat(const QString &extention) {
   const QString wanted = rtl::AsciiUpperCase(extention);
-  return GraphicExtensions.contains(wanted, Qt::CaseInsensitive);
+  return GraphicExtensions().contains(wanted, Qt::CaseInsensitive);
 }
 
 QString TResourceHelper::GetMimeType(const QString &FileName) {

@@ -86,6 +86,21 @@ std::vector<TResourceHelper *> &TResourceHelper::liveInstanceList() {
 
 const std::vector<TResourceHelper *> &TResourceHelper::LiveInstances() { return liveInstanceList(); }
 
+void TResourceHelper::initializeStrings() {
+  OnFillStrings = nullptr;
+  OnGetString = nullptr;
+  OnPushIdent = nullptr;
+  ClassStrings.clear();
+  liveInstanceList().clear();
+  ClassIdentPattern.clear();
+}
+
+void TResourceHelper::finalizeStrings() {
+  // Instances still alive belong to their owners; they only leave the list.
+  ClassStrings.clear();
+  liveInstanceList().clear();
+}
+
 QString TResourceHelper::ClassGetString(const QString &Ident) {
   if (StringSource != ssCallback) {
     const auto found = ClassStrings.constFind(Ident);

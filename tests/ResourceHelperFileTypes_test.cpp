@@ -26,7 +26,7 @@ TEST(GraphicExtensions, RegisteredFormats) {
     EXPECT_TRUE(TResourceHelper::IsRegisteredFormat(extension)) << extension;
   for (const char *extension : {"png", "", ".jpe", ".", ".txt", "*.png"})
     EXPECT_FALSE(TResourceHelper::IsRegisteredFormat(extension)) << extension;
-  for (const QString &item : TResourceHelper::GraphicExtensions) {
+  for (const QString &item : TResourceHelper::GraphicExtensions()) {
     EXPECT_TRUE(item.startsWith(u'.') && item.size() > 1 && item == item.toUpper()) << qPrintable(item);
   }
 }

@@ -16,6 +16,7 @@ TEST(HelperStartup, RunsOnceAndEndsOnce) {
   TResourceHelper::ClassIdentPattern = QStringLiteral("before");
   TResourceHelper::ClassStrings.insert(QStringLiteral("before"), QString());
   EXPECT_EQ(ResourceHelperClass, nullptr);
+  EXPECT_FALSE(TResourceHelper::IsRegisteredFormat(QStringLiteral(".png")));
 
   std::optional<TResourceHelper> survivor;
   {
@@ -50,7 +51,7 @@ TEST(HelperStartup, RunsOnceAndEndsOnce) {
     survivor.emplace(QStringLiteral("x"), TResourceHelper::iptRegEx);
   }
   EXPECT_EQ(ResourceHelperClass, nullptr);
-  EXPECT_TRUE(TResourceHelper::GraphicExtensions.isEmpty());
+  EXPECT_TRUE(TResourceHelper::GraphicExtensions().isEmpty());
   EXPECT_TRUE(TResourceHelper::ClassIdentPattern.isEmpty());
   EXPECT_TRUE(TResourceHelper::LogonInfo.SID.isEmpty());
   EXPECT_TRUE(TResourceHelper::LogonInfo.UserName.isEmpty());
@@ -71,7 +72,7 @@ TEST(HelperStartup, RunsOnceAndEndsOnce) {
   EXPECT_EQ(EarlyExaminer::ProcessChain, "after");
   TResourceHelper::ClassInitialize();
   EarlyExaminer::Initialize();
-  EXPECT_TRUE(TResourceHelper::GraphicExtensions.isEmpty());
+  EXPECT_TRUE(TResourceHelper::GraphicExtensions().isEmpty());
   EXPECT_EQ(EarlyExaminer::ProcessChain, "after");
 }
 
