@@ -387,6 +387,84 @@ public:
   static FILETIME DateTimeToFileTime(TDateTime dt);
 
 public:
+  // --- CSV export (ResourceHelperCsv.cpp; datasets in Dataset.h) ----------
+
+  // MakeCSV with the separator ";" and no quote text.
+  static bool MakeCSV(class TDataSet *aDataset, bool bIncludeHeader, const QString &aFileName);
+  // Writes the records of aDataset from its current one to its end (where it
+  // is left) to aFileName, created or emptied: the field names first when
+  // bIncludeHeader, then one line per record, the values joined by
+  // sSeparator; a null value gives nothing, a value of a string kind
+  // (TFieldType) stands between two sQuote texts; nothing is escaped. Every
+  // line ends with CR LF; the text is in the ANSI code page (rtl/CodePage.h,
+  // best fit, else "?"). The whole text is built in memory first. False
+  // without a file for an absent or empty dataset; false, and no partial file
+  // left, when the file cannot be created or written (no folder, no right,
+  // locked, full disk) or the text cannot be encoded. An error of the dataset
+  // while it is read reaches the caller, and then no file is written.
+  static bool MakeCSV(class TDataSet *aDataset, bool bIncludeHeader, const QString &sSeparator,
+                      const QString &sQuote, const QString &aFileName);
+
+public:
+  // --- Files, paths and module information (ResourceHelperFiles.cpp, -----
+  // --- ResourceHelperModuleInfo.cpp) ---------------------------------------
+
+  // The text fields of a version resource, by ordinal.
+  enum TModuleInfo {
+    miComments,
+    miInternalName,
+    miProductName,
+    miCompanyName,
+    miLegalCopyright,
+    miProductVersion,
+    miFileDescription,
+    miLegalTrademarks,
+    miPrivateBuild,
+    miFileVersion,
+    miOriginalFilename,
+    miSpecialBuild
+  };
+  // The storage folders' name when the version resource names no company.
+  static inline const QString DefaultCompanyName = QStringLiteral("Tarnwick");
+
+  // True when fileName names an existing folder, or an existing file whose
+  // folder exists, and that folder is not on the network (no //server/share
+  // or \\server\share form, no network file system). False for a path that
+  // does not exist. Never raises.
+  static bool isLocal(const QString &fileName);
+  // The size of the first entry that FileName names ("*" and "?" allowed in
+  // its last part; platform/FileSystem.h says which entry is first), full
+  // 64 bits; 0 for a folder; -1 when nothing matches. Never raises.
+  static qint64 getFileSize(const QString &FileName);
+  // A new empty file "tmp" + six characters in the temporary folder ($TMPDIR,
+  // else /tmp), readable by the user alone; it stays and is the caller's.
+  // Raises rtl::EInOutError with the system's reason when it cannot be made.
+  static QString GetTempFile();
+  // A new empty file 00000000<ext>, 00000001<ext> ... (the first free number,
+  // eight upper-case hexadecimal digits) in the folder aPathBelowTemp below
+  // the temporary folder ("//" read as "/"), which is created when missing
+  // (one level only). <ext> is aFileExt's extension ("report.txt" and ".txt"
+  // give .txt), or "." + aFileExt when it has none ("txt" gives .txt); an
+  // empty aFileExt gives names without extension. Safe between threads and
+  // processes: the exclusive creation gives each number to one caller. Raises
+  // rtl::EFCreateError naming the file when a name can be neither created nor
+  // found taken (a missing parent folder, no right).
+  static QString GetTempFile(const QString &aPathBelowTemp, const QString &aFileExt);
+  // The per-machine storage folder /var/lib/<company> and the per-user one
+  // <XDG data home>/<company>, named by GetModuleInfo(miCompanyName) or
+  // DefaultCompanyName, cleansed by CleanseFileName, created when missing
+  // (one level; a failure shows on first use). No trailing delimiter.
+  static QString GetCommonPath();
+  static QString GetUserStorePath();
+  // The field InfoType of the version resource in the module file
+  // (EarlyExaminer::GetModulePath()), under the first translation only; the
+  // empty text when the field, the resource or the file is missing or
+  // damaged. Never raises.
+  static QString GetModuleInfo(TModuleInfo InfoType);
+
+private:
+  // GetModuleInfo(miCompanyName), or DefaultCompanyName when that is blank.
+  static QString GetCompanyName();
 };
 
 // The helper class as a value: set to TResourceHelper at start and cleared at

@@ -43,4 +43,6 @@ RTL_DECLARE_EXCEPTION(EConvertError, Exception);
 RTL_DECLARE_EXCEPTION(ERegExError, Exception);
 // A list or dictionary operation failed (a duplicate key, an index out of range).
 RTL_DECLARE_EXCEPTION(EListError, Exception);
+// An input/output operation of the system failed; the message is the system's reason.
+RTL_DECLARE_EXCEPTION(EInOutError, Exception);
 } // namespace rtl

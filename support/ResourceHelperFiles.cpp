@@ -1,0 +1,120 @@
+// TResourceHelper: local-path test, file sizes, temporary files and the
+// maker's storage folders.
+#include "ResourceHelper.h"
+
+#include "platform/FileSystem.h"
+#include "platform/StorageFolders.h"
+#include "platform/TempFiles.h"
+#include "rtl/FileStream.h"
+#include "rtl/Format.h"
+#include "rtl/Stream.h"
+
+#include <algorithm>
+
+namespace {
+
+// The folder that holds aFile: everything before its last "/"; "/" for a
+// file in the root folder and "." for a bare name, which both lie in a
+// folder although nothing stands before their delimiter.
+QString FolderOf(const QString &aFile) {
+  const qsizetype slash = aFile.lastIndexOf(u'/');
+  if (slash < 0)
+    return QStringLiteral(".");
+  return slash == 0 ? QStringLiteral("/") : aFile.left(slash);
+}
+
+// The extension of the numbered temporary files: aFileExt's own extension
+// when, read as a file name, it has one ("report.txt" gives ".txt"), else
+// "." and aFileExt ("txt" gives ".txt"). An empty aFileExt gives none, so
+// the names are the bare numbers.
+QString TempFileExtension(const QString &aFileExt) {
+  if (aFileExt.isEmpty())
+    return {};
+  const qsizetype dot = aFileExt.lastIndexOf(u'.');
+  const qsizetype delimiter =
+      std::max({aFileExt.lastIndexOf(u'/'), aFileExt.lastIndexOf(u'\\'), aFileExt.lastIndexOf(u':')});
+  return dot > delimiter ? aFileExt.mid(dot) : u'.' + aFileExt;
+}
+
+// True when aText holds nothing but blanks and control characters.
+bool IsBlank(const QString &aText) {
+  return std::all_of(aText.cbegin(), aText.cend(), [](QChar c) { return c.unicode() <= u' '; });
+}
+
+// aBase, a delimiter, and the cleansed company name, created (one level)
+// when missing; without a trailing delimiter.
+QString StorageFolder(QString aBase, const QString &aCompanyName) {
+  if (!aBase.endsWith(u'/'))
+    aBase += u'/';
+  QString folder = aBase + TResourceHelper::CleanseFileName(aCompanyName);
+  if (!platform::DirectoryExists(folder))
+    platform::CreateFolder(folder);
+  while (folder.size() > 1 && folder.endsWith(u'/'))
+    folder.chop(1);
+  return folder;
+}
+
+} // namespace
+
+bool TResourceHelper::isLocal(const QString &fileName) {
+  const QString folder = platform::FileExists(fileName) ? FolderOf(fileName) : fileName;
+  return platform::DirectoryExists(folder) && !platform::IsNetworkPath(folder);
+}
+
+qint64 TResourceHelper::getFileSize(const QString &FileName) {
+  const std::optional<platform::FoundEntry> entry = platform::FindFirstEntry(FileName);
+  return entry ? entry->Size : -1;
+}
+
+QString TResourceHelper::GetTempFile() {
+  QString reason;
+  const QString path = platform::CreateUniqueFile(platform::TempFolder(), QStringLiteral("tmp"), reason);
+  if (path.isEmpty())
+    throw rtl::EInOutError(reason);
+  return path;
+}
+
+QString TResourceHelper::GetTempFile(const QString &aPathBelowTemp, const QString &aFileExt) {
+  const QString extension = TempFileExtension(aFileExt);
+  QString folder = platform::TempFolder() + u'/' + aPathBelowTemp;
+  while (folder.contains(QLatin1String("//")))
+    folder.replace(QLatin1String("//"), QLatin1String("/"));
+  if (folder.endsWith(u'/'))
+    folder.chop(1);
+  if (!platform::DirectoryExists(folder))
+    platform::CreateFolder(folder); // one level; a failure shows when the first file cannot be made
+  folder += u'/';
+
+  // The exclusive creation decides between racing callers: whoever loses a
+  // number moves on to the next.
+  quint32 counter = 0;
+  for (;;) {
+    const QString candidate = folder + rtl::Format(QStringLiteral("%.8x"), {counter}) + extension;
+    switch (platform::CreateNewFile(candidate)) {
+    case platform::NewFileResult::Created:
+      return candidate;
+    case platform::NewFileResult::Exists:
+      if (counter == 0xFFFFFFFFu)
+        throw rtl::EFCreateError(
+            rtl::Format(QStringLiteral("Cannot create file \"%s\". Every numbered name is taken."), {candidate}));
+      ++counter;
+      break;
+    case platform::NewFileResult::Failed:
+      // The file stream names the file and the system's reason. Should it
+      // succeed after all, the next round finds the file and moves on.
+      {
+        const rtl::TFileStream created(candidate, rtl::fmCreateNew | rtl::fmShareExclusive);
+      }
+      break;
+    }
+  }
+}
+
+QString TResourceHelper::GetCompanyName() {
+  const QString company = GetModuleInfo(miCompanyName);
+  return IsBlank(company) ? DefaultCompanyName : company;
+}
+
+QString TResourceHelper::GetCommonPath() { return StorageFolder(platform::CommonAppDataFolder(), GetCompanyName()); }
+
+QString TResourceHelper::GetUserStorePath() { return StorageFolder(platform::UserAppDataFolder(), GetCompanyName()); }

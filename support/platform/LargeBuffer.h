@@ -1,0 +1,33 @@
+// A growable byte buffer for large texts built in memory before they are
+// written: it grows without copying what it holds, and asks the system for
+// large pages, so that filling tens of megabytes costs few page faults.
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+class TLargeBuffer {
+public:
+  TLargeBuffer() = default;
+  TLargeBuffer(const TLargeBuffer &) = delete;
+  TLargeBuffer &operator=(const TLargeBuffer &) = delete;
+  ~TLargeBuffer();
+
+  // Room for aCount more bytes at the end: the size grows by aCount and the
+  // returned pointer is where they go (valid until the next Extend). Raises
+  // std::bad_alloc when the memory cannot be had.
+  char *Extend(qsizetype aCount);
+  // Cuts the buffer to aSize bytes (no more than it holds).
+  void Truncate(qsizetype aSize) { FSize = qMin(aSize, FSize); }
+
+  const char *Data() const { return FData; }
+  qsizetype Size() const { return FSize; }
+
+private:
+  char *FData = nullptr;
+  qsizetype FSize = 0;
+  qsizetype FCapacity = 0;
+};
+
+} // namespace platform

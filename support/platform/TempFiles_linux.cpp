@@ -1,0 +1,57 @@
+// Temporary files on Linux: mkostemp for system-named files, open with
+// O_CREAT | O_EXCL for exclusive creation (which also refuses to follow a
+// symbolic link planted under the name).
+#include "platform/TempFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+QString TempFolder() {
+  QString folder = qEnvironmentVariable("TMPDIR");
+  if (folder.isEmpty())
+    folder = QStringLiteral("/tmp");
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  if (!canonical.isEmpty())
+    folder = canonical;
+  while (folder.size() > 1 && folder.endsWith(u'/'))
+    folder.chop(1);
+  return folder;
+}
+
+QString CreateUniqueFile(const QString &aFolder, const QString &aPrefix, QString &aError) {
+  QByteArray pattern = QFile::encodeName(aFolder);
+  if (!pattern.endsWith('/'))
+    pattern += '/';
+  pattern += QFile::encodeName(aPrefix) + "XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    aError = qt_error_string(errno);
+    return {};
+  }
+  ::close(fd);
+  return QFile::decodeName(pattern);
+}
+
+NewFileResult CreateNewFile(const QString &aPath) {
+  const QByteArray path = QFile::encodeName(aPath);
+  if (path.isEmpty())
+    return NewFileResult::Failed;
+  int fd;
+  do
+    fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    ::close(fd);
+    return NewFileResult::Created;
+  }
+  return errno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+}
+
+} // namespace platform
