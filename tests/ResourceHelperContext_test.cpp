@@ -48,7 +48,6 @@ TEST(ProcessContext, StoredLogonTypes) {
 struct SessionCase {
   const char *name;
   bool hasSession;
-  QString type;
   QString sessionClass;
   bool remote;
   bool inSystemService;
@@ -56,25 +55,22 @@ struct SessionCase {
 };
 
 const SessionCase sessionCases[] = {
-    {"LocalDesktop", true, "wayland", "user", false, false, 2},
-    {"LocalConsole", true, "tty", "user", false, false, 2},
-    {"SecureShell", true, "tty", "user", true, false, 10},
-    {"RemoteWithoutTerminal", true, "unspecified", "user", true, false, 10},
-    {"LoginScreen", true, "x11", "greeter", false, false, 2},
-    {"LockScreen", true, "x11", "lock-screen", false, false, 7},
-    {"CronJob", true, "unspecified", "background", false, false, 4},
-    {"UserManager", true, "unspecified", "manager", false, false, 5},
-    {"UnknownClass", true, "tty", "spaceship", false, false, -1},
-    {"SystemService", false, "", "", false, true, 5},
-    {"NoSessionAtAll", false, "", "", false, false, 0},
+    {"LocalUser", true, "user", false, false, 2},
+    {"RemoteUser", true, "user", true, false, 10},
+    {"LoginScreen", true, "greeter", false, false, 2},
+    {"LockScreen", true, "lock-screen", false, false, 7},
+    {"CronJob", true, "background", false, false, 4},
+    {"UserManager", true, "manager", false, false, 5},
+    {"UnknownClass", true, "spaceship", false, false, -1},
+    {"SystemService", false, "", false, true, 5},
+    {"NoSessionAtAll", false, "", false, false, 0},
 };
 
 class LogindSessionTest : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(LogindSessionTest, MapsToLogonType) {
   const SessionCase &c = GetParam();
-  EXPECT_EQ(platform::LogonTypeOfLogindSession(c.hasSession, c.type, c.sessionClass, c.remote, c.inSystemService),
-            c.logonType);
+  EXPECT_EQ(platform::LogonTypeOfLogindSession(c.hasSession, c.sessionClass, c.remote, c.inSystemService), c.logonType);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessContext, LogindSessionTest, ::testing::ValuesIn(sessionCases),

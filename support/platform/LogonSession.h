@@ -29,10 +29,11 @@ struct LogonSession {
 // empty or zero; never raises, never waits.
 LogonSession CurrentLogonSession();
 
-// How a systemd-logind session maps to a logon type. aHasSession false means
-// the process belongs to no session of its user; aInSystemService tells then
-// whether a unit of the system manager runs it. Linux only.
-int LogonTypeOfLogindSession(bool aHasSession, const QString &aType, const QString &aClass, bool aRemote,
-                             bool aInSystemService);
+// How a systemd-logind session maps to a logon type: by its class and
+// whether it is remote (its type, tty, x11, wayland or web, does not change
+// the kind of logon). aHasSession false means the process belongs to no
+// session of its user; aInSystemService tells then whether a unit of the
+// system manager runs it. Linux only.
+int LogonTypeOfLogindSession(bool aHasSession, const QString &aClass, bool aRemote, bool aInSystemService);
 
 } // namespace platform

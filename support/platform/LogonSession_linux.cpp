@@ -72,9 +72,7 @@ QString shortHostName() {
 
 } // namespace
 
-int LogonTypeOfLogindSession(bool aHasSession, const QString &aType, const QString &aClass, bool aRemote,
-                             bool aInSystemService) {
-  Q_UNUSED(aType); // tty, x11, wayland, web and unspecified are all interactive
+int LogonTypeOfLogindSession(bool aHasSession, const QString &aClass, bool aRemote, bool aInSystemService) {
   if (!aHasSession)
     return aInSystemService ? 5 : 0;
   if (aClass == u"user" || aClass == u"user-early" || aClass == u"user-incomplete" || aClass == u"greeter")
@@ -109,20 +107,17 @@ LogonSession CurrentLogonSession() {
 
   const QString session = sessionOfProcess(uid);
   const QByteArray sessionId = session.toUtf8();
-  QString type;
   QString sessionClass;
   bool remote = false;
   if (!session.isEmpty()) {
     char *text = nullptr;
-    if (sd_session_get_type(sessionId.constData(), &text) >= 0)
-      type = takeString(text);
     if (sd_session_get_class(sessionId.constData(), &text) >= 0)
       sessionClass = takeString(text);
     remote = sd_session_is_remote(sessionId.constData()) > 0;
     info.LogonTimeUnixMicroseconds = sessionStart(session);
   }
   info.LogonType =
-      LogonTypeOfLogindSession(!session.isEmpty(), type, sessionClass, remote, session.isEmpty() && runsInSystemService());
+      LogonTypeOfLogindSession(!session.isEmpty(), sessionClass, remote, session.isEmpty() && runsInSystemService());
   return info;
 }
 
