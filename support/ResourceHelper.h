@@ -141,7 +141,8 @@ public:
   // (not a published checksum): never negative, 0 for the empty text.
   static int CalcCheck(const QString &Source);
   // Lower-case hexadecimal MD5 of the whole file, opened read-only while
-  // others may read and write it. A file that cannot be opened raises
+  // others may read and write it, and read in blocks of 64 KiB (memory use
+  // does not grow with the file). A file that cannot be opened raises
   // rtl::EFOpenError naming it; a read error raises rtl::EReadError.
   static QString CalcMD5(const QString &aFileName);
   // Lower-case hexadecimal MD5 of the stream's bytes from its position to
@@ -440,8 +441,9 @@ public:
   // else /tmp), readable by the user alone; it stays and is the caller's.
   // Raises rtl::EInOutError with the system's reason when it cannot be made.
   static QString GetTempFile();
-  // A new empty file 00000000<ext>, 00000001<ext> ... (the first free number,
-  // eight upper-case hexadecimal digits) in the folder aPathBelowTemp below
+  // A new empty file, readable by the user alone, named 00000000<ext>,
+  // 00000001<ext> ... (the first free number, eight upper-case hexadecimal
+  // digits; it stays and is the caller's) in the folder aPathBelowTemp below
   // the temporary folder ("//" read as "/"), which is created when missing
   // (one level only). <ext> is aFileExt's extension ("report.txt" and ".txt"
   // give .txt), or "." + aFileExt when it has none ("txt" gives .txt); an

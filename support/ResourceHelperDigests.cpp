@@ -11,8 +11,10 @@
 namespace {
 
 // Files and streams are read in blocks of this size, so that hashing needs
-// the same memory whatever their size.
-constexpr qint64 blockSize = 4096;
+// the same memory whatever their size. 64 KiB rather than 4 KiB: with 4 KiB
+// reads the system calls alone cost a tenth of the time on a file in the
+// page cache.
+constexpr qint64 blockSize = 64 * 1024;
 
 struct DigestContextDeleter {
   void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
@@ -27,12 +29,12 @@ QByteArray streamDigest(const EVP_MD *algorithm, rtl::TStream &aStream) {
   std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1)
     raiseDigestFailure();
-  unsigned char block[blockSize];
+  const auto block = std::make_unique<unsigned char[]>(blockSize);
   for (;;) {
-    const qint64 n = aStream.Read(block, blockSize);
+    const qint64 n = aStream.Read(block.get(), blockSize);
     if (n <= 0)
       break;
-    if (EVP_DigestUpdate(context.get(), block, static_cast<size_t>(n)) != 1)
+    if (EVP_DigestUpdate(context.get(), block.get(), static_cast<size_t>(n)) != 1)
       raiseDigestFailure();
   }
   QByteArray digest(EVP_MD_get_size(algorithm), Qt::Uninitialized);

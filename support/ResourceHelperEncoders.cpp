@@ -5,6 +5,7 @@
 
 #include "rtl/Base64.h"
 #include "rtl/CodePage.h"
+#include "rtl/FormEncoding.h"
 #include "rtl/Random.h"
 
 #include <array>
@@ -28,49 +29,40 @@ template <typename Keep> QString filtered(const QString &text, Keep keep) {
   return result;
 }
 
-// Writes an ASCII text and returns the position after it.
-template <std::size_t N> char16_t *put(char16_t *out, const char (&ascii)[N]) {
-  for (std::size_t i = 0; i + 1 < N; ++i)
-    *out++ = static_cast<char16_t>(ascii[i]);
-  return out;
-}
-
 // --- HTML ----------------------------------------------------------------
 
-// How many characters HTMLEncode adds for an ASCII character.
-constexpr std::array<quint8, 128> htmlGrowth = [] {
-  std::array<quint8, 128> t{};
-  t['"'] = 5; // &quot;
-  t['&'] = 4; // &amp;
-  t['<'] = 3; // &lt;
-  t['>'] = 3; // &gt;
+// HTMLEncode writes each character's replacement with one fixed-size store
+// from a table, then advances by its real length, so that the loop has no
+// branch per special character. The output text has room for the last
+// store beyond its length and is cut to it at the end.
+constexpr qsizetype storeSlack = 8;
+
+// The entity of each ASCII character, XORed with the character in its first
+// unit, so that "first unit XOR character" gives "&" for the four entities
+// and the character itself for every other one (whose units are all 0);
+// entry 128 stands for every non-ASCII character.
+struct HtmlTables {
+  std::array<std::array<char16_t, 8>, 129> units{};
+  std::array<quint8, 129> lengths{};
+};
+
+constexpr HtmlTables html = [] {
+  HtmlTables t{};
+  t.lengths.fill(1);
+  const auto entity = [&t](char c, const char *text) {
+    const auto i = static_cast<unsigned char>(c);
+    quint8 n = 0;
+    for (; text[n]; ++n)
+      t.units[i][n] = static_cast<char16_t>(text[n]);
+    t.units[i][0] = static_cast<char16_t>(t.units[i][0] ^ static_cast<char16_t>(c));
+    t.lengths[i] = n;
+  };
+  entity('"', "&quot;");
+  entity('&', "&amp;");
+  entity('<', "&lt;");
+  entity('>', "&gt;");
   return t;
 }();
-
-// --- URL -----------------------------------------------------------------
-
-// Output length of each ASCII character: 1 for the 72 kept characters and
-// the space, 3 for every other one.
-constexpr std::array<quint8, 128> urlAsciiLength = [] {
-  std::array<quint8, 128> t{};
-  t.fill(3);
-  for (char16_t c = 0; c < 128; ++c) {
-    if (isAsciiLetterOrDigit(c))
-      t[c] = 1;
-  }
-  for (const char c : {'!', '$', '\'', '(', ')', '*', '-', '.', '_', '@', ' '})
-    t[static_cast<unsigned char>(c)] = 1;
-  return t;
-}();
-
-constexpr char16_t upperHex[] = u"0123456789ABCDEF";
-
-char16_t *putPercentByte(char16_t *out, unsigned byte) {
-  out[0] = u'%';
-  out[1] = upperHex[byte >> 4];
-  out[2] = upperHex[byte & 15];
-  return out + 3;
-}
 
 // --- MakeName ------------------------------------------------------------
 
@@ -105,25 +97,26 @@ QString randomIdentifier() {
 QString TResourceHelper::HTMLEncode(const QString &aString) {
   const char16_t *in = reinterpret_cast<const char16_t *>(aString.utf16());
   const qsizetype length = aString.size();
+  // Comparisons rather than a table, so that the compiler can vectorise.
   qsizetype growth = 0;
-  for (qsizetype i = 0; i < length; ++i)
-    growth += in[i] < 128 ? htmlGrowth[in[i]] : 0;
+  for (qsizetype i = 0; i < length; ++i) {
+    const char16_t c = in[i];
+    growth += (c == u'"') * 5 + (c == u'&') * 4 + (c == u'<' || c == u'>') * 3;
+  }
   if (growth == 0)
     return aString; // shares the text: nothing to allocate
 
-  // One allocation of the exact size.
-  QString result(length + growth, Qt::Uninitialized);
+  // One allocation, of the exact size plus the room of the last store.
+  QString result(length + growth + storeSlack, Qt::Uninitialized);
   char16_t *out = reinterpret_cast<char16_t *>(result.data());
   for (qsizetype i = 0; i < length; ++i) {
     const char16_t c = in[i];
-    switch (c) {
-    case u'"': out = put(out, "&quot;"); break;
-    case u'&': out = put(out, "&amp;"); break;
-    case u'<': out = put(out, "&lt;"); break;
-    case u'>': out = put(out, "&gt;"); break;
-    default: *out++ = c; break;
-    }
+    const unsigned index = c < 128 ? c : 128;
+    std::memcpy(out, html.units[index].data(), sizeof html.units[index]);
+    out[0] = static_cast<char16_t>(html.units[index][0] ^ c);
+    out += html.lengths[index];
   }
+  result.truncate(length + growth);
   return result;
 }
 
@@ -132,56 +125,11 @@ QString TResourceHelper::URLEncode(const QString &aString) {
   qsizetype length = aString.indexOf(QChar(0));
   if (length < 0)
     length = aString.size();
-
-  // First pass: the exact output length, so that the text is allocated once.
-  qsizetype outLength = 0;
-  for (qsizetype i = 0; i < length; ++i) {
-    const char16_t c = in[i];
-    if (c < 0x80) {
-      outLength += urlAsciiLength[c];
-    } else if (c < 0x800) {
-      outLength += 6;
-    } else if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(in[i + 1])) {
-      outLength += 12;
-      ++i;
-    } else {
-      outLength += 9; // lone surrogates included: they become U+FFFD
-    }
-  }
-
-  QString result(outLength, Qt::Uninitialized);
-  char16_t *out = reinterpret_cast<char16_t *>(result.data());
-  for (qsizetype i = 0; i < length; ++i) {
-    char32_t c = in[i];
-    if (c < 0x80) {
-      if (c == u' ')
-        *out++ = u'+';
-      else if (urlAsciiLength[c] == 1)
-        *out++ = static_cast<char16_t>(c);
-      else
-        out = putPercentByte(out, c);
-      continue;
-    }
-    if (c < 0x800) {
-      out = putPercentByte(out, 0xC0 | c >> 6);
-      out = putPercentByte(out, 0x80 | (c & 0x3F));
-      continue;
-    }
-    if (QChar::isSurrogate(c)) {
-      if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(in[i + 1])) {
-        c = QChar::surrogateToUcs4(static_cast<char16_t>(c), in[++i]);
-        out = putPercentByte(out, 0xF0 | c >> 18);
-        out = putPercentByte(out, 0x80 | (c >> 12 & 0x3F));
-        out = putPercentByte(out, 0x80 | (c >> 6 & 0x3F));
-        out = putPercentByte(out, 0x80 | (c & 0x3F));
-        continue;
-      }
-      c = 0xFFFD; // a surrogate outside a pair has no UTF-8 form
-    }
-    out = putPercentByte(out, 0xE0 | c >> 12);
-    out = putPercentByte(out, 0x80 | (c >> 6 & 0x3F));
-    out = putPercentByte(out, 0x80 | (c & 0x3F));
-  }
+  // Counted first, so that the text is allocated once.
+  const qint64 outLength = rtl::FormEncodedLength(in, length);
+  QString result(outLength + rtl::FormEncodeSlack, Qt::Uninitialized);
+  rtl::FormEncode(in, length, reinterpret_cast<char16_t *>(result.data()));
+  result.truncate(outLength);
   return result;
 }
 

@@ -77,9 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PublishedVectorTest, ::testing::ValuesIn(vectorC
 
 TEST(Digests, EqualOpensslCommandLineOnTheSameFiles) {
   TempDir dir;
-  // Sizes around the block size and a large file.
-  for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4096), qsizetype(4097),
-                               qsizetype(3 * 4096 + 17), qsizetype(3 << 20)}) {
+  // Sizes around the hash's 64-byte blocks and the 64 KiB reads, and a large file.
+  for (const qsizetype size : {0, 1, 55, 64, 4096, 65535, 65536, 65537, 3 * 65536 + 17, 3 << 20}) {
     const QString path = dir.file(QStringLiteral("file%1.bin").arg(size));
     writeFile(path, randomBytes(size, static_cast<unsigned>(size)));
     EXPECT_EQ(TResourceHelper::CalcMD5(path), opensslDigest("md5", path)) << size;

@@ -57,12 +57,13 @@ TEST_P(URLEncodeTest, Result) { EXPECT_EQ(TResourceHelper::URLEncode(GetParam().
 INSTANTIATE_TEST_SUITE_P(Table, URLEncodeTest, ::testing::ValuesIn(urlCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
-// Random well-formed text from every UTF-8 length class, U+0000 included.
-QString randomText(std::mt19937 &random, int length) {
+// Random well-formed text from every UTF-8 length class, U+0000 included
+// where withNul is set.
+QString randomText(std::mt19937 &random, int length, bool withNul) {
   static const char32_t samples[] = {0, 1, u' ', u'+', u'%', u'&', u'~', u'a', u'Z', u'7', u'@', 0x7F,
                                      0x80, 0xFC, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
   QString text;
-  std::uniform_int_distribution<int> pick(0, std::size(samples) - 1);
+  std::uniform_int_distribution<int> pick(withNul ? 0 : 1, std::size(samples) - 1);
   std::uniform_int_distribution<int> any(1, 0xD7FF);
   while (text.size() < length) {
     const char32_t c = random() % 4 == 0 ? static_cast<char32_t>(any(random)) : samples[pick(random)];
@@ -74,7 +75,8 @@ QString randomText(std::mt19937 &random, int length) {
 TEST(URLEncode, StandardFormDecoderGivesBackTheTextUpToNul) {
   std::mt19937 random(5);
   for (int round = 0; round < 500; ++round) {
-    const QString text = randomText(random, round % 40);
+    // Long texts without U+0000 take the vector count.
+    const QString text = round % 3 == 0 ? randomText(random, round, false) : randomText(random, round % 40, true);
     QByteArray encoded = TResourceHelper::URLEncode(text).toLatin1();
     encoded.replace('+', ' ');
     const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
@@ -197,6 +199,23 @@ TEST(Base64, DecodeSkipsCharactersOutsideTheAlphabetAnywhere) {
     for (int i = 0; i < strewn; ++i)
       text.insert(random() % (text.size() + 1), junk[random() % std::size(junk)]);
     ASSERT_EQ(TResourceHelper::DecodeBase64(text), bytes) << round;
+  }
+}
+
+TEST(Base64, EveryCharacterCodeIsDecodedOrSkipped) {
+  // Each code unit in front of, inside and behind the vector blocks.
+  const QByteArray bytes = pattern(96);
+  const QString text = encode(bytes);
+  const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+  for (char32_t code = 0; code <= 0xFFFF; code += code < 0x400 ? 1 : 0x3F) {
+    const QChar c(static_cast<char16_t>(code));
+    if (alphabet.contains(c))
+      continue;
+    for (const int position : {0, 5, 31, 33, 64, 100}) {
+      QString strewn = text;
+      strewn.insert(position, c);
+      ASSERT_EQ(TResourceHelper::DecodeBase64(strewn), bytes) << int(code) << " at " << position;
+    }
   }
 }
 

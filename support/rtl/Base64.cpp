@@ -46,6 +46,8 @@ constexpr std::array<std::array<quint32, 256>, 4> placeTables = [] {
   return t;
 }();
 
+inline bool isAlphabet(char16_t c) { return c <= 0xFF && !(placeTables[3][c] & invalidMark); }
+
 inline void encodeGroup(const uchar *in, char16_t *out) {
   const quint32 v = quint32(in[0]) << 16 | quint32(in[1]) << 8 | in[2];
   std::memcpy(out, &pairTable[v >> 12], 4);
@@ -110,12 +112,6 @@ __attribute__((target("avx2"))) void encodeLineAvx2(const uchar *in, char16_t *o
   encodeBlockAvx2(in + 33, out + 44);
 }
 
-// 0xFF in each byte of c from lo to hi (all below 0x80), else 0.
-__attribute__((target("avx2"))) inline __m256i bytesBetweenAvx2(__m256i c, char lo, char hi) {
-  return _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8(static_cast<char>(lo - 1))),
-                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), c));
-}
-
 // 32 characters at in to 24 bytes at out (writing 32). Returns a bit mask of
 // the characters outside the alphabet (bit i for character i); only when it
 // is 0 are all 24 bytes valid, else the groups before the first set bit are.
@@ -125,18 +121,26 @@ __attribute__((target("avx2"))) quint32 decodeBlockAvx2(const char16_t *in, ucha
   // Narrow to bytes; characters from U+0100 up saturate to 0x00 or 0xFF,
   // which are outside the alphabet like every byte from 0x80 up.
   const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-  const __m256i upper = bytesBetweenAvx2(c, 'A', 'Z');
-  const __m256i lower = bytesBetweenAvx2(c, 'a', 'z');
-  const __m256i digit = bytesBetweenAvx2(c, '0', '9');
-  const __m256i plus = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('+'));
-  const __m256i slash = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/'));
-  const __m256i valid =
-      _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(upper, lower), _mm256_or_si256(digit, plus)), slash);
-  const __m256i shift = _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(upper, _mm256_set1_epi8(-65)), _mm256_and_si256(lower, _mm256_set1_epi8(-71))),
-      _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(digit, _mm256_set1_epi8(4)),
-                                      _mm256_and_si256(plus, _mm256_set1_epi8(19))),
-                      _mm256_and_si256(slash, _mm256_set1_epi8(16))));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi32(c, 4), _mm256_set1_epi8(0x0F));
+  const __m256i low = _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
+  // Validity: for each low nibble, the set of high nibbles (as bits 0 to 7)
+  // that make an alphabet character with it; high nibbles 8 to 15 have none.
+  const __m256i highNibbleBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                                 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i validHighNibbles =
+      _mm256_setr_epi8(char(0xA8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8),
+                       char(0xF8), char(0xF8), char(0xF8), char(0xF0), 0x54, 0x50, 0x50, 0x50, 0x54, //
+                       char(0xA8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8),
+                       char(0xF8), char(0xF8), char(0xF8), char(0xF0), 0x54, 0x50, 0x50, 0x50, 0x54);
+  const __m256i outside = _mm256_cmpeq_epi8(
+      _mm256_and_si256(_mm256_shuffle_epi8(validHighNibbles, low), _mm256_shuffle_epi8(highNibbleBit, high)),
+      _mm256_setzero_si256());
+  // Value: the character plus the offset of its range, chosen by the high
+  // nibble ("+" 19, digits 4, capitals -65, small letters -71), "/" apart.
+  const __m256i rangeOffset = _mm256_setr_epi8(0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                               0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i shift = _mm256_blendv_epi8(_mm256_shuffle_epi8(rangeOffset, high), _mm256_set1_epi8(16),
+                                           _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')));
   const __m256i values = _mm256_add_epi8(c, shift);
   // Four 6-bit values into one 24-bit word, then the words' bytes in order.
   const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
@@ -146,7 +150,7 @@ __attribute__((target("avx2"))) quint32 decodeBlockAvx2(const char16_t *in, ucha
                                                                     -1, -1, -1, -1));
   const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), packed);
-  return ~static_cast<quint32>(_mm256_movemask_epi8(valid));
+  return static_cast<quint32>(_mm256_movemask_epi8(outside));
 }
 
 #endif
@@ -223,14 +227,21 @@ qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
         in += 4;
         out += 3;
       }
+      // Between groups (a line break as a rule): skip to the next alphabet
+      // character, then try whole groups again.
+      const char16_t *const junk = in;
+      while (in < end && !isAlphabet(*in))
+        ++in;
+      if (in != junk)
+        continue;
       if (in == end)
         break;
     }
-    // One character at a time across anything outside the alphabet.
+    // One character at a time across a group that something interrupts.
     const char16_t c = *in++;
-    const quint32 value = c <= 0xFF ? placeTables[3][c] : invalidMark;
-    if (value & invalidMark)
+    if (!isAlphabet(c))
       continue;
+    const quint32 value = placeTables[3][c];
     group = group << 6 | value;
     if (++collected == 4) {
       out[0] = static_cast<uchar>(group >> 16);
