@@ -8,6 +8,7 @@
 #include "rtl/Format.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 
 namespace {
@@ -173,7 +174,9 @@ void ExtendTo(rtl::TStream &aStream, qint64 aLength) {
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The list key of a language code: its 8-bit characters as text, through the
-// ANSI code page (ASCII, the only characters in use, maps to itself).
+// ANSI code page (ASCII, the only characters in use, maps to itself). Keys of
+// two ASCII characters are shared, so that a catalogue holds one copy of
+// "DE" rather than one per entry.
 QString LanguageKey(const TLangString &aLanguage) {
   char bytes[2] = {};
   bool ascii = true;
@@ -181,9 +184,31 @@ QString LanguageKey(const TLangString &aLanguage) {
     bytes[i] = aLanguage.at(i);
     ascii = ascii && static_cast<uchar>(bytes[i]) < 0x80;
   }
-  if (ascii)
+  if (!ascii)
+    return rtl::CodePageToUnicode(QByteArray(bytes, aLanguage.length()), rtl::AnsiCodePage());
+  if (aLanguage.length() != 2)
     return QString::fromLatin1(bytes, aLanguage.length());
-  return rtl::CodePageToUnicode(QByteArray(bytes, aLanguage.length()), rtl::AnsiCodePage());
+  static QHash<quint16, QString> shared; // at most 128 * 128 keys
+  const quint16 code = static_cast<quint16>(bytes[0] << 7 | bytes[1]);
+  auto it = shared.constFind(code);
+  if (it == shared.constEnd())
+    it = shared.insert(code, QString::fromLatin1(bytes, 2));
+  return it.value();
+}
+
+// Calls aUse with the list key of aLanguage as a view, made on the stack for
+// ASCII codes: look-ups then allocate nothing.
+template <typename Use> auto WithLanguageKey(const TLangString &aLanguage, Use aUse) {
+  char16_t chars[2] = {};
+  bool ascii = true;
+  for (int i = 0; i < aLanguage.length(); ++i) {
+    chars[i] = static_cast<uchar>(aLanguage.at(i));
+    ascii = ascii && chars[i] < 0x80;
+  }
+  if (ascii)
+    return aUse(QStringView(chars, aLanguage.length()));
+  const QString key = LanguageKey(aLanguage);
+  return aUse(QStringView(key));
 }
 
 // Blank: nothing but characters up to U+0020.
@@ -219,7 +244,6 @@ StoredSlot ReadSlot(rtl::TStream &aStream, qint64 aOffset, qint64 aStreamSize) {
   aStream.SetPosition(aOffset);
   char code[2];
   aStream.ReadBuffer(code, CodeBytes);
-  slot.Code = TLangString("  ");
   for (int i = 0; i < 2; ++i)
     slot.Code.set(i, UpperAscii(code[i]));
   const quint32 textBytes = ReadUInt32(aStream);
@@ -243,9 +267,9 @@ TTranslatedString::TTranslatedString(rtl::TStream &aStream, qint64 aOffset) {
 }
 
 TTranslatedString::TTranslatedString(const TLangString &aLanguage, const QString &aTranslation)
-    : FLanguage("  "), FTranslation(aTranslation) {
-  for (int i = 0; i < aLanguage.length() && i < 2; ++i)
-    FLanguage.set(i, UpperAscii(aLanguage.at(i)));
+    : FTranslation(aTranslation) {
+  for (int i = 0; i < 2; ++i)
+    FLanguage.set(i, i < aLanguage.length() ? UpperAscii(aLanguage.at(i)) : ' ');
 }
 
 quint32 TTranslatedString::Size() const { return static_cast<quint32>(SlotOverhead + 2 * FTranslation.size()); }
@@ -327,20 +351,27 @@ qint64 TTranslationEntry::Read(rtl::TStream &aStream, qint64 aOffset) {
     storedSlots.push_back(std::move(slot));
   }
 
+  // The first slot of a repeated language stays; each later one is shown.
+  std::vector<rtl::TStringItem> translations;
+  translations.reserve(storedSlots.size());
+  try {
+    for (StoredSlot &slot : storedSlots) {
+      const QString key = LanguageKey(slot.Code);
+      auto *translation = new TTranslatedString();
+      translation->FLanguage = slot.Code;
+      translation->FTranslation = std::move(slot.Text);
+      translations.push_back({key, translation});
+    }
+  } catch (...) {
+    for (const rtl::TStringItem &item : translations)
+      delete item.Object;
+    throw;
+  }
   FIdent = std::move(ident);
   FTranslations.Clear();
-  for (StoredSlot &slot : storedSlots) {
-    const QString key = LanguageKey(slot.Code);
-    qsizetype index;
-    if (FTranslations.Find(key, index)) {
-      rtl::ShowErrorBox(Message(MsgDoubledTranslation, {FIdent, key}));
-      continue;
-    }
-    auto *translation = new TTranslatedString();
-    translation->FLanguage = slot.Code;
-    translation->FTranslation = std::move(slot.Text);
-    FTranslations.AddObject(key, translation);
-  }
+  FTranslations.AddObjects(std::move(translations), [this](const rtl::TStringItem &aRepeated) {
+    rtl::ShowErrorBox(Message(MsgDoubledTranslation, {FIdent, aRepeated.Key}));
+  });
   keeper.Restore();
   return position;
 }
@@ -379,7 +410,8 @@ TTranslatedString *TTranslationEntry::At(qsizetype aIndex) const {
 }
 
 TTranslatedString *TTranslationEntry::Find(const TLangString &aLanguage) const {
-  return static_cast<TTranslatedString *>(FTranslations.FindObject(LanguageKey(aLanguage)));
+  return static_cast<TTranslatedString *>(
+      WithLanguageKey(aLanguage, [this](QStringView aKey) { return FTranslations.FindObject(aKey); }));
 }
 
 QString TTranslationEntry::GetTranslation(const TLangString &aLanguage) const {
@@ -434,24 +466,32 @@ QByteArray ReadAll(rtl::TStream &aStream) {
   return bytes;
 }
 
-// Reads every entry from offset 0 and hands it to aTake. Stops at the first
-// damaged record and returns its offset; -1 when the whole stream was read.
-template <typename Take> qint64 ReadEntries(rtl::TStream &aStream, Take aTake) {
+// The entries of a stream, in file order, keyed by ident.
+struct ReadResult {
+  std::vector<rtl::TStringItem> Entries;
+  qint64 DamagedAt = -1; // the offset of the first damaged record, or -1
+};
+
+// Reads every entry from offset 0, stopping at the first damaged record.
+ReadResult ReadEntries(rtl::TStream &aStream) {
+  ReadResult result;
   qint64 offset = 0;
   const qint64 size = aStream.Size();
-  while (offset < size) {
-    std::unique_ptr<TTranslationEntry> entry;
-    qint64 next;
-    try {
-      entry = std::make_unique<TTranslationEntry>(QString());
-      next = entry->Read(aStream, offset);
-    } catch (const ETranslationFileDamaged &) {
-      return offset;
+  try {
+    while (offset < size) {
+      auto entry = std::make_unique<TTranslationEntry>(QString());
+      const qint64 next = entry->Read(aStream, offset);
+      result.Entries.push_back({entry->Ident(), entry.release()});
+      offset = next;
     }
-    aTake(std::move(entry));
-    offset = next;
+  } catch (const ETranslationFileDamaged &) {
+    result.DamagedAt = offset;
+  } catch (...) {
+    for (const rtl::TStringItem &item : result.Entries)
+      delete item.Object;
+    throw;
   }
-  return -1;
+  return result;
 }
 
 } // namespace
@@ -603,17 +643,19 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   }
   rtl::TMemoryStream stream(std::move(bytes));
   // The first entry of a repeated ident stays; the list ignores (and frees) later ones.
-  const qint64 damagedAt = ReadEntries(stream, [this](std::unique_ptr<TTranslationEntry> aEntry) {
-    const QString ident = aEntry->Ident();
-    FEntries.AddObject(ident, aEntry.release());
-  });
-  if (damagedAt >= 0)
-    rtl::ShowErrorBox(Message(MsgLoadDamaged, {aFileName, QString::number(damagedAt)}));
+  ReadResult read = ReadEntries(stream);
+  FEntries.AddObjects(std::move(read.Entries));
+  if (read.DamagedAt >= 0)
+    rtl::ShowErrorBox(Message(MsgLoadDamaged, {aFileName, QString::number(read.DamagedAt)}));
 }
 
 void TTranslationFile::WriteAllTo(rtl::TFileStream &aFile) {
   // The records are laid out in memory and go to the file in one write.
   rtl::TMemoryStream records;
+  qint64 total = 0;
+  for (qsizetype i = 0; i < FEntries.Count(); ++i)
+    total += EntryAt(i)->Size();
+  records.Reserve(total);
   qint64 offset = 0;
   for (qsizetype i = 0; i < FEntries.Count(); ++i)
     offset = EntryAt(i)->Write(records, offset);
@@ -727,18 +769,16 @@ void LoadClassEntries(const QString &aOperation) {
     return;
   }
   rtl::TMemoryStream stream(std::move(bytes));
-  const qint64 damagedAt = ReadEntries(stream, [&aOperation](std::unique_ptr<TTranslationEntry> aEntry) {
-    const QString ident = aEntry->Ident();
-    try {
-      gClassEntries->AddObject(ident, aEntry.release());
-    } catch (const rtl::EListError &) { // the list has freed the later entry
-      rtl::ShowErrorBox(ClassMessage(aOperation, "-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)",
-                                     {gClassFileName, ident}));
-    }
+  // The list rejects a repeated ident; the first entry stays, and each later
+  // one is shown and freed.
+  ReadResult read = ReadEntries(stream);
+  gClassEntries->AddObjects(std::move(read.Entries), [&aOperation](const rtl::TStringItem &aRepeated) {
+    rtl::ShowErrorBox(ClassMessage(aOperation, "-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)",
+                                   {gClassFileName, aRepeated.Key}));
   });
-  if (damagedAt >= 0)
+  if (read.DamagedAt >= 0)
     rtl::ShowErrorBox(ClassMessage(aOperation, "-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)",
-                                   {gClassFileName, QString::number(damagedAt)}));
+                                   {gClassFileName, QString::number(read.DamagedAt)}));
 }
 
 } // namespace

@@ -155,6 +155,33 @@ TEST(StringList, SetKeyAppliesTheDuplicateRule) {
   EXPECT_EQ(keysOf(ignoring), QStringList({"a", "b"}));
 }
 
+// Many items at once: the same result as adding them one by one, the first
+// of equal keys kept, the others reported in the order given and freed.
+TEST(StringList, AddObjectsKeepsTheFirstOfEqualKeys) {
+  int alive = 0;
+  TStringList list(TDuplicates::dupError, true);
+  list.AddObject(QStringLiteral("m"), new Counted(alive));
+  std::vector<rtl::TStringItem> items;
+  for (const char *key : {"z", "b", "M", "a", "B", "c", "Z"})
+    items.push_back({QString::fromLatin1(key), new Counted(alive)});
+  rtl::TObject *firstB = items[1].Object;
+  QStringList rejected;
+  list.AddObjects(items, [&](const rtl::TStringItem &aItem) { rejected << aItem.Key; });
+  EXPECT_EQ(keysOf(list), QStringList({"a", "b", "c", "m", "z"}));
+  EXPECT_EQ(rejected, QStringList({"M", "B", "Z"}));
+  EXPECT_EQ(list.FindObject(QStringLiteral("B")), firstB);
+  EXPECT_EQ(alive, 5);
+
+  // Items in order take the quick path; a raising handler still frees the rest.
+  std::vector<rtl::TStringItem> more;
+  for (const char *key : {"d", "e", "e", "f", "f"})
+    more.push_back({QString::fromLatin1(key), new Counted(alive)});
+  EXPECT_THROW(list.AddObjects(more, [](const rtl::TStringItem &) { throw rtl::EListError(QStringLiteral("stop")); }),
+               rtl::EListError);
+  EXPECT_EQ(keysOf(list), QStringList({"a", "b", "c", "d", "e", "f", "m", "z"}));
+  EXPECT_EQ(alive, 8);
+}
+
 TEST(StringList, FindObjectAfterDeletesInALargeList) {
   TStringList list(TDuplicates::dupError, false);
   std::vector<Counted *> objects;

@@ -115,6 +115,22 @@ TEST_F(Catalogue, RepeatedIdentShowsOneDialogAndKeepsTheFirst) {
   EXPECT_TRUE(TTranslationFile::ClassGetString(QStringLiteral("Stop"), TLangString("EN"), result));
 }
 
+// A file written in another order (by another tool, or under another
+// collation) loads the same; repeated idents are shown in file order.
+TEST_F(Catalogue, FileOutOfOrder) {
+  writeFile(catalogue, trn::Entry("zeta", {{"EN", "z"}}) + trn::Entry("Beta", {{"EN", "first"}}) +
+                           trn::Entry("alpha", {{"EN", "a"}}) + trn::Entry("ZETA", {{"EN", "again"}}) +
+                           trn::Entry("beta", {{"EN", "second"}}));
+  TTranslationFile::ClassCreate(program);
+  EXPECT_EQ(boxes, QStringList({QStringLiteral("TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%1(FileName)-ZETA(Ident)").arg(catalogue),
+                                QStringLiteral("TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%1(FileName)-beta(Ident)").arg(catalogue)}));
+  for (const auto &[ident, text] : {std::pair{"ALPHA", "a"}, {"beta", "first"}, {"Zeta", "z"}}) {
+    QString result;
+    EXPECT_TRUE(TTranslationFile::ClassGetString(QString::fromLatin1(ident), TLangString("EN"), result));
+    EXPECT_EQ(result, QString::fromLatin1(text));
+  }
+}
+
 TEST_F(Catalogue, RepeatedLanguageShowsOneDialogAndKeepsTheFirst) {
   writeFile(catalogue, trn::Entry("Start", {{"EN", "first"}, {"en", "second"}}).chopped(1));
   TTranslationFile::ClassCreate(program);

@@ -79,6 +79,14 @@ void TMemoryStream::SetSize(qint64 aSize) {
   }
 }
 
+void TMemoryStream::Reserve(qint64 aBytes) {
+  try {
+    FBytes.reserve(aBytes);
+  } catch (const std::bad_alloc &) {
+    throw EWriteError(Format(QStringLiteral("Out of memory: a stream of %d bytes cannot be held"), {aBytes}));
+  }
+}
+
 void TMemoryStream::Clear() {
   FBytes.clear();
   FPosition = 0;

@@ -71,6 +71,9 @@ public:
   // Raises EWriteError when the memory cannot be had.
   void SetSize(qint64 aSize) override;
 
+  // Makes room for aBytes in all, so that writing up to that size moves
+  // nothing; the size stays. Raises EWriteError when the memory cannot be had.
+  void Reserve(qint64 aBytes);
   // The stream's bytes.
   const QByteArray &Bytes() const { return FBytes; }
   void Clear();

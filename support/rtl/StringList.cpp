@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <iterator>
 
 namespace rtl {
 
@@ -28,7 +29,7 @@ constexpr qsizetype ExactIndexThreshold = 8;
 
 } // namespace
 
-int TStringList::CompareKeys(const QString &a, const QString &b) { return KeyCollator().compare(a, b); }
+int TStringList::CompareKeys(QStringView a, QStringView b) { return KeyCollator().compare(a, b); }
 
 TStringList::TStringList(TDuplicates aDuplicates, bool aOwnsObjects)
     : FSorted(true), FDuplicates(aDuplicates), FOwnsObjects(aOwnsObjects) {}
@@ -113,6 +114,66 @@ qsizetype TStringList::AddObject(const QString &aString, TObject *aObject) {
   return index;
 }
 
+void TStringList::AddObjects(std::vector<TStringItem> aItems,
+                             const std::function<void(const TStringItem &)> &aRejected) {
+  if (!FSorted || FDuplicates == TDuplicates::dupAccept) {
+    for (TStringItem &item : aItems)
+      AddObject(item.Key, item.Object);
+    return;
+  }
+  const auto below = [](const Item &a, const Item &b) { return CompareKeys(a.Key, b.Key) < 0; };
+  // Positions of aItems in key order; a stable sort keeps the first of
+  // equal keys first. Items that come in order are only checked.
+  std::vector<std::size_t> order(aItems.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  bool inOrder = true;
+  for (std::size_t i = 1; i < aItems.size() && inOrder; ++i)
+    inOrder = CompareKeys(aItems[i - 1].Key, aItems[i].Key) < 0;
+  if (!inOrder)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return below(aItems[a], aItems[b]); });
+
+  std::vector<Item> added;
+  std::vector<std::size_t> rejected;
+  added.reserve(aItems.size());
+  for (const std::size_t i : order) {
+    const Item &item = aItems[i];
+    qsizetype present;
+    if ((!added.empty() && CompareKeys(added.back().Key, item.Key) == 0) ||
+        (!FItems.empty() && Find(item.Key, present)))
+      rejected.push_back(i);
+    else
+      added.push_back(item);
+  }
+
+  std::vector<Item> merged;
+  merged.reserve(FItems.size() + added.size());
+  std::merge(FItems.begin(), FItems.end(), added.begin(), added.end(), std::back_inserter(merged), below);
+  FItems.swap(merged);
+  if (!FExactIndex.isEmpty()) {
+    for (const Item &item : added)
+      FExactIndex.insert(item.Key, item.Object);
+  } else {
+    RebuildExactIndex();
+  }
+
+  // Rejected objects are freed even when aRejected raises.
+  std::sort(rejected.begin(), rejected.end());
+  std::size_t done = 0;
+  try {
+    for (; done < rejected.size(); ++done) {
+      if (aRejected)
+        aRejected(aItems[rejected[done]]);
+      FreeObject(aItems[rejected[done]].Object);
+    }
+  } catch (...) {
+    for (; done < rejected.size(); ++done)
+      FreeObject(aItems[rejected[done]].Object);
+    throw;
+  }
+}
+
 void TStringList::Delete(qsizetype aIndex) {
   CheckIndex(aIndex);
   const auto it = FItems.begin() + aIndex;
@@ -131,6 +192,12 @@ void TStringList::Clear() {
     FreeObject(item.Object);
 }
 
+qsizetype TStringList::LowerBound(QStringView aString) const {
+  const auto it = std::lower_bound(FItems.begin(), FItems.end(), aString,
+                                   [](const Item &item, QStringView key) { return CompareKeys(item.Key, key) < 0; });
+  return it - FItems.begin();
+}
+
 bool TStringList::Find(const QString &aString, qsizetype &aIndex) const {
   if (!FSorted) {
     aIndex = IndexOf(aString);
@@ -139,11 +206,8 @@ bool TStringList::Find(const QString &aString, qsizetype &aIndex) const {
     aIndex = Count();
     return false;
   }
-  // The first item not below aString.
-  const auto it = std::lower_bound(FItems.begin(), FItems.end(), aString,
-                                   [](const Item &item, const QString &key) { return CompareKeys(item.Key, key) < 0; });
-  aIndex = it - FItems.begin();
-  return it != FItems.end() && CompareKeys(it->Key, aString) == 0;
+  aIndex = LowerBound(aString);
+  return aIndex < Count() && CompareKeys(FItems[static_cast<std::size_t>(aIndex)].Key, aString) == 0;
 }
 
 qsizetype TStringList::IndexOf(const QString &aString) const {
@@ -158,14 +222,29 @@ qsizetype TStringList::IndexOf(const QString &aString) const {
   return -1;
 }
 
-TObject *TStringList::FindObject(const QString &aString) const {
+TObject *TStringList::FindObject(QStringView aString) const {
   if (!FExactIndex.isEmpty()) {
-    const auto it = FExactIndex.constFind(aString);
+    // fromRawData: a look-up key without copying the characters.
+    const auto it = FExactIndex.constFind(QString::fromRawData(aString.data(), aString.size()));
     if (it != FExactIndex.constEnd())
       return it.value();
+  } else if (Count() <= ExactIndexThreshold) {
+    for (const Item &item : FItems) {
+      if (item.Key == aString)
+        return item.Object;
+    }
   }
-  const qsizetype index = IndexOf(aString);
-  return index >= 0 ? FItems[static_cast<std::size_t>(index)].Object : nullptr;
+  if (FSorted) {
+    const qsizetype index = LowerBound(aString);
+    if (index < Count() && CompareKeys(FItems[static_cast<std::size_t>(index)].Key, aString) == 0)
+      return FItems[static_cast<std::size_t>(index)].Object;
+    return nullptr;
+  }
+  for (const Item &item : FItems) {
+    if (CompareKeys(item.Key, aString) == 0)
+      return item.Object;
+  }
+  return nullptr;
 }
 
 qsizetype TStringList::SetKey(qsizetype aIndex, const QString &aString) {

@@ -9,9 +9,16 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace rtl {
+
+// A key with its object, for adding many at once.
+struct TStringItem {
+  QString Key;
+  TObject *Object = nullptr;
+};
 
 enum class TDuplicates {
   dupIgnore, // adding a present key changes nothing and yields its position
@@ -50,6 +57,14 @@ public:
   // As Add, with aObject. An owning list takes aObject in every case: when
   // the key is ignored or rejected as a duplicate, aObject is freed.
   qsizetype AddObject(const QString &aString, TObject *aObject);
+  // Adds aItems as AddObject would add them one after the other, but in
+  // O(n log n) comparisons, and O(n) when they come in order (a sorted file),
+  // with one merge instead of an insertion each. Under dupIgnore and
+  // dupError an item whose key the list or an earlier item holds is not
+  // added: it goes to aRejected (when given), in the order of aItems, and an
+  // owning list then frees its object. Nothing is raised for it.
+  void AddObjects(std::vector<TStringItem> aItems,
+                  const std::function<void(const TStringItem &)> &aRejected = {});
   // Removes the item at aIndex, freeing its object when the list owns it.
   void Delete(qsizetype aIndex);
   // Removes every item, freeing the objects when the list owns them.
@@ -61,9 +76,10 @@ public:
   bool Find(const QString &aString, qsizetype &aIndex) const;
   // The position of aString, or -1.
   qsizetype IndexOf(const QString &aString) const;
-  // The object filed under aString, or null. Answers a key given in its
-  // stored letter case with a hash look-up, others with Find.
-  TObject *FindObject(const QString &aString) const;
+  // The object filed under aString, or null. A key given exactly as stored
+  // is answered by a hash look-up (or, in a short list, a scan), others by
+  // the collation search of Find. Allocates nothing.
+  TObject *FindObject(QStringView aString) const;
 
   // Changes the key at aIndex. A sorted list moves that one item to its new
   // place (no sort of the whole list) and applies its duplicate rule against
@@ -76,15 +92,14 @@ public:
 
   // Compares two keys as a sorted list does: without regard to letter case,
   // by the collation of the user's locale.
-  static int CompareKeys(const QString &a, const QString &b);
+  static int CompareKeys(QStringView a, QStringView b);
 
 private:
-  struct Item {
-    QString Key;
-    TObject *Object = nullptr;
-  };
+  using Item = TStringItem;
 
   void CheckIndex(qsizetype aIndex) const;
+  // Sorted lists: the first position whose key is not below aString.
+  qsizetype LowerBound(QStringView aString) const;
   void FreeObject(TObject *aObject) const;
   bool UsesExactIndex() const;
   void RebuildExactIndex();
