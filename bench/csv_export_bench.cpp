@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,13 +61,25 @@ void CreateDatabase() {
   db.close();
 }
 
+// CPU time (user and system) of the process or of its waited-for children.
+double ProcessCpuSeconds(int aWho) {
+  rusage usage{};
+  getrusage(aWho, &usage);
+  const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void MakeCsvExport(benchmark::State &state) {
   const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
+  double cpuSeconds = 0;
   for (auto _ : state) {
+    const double cpuBefore = ProcessCpuSeconds(RUSAGE_SELF);
     TSqlQueryDataSet dataset(db, SelectAll);
     if (!TResourceHelper::MakeCSV(&dataset, true, QStringLiteral(","), QStringLiteral("\""), Output()))
       state.SkipWithError("MakeCSV failed");
+    cpuSeconds += ProcessCpuSeconds(RUSAGE_SELF) - cpuBefore;
   }
+  state.counters["cpu_ms"] = 1000 * cpuSeconds / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * RowCount);
   state.counters["bytes"] = static_cast<double>(QFileInfo(Output()).size());
 }
@@ -98,29 +111,38 @@ void Sqlite3ShellExport(benchmark::State &state) {
     state.SkipWithError("sqlite3 not found");
     return;
   }
+  double cpuSeconds = 0;
   for (auto _ : state) {
+    const double cpuBefore = ProcessCpuSeconds(RUSAGE_CHILDREN);
     if (!RunSqliteShell())
       state.SkipWithError("sqlite3 failed");
+    cpuSeconds += ProcessCpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
   }
+  state.counters["cpu_ms"] = 1000 * cpuSeconds / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * RowCount);
   state.counters["bytes"] = static_cast<double>(QFileInfo(Output()).size());
 }
 
-// Keeps the rows per second of every run while printing as usual.
+// Keeps the rows per second and CPU time of every run while printing as usual.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &reports) override {
     for (const Run &run : reports) {
-      const auto items = run.counters.find("items_per_second");
-      if (run.run_type == Run::RT_Iteration && items != run.counters.end())
-        FRates[run.run_name.function_name].push_back(items->second.value);
+      if (run.run_type != Run::RT_Iteration)
+        continue;
+      for (const char *counter : {"items_per_second", "cpu_ms"}) {
+        const auto found = run.counters.find(counter);
+        if (found != run.counters.end())
+          FValues[run.run_name.function_name + '/' + counter].push_back(found->second.value);
+      }
     }
     ConsoleReporter::ReportRuns(reports);
   }
-  // The median rows per second of the runs of aName; 0 without runs.
-  double Median(const std::string &aName) const {
-    const auto found = FRates.find(aName);
-    if (found == FRates.end() || found->second.empty())
+  // The median of a counter ("items_per_second", "cpu_ms") over the runs of
+  // aName; 0 without runs.
+  double Median(const std::string &aName, const char *aCounter) const {
+    const auto found = FValues.find(aName + '/' + aCounter);
+    if (found == FValues.end() || found->second.empty())
       return 0;
     std::vector<double> rates = found->second;
     std::sort(rates.begin(), rates.end());
@@ -129,7 +151,7 @@ public:
   }
 
 private:
-  std::map<std::string, std::vector<double>> FRates;
+  std::map<std::string, std::vector<double>> FValues;
 };
 
 long ResidentKiB(const char *aField) {
@@ -217,11 +239,17 @@ int main(int argc, char **argv) {
   }
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.Median("MakeCsvExport");
-  const double peer = reporter.Median("Sqlite3ShellExport");
-  if (ours > 0 && peer > 0)
-    std::printf("\nrows/s (median): MakeCSV %.0f, sqlite3 shell %.0f, ratio %.2f (target >= 0.80)\n", ours, peer,
-                ours / peer);
+  const double ours = reporter.Median("MakeCsvExport", "items_per_second");
+  const double peer = reporter.Median("Sqlite3ShellExport", "items_per_second");
+  if (ours > 0 && peer > 0) {
+    std::printf("\nrows/s (median of %d, wall clock): MakeCSV %.0f, sqlite3 shell %.0f, ratio %.2f (target >= 0.80)\n",
+                Rounds, ours, peer, ours / peer);
+    // CPU time does not depend on what else the machine runs meanwhile.
+    const double oursCpu = reporter.Median("MakeCsvExport", "cpu_ms");
+    const double peerCpu = reporter.Median("Sqlite3ShellExport", "cpu_ms");
+    std::printf("CPU ms per export (median): MakeCSV %.0f, sqlite3 shell %.0f, rows/s ratio by CPU time %.2f\n",
+                oursCpu, peerCpu, peerCpu / oursCpu);
+  }
   ReportMemory();
   benchmark::Shutdown();
   QSqlDatabase::database(QStringLiteral("bench")).close();

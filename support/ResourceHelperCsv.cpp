@@ -15,17 +15,17 @@
 
 namespace {
 
-// The lines are encoded in pieces of about this many UTF-16 units as they
-// come, so memory holds the encoded text and one small piece, never the
+// Text that is not pure ASCII is encoded in pieces of about this many UTF-16
+// units, so memory holds the encoded text and one small piece, never the
 // whole text twice.
 constexpr qsizetype EncodePieceSize = 4096;
 
-// Collects lines as bytes of one code page.
+// Collects lines as bytes of one code page. Pure ASCII goes straight into
+// the buffer when the code page writes ASCII as itself (all ANSI code pages
+// do); other text waits in a piece for the code page's converter.
 class TEncodedLines {
 public:
   explicit TEncodedLines(int aCodePage) : FCodePage(aCodePage) {
-    // Code pages that write ASCII as itself (all ANSI code pages do) let
-    // pieces of pure ASCII skip the converter: they are narrowed as they are.
     QString ascii(128, Qt::Uninitialized);
     QByteArray expected(128, Qt::Uninitialized);
     for (int c = 0; c < 128; ++c) {
@@ -40,10 +40,15 @@ public:
     FPending.reserve(EncodePieceSize + 256);
   }
 
-  // The line being built; EndLine finishes it.
-  QString &Line() { return FPending; }
+  void Append(QStringView aText) {
+    if (FFailed || aText.isEmpty())
+      return; // after a failure the rest is still read, so the dataset ends where it always ends
+    if (FPending.isEmpty() && FAsciiAsIs && AppendAscii(aText))
+      return;
+    FPending += aText; // keeps the order once a piece has begun
+  }
   void EndLine() {
-    FPending += u"\r\n";
+    Append(u"\r\n");
     if (FPending.size() >= EncodePieceSize)
       Flush();
   }
@@ -54,25 +59,11 @@ public:
   }
 
 private:
-  void Flush() {
-    // After a failure the rest is still read (the dataset must end where
-    // it always ends) but no longer encoded.
-    if (!FFailed && !FPending.isEmpty() && !(FAsciiAsIs && AppendAscii())) {
-      try {
-        const QByteArray bytes = rtl::UnicodeToCodePage(FPending, FCodePage);
-        std::memcpy(FBytes.Extend(bytes.size()), bytes.constData(), static_cast<std::size_t>(bytes.size()));
-      } catch (const rtl::EConvertError &) {
-        FFailed = true;
-      }
-    }
-    FPending.resize(0); // keeps the allocation for the next piece
-  }
-
-  // Appends the piece narrowed to bytes when it is pure ASCII; false, with
+  // Appends aText narrowed to bytes when it is pure ASCII; false, with
   // nothing appended, when it is not.
-  bool AppendAscii() {
-    const qsizetype count = FPending.size();
-    const auto *in = reinterpret_cast<const char16_t *>(FPending.constData());
+  bool AppendAscii(QStringView aText) {
+    const qsizetype count = aText.size();
+    const char16_t *in = aText.utf16();
     char *out = FBytes.Extend(count);
     char16_t seen = 0;
     for (qsizetype i = 0; i < count; ++i) {
@@ -83,6 +74,18 @@ private:
       return true;
     FBytes.Truncate(FBytes.Size() - count);
     return false;
+  }
+
+  void Flush() {
+    if (!FFailed && !FPending.isEmpty()) {
+      try {
+        const QByteArray bytes = rtl::UnicodeToCodePage(FPending, FCodePage);
+        std::memcpy(FBytes.Extend(bytes.size()), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      } catch (const rtl::EConvertError &) {
+        FFailed = true;
+      }
+    }
+    FPending.resize(0); // keeps the allocation for the next piece
   }
 
   int FCodePage;
@@ -141,28 +144,26 @@ bool TResourceHelper::MakeCSV(TDataSet *aDataset, bool bIncludeHeader, const QSt
 
   TEncodedLines lines(rtl::AnsiCodePage());
   if (bIncludeHeader) {
-    QString &line = lines.Line();
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0)
-        line += sSeparator;
-      line += fields[i]->FieldName();
+        lines.Append(sSeparator);
+      lines.Append(fields[i]->FieldName());
     }
     lines.EndLine();
   }
   // Errors of the dataset pass from here to the caller, before any file exists.
   while (!aDataset->Eof()) {
-    QString &line = lines.Line();
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0)
-        line += sSeparator;
+        lines.Append(sSeparator);
       if (fields[i]->IsNull())
         continue;
       if (quoted[i]) {
-        line += sQuote;
-        line += fields[i]->AsString();
-        line += sQuote;
+        lines.Append(sQuote);
+        lines.Append(fields[i]->AsString());
+        lines.Append(sQuote);
       } else {
-        line += fields[i]->AsString();
+        lines.Append(fields[i]->AsString());
       }
     }
     lines.EndLine();

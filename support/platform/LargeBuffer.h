@@ -17,7 +17,14 @@ public:
   // Room for aCount more bytes at the end: the size grows by aCount and the
   // returned pointer is where they go (valid until the next Extend). Raises
   // std::bad_alloc when the memory cannot be had.
-  char *Extend(qsizetype aCount);
+  char *Extend(qsizetype aCount) {
+    if (aCount >= 0 && aCount <= FCapacity - FSize) {
+      char *at = FData + FSize;
+      FSize += aCount;
+      return at;
+    }
+    return Grow(aCount);
+  }
   // Cuts the buffer to aSize bytes (no more than it holds).
   void Truncate(qsizetype aSize) { FSize = qMin(aSize, FSize); }
 
@@ -25,6 +32,9 @@ public:
   qsizetype Size() const { return FSize; }
 
 private:
+  // Extend when the room left does not suffice.
+  char *Grow(qsizetype aCount);
+
   char *FData = nullptr;
   qsizetype FSize = 0;
   qsizetype FCapacity = 0;

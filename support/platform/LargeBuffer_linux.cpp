@@ -29,7 +29,7 @@ TLargeBuffer::~TLargeBuffer() {
     ::munmap(FData, static_cast<size_t>(FCapacity));
 }
 
-char *TLargeBuffer::Extend(qsizetype aCount) {
+char *TLargeBuffer::Grow(qsizetype aCount) {
   if (aCount < 0 || aCount > std::numeric_limits<qsizetype>::max() / 2 - FSize)
     throw std::bad_alloc();
   if (FSize + aCount > FCapacity) {
