@@ -340,6 +340,17 @@ TEST(GetModuleInfo, DamagedCopiesOfThisProgram) {
   }
 }
 
+TEST(GetModuleInfo, TheProgramsOwnResource) {
+  ModulePathScope module(QStringLiteral(MACFORMATTER_PROGRAM_FILE));
+  EXPECT_EQ(TResourceHelper::GetModuleInfo(TResourceHelper::miCompanyName), QStringLiteral("Tarnwick"));
+  EXPECT_EQ(TResourceHelper::GetModuleInfo(TResourceHelper::miProductName), QStringLiteral("MAC Formatter"));
+  EXPECT_EQ(TResourceHelper::GetModuleInfo(TResourceHelper::miProductVersion), QStringLiteral(MACFORMATTER_VERSION));
+  EXPECT_EQ(TResourceHelper::GetModuleInfo(TResourceHelper::miFileVersion), QStringLiteral(MACFORMATTER_VERSION));
+  EXPECT_EQ(TResourceHelper::GetModuleInfo(TResourceHelper::miOriginalFilename), QStringLiteral("macformatter"));
+  EXPECT_TRUE(TResourceHelper::GetModuleInfo(TResourceHelper::miLegalCopyright).contains(QLatin1String("Tarnwick")));
+  EXPECT_FALSE(TResourceHelper::GetModuleInfo(TResourceHelper::miFileDescription).isEmpty());
+}
+
 // ---------------------------------------------------------------------------
 // The storage folders take the company name of this program's resource.
 
