@@ -7,7 +7,6 @@
 #include "SqlQueryDataSet.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

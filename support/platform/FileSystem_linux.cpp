@@ -5,15 +5,12 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <type_traits>
-#include <unistd.h>
 
 namespace platform {
 
