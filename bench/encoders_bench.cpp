@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <random>
@@ -192,6 +194,12 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+  // Buffers of a few MiB come from the heap and are reused, as in a process
+  // that has been running a while, rather than each being mapped afresh,
+  // whose page faults would weigh on whoever happens to run first or grows
+  // its result step by step (Qt's escaping does).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   for (const bool cold : {false, true})
     registerBase64(cold);
   for (const bool cold : {false, true}) {

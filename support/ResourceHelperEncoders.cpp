@@ -11,6 +11,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr bool isAsciiLetterOrDigit(char16_t c) {
@@ -109,8 +113,27 @@ QString TResourceHelper::HTMLEncode(const QString &aString) {
   // One allocation, of the exact size plus the room of the last store.
   QString result(length + growth + storeSlack, Qt::Uninitialized);
   char16_t *out = reinterpret_cast<char16_t *>(result.data());
-  for (qsizetype i = 0; i < length; ++i) {
-    const char16_t c = in[i];
+  qsizetype i = 0;
+  while (i < length) {
+#ifdef __SSE2__
+    // Eight units at a time are copied up to the first special character.
+    // The store may reach past that character; what it writes there is
+    // overwritten next, and eight units remaining give at least eight out.
+    if (length - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
+                       _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('>'))));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+      const int mask = _mm_movemask_epi8(special);
+      const int plain = mask == 0 ? 8 : __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+      out += plain;
+      i += plain;
+      if (mask == 0)
+        continue;
+    }
+#endif
+    const char16_t c = in[i++];
     const unsigned index = c < 128 ? c : 128;
     std::memcpy(out, html.units[index].data(), sizeof html.units[index]);
     out[0] = static_cast<char16_t>(html.units[index][0] ^ c);

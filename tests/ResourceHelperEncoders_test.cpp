@@ -36,6 +36,24 @@ TEST_P(HTMLEncodeTest, Result) { EXPECT_EQ(TResourceHelper::HTMLEncode(GetParam(
 INSTANTIATE_TEST_SUITE_P(Table, HTMLEncodeTest, ::testing::ValuesIn(htmlCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+TEST(HTMLEncode, EqualsReplacingEachSpecialCharacterOnRandomText) {
+  // Specials in front of, inside and behind the eight-unit blocks.
+  const char16_t pieces[] = {u'"', u'&', u'<', u'>', u'a', u' ', u';', 0xFC, 0x20AC, 0xD83D, 0};
+  std::mt19937 random(6);
+  for (int round = 0; round < 400; ++round) {
+    QString text;
+    const int length = static_cast<int>(random() % 70);
+    for (int i = 0; i < length; ++i)
+      text.append(QChar(pieces[random() % std::size(pieces)]));
+    QString expected = text;
+    expected.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"))
+        .replace(u'"', QStringLiteral("&quot;"));
+    ASSERT_EQ(TResourceHelper::HTMLEncode(text), expected) << round;
+  }
+}
+
 // --- URLEncode ---------------------------------------------------------------
 
 const TextCase urlCases[] = {
