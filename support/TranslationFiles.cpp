@@ -15,67 +15,90 @@ namespace {
 
 // --- Messages ---------------------------------------------------------------
 
-// The catalogue classes' own messages: ident, German and English text. A new
-// catalogue is seeded with them in this order.
+// Idents of the catalogue classes' own messages, seeded into new catalogues
+// with their German and English texts (the table below).
+constexpr char16_t MsgDoubledTranslation[] = u"TTranslationEntry.Read-FileFormatDoubledTranslationSkipped-%s(Ident)-%s(Language)";
+constexpr char16_t MsgNoDuplicatesAllowed[] = u"TTranslationFile.SetIdent-NoDuplicatesAllowed-%s(Ident)";
+constexpr char16_t MsgClassCreateDoubledEntry[] = u"TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)";
+constexpr char16_t MsgClassGetStringDoubledEntry[] = u"TTranslationFile.ClassGetString-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)";
+constexpr char16_t MsgLoadOpenFailed[] = u"TTranslationFile.LoadFromFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)";
+constexpr char16_t MsgLoadDoubledEntry[] = u"TTranslationFile.LoadFromFile-FileFormatDoubledEntrySkipped-%s(FileName)-%s(Ident)";
+constexpr char16_t MsgSaveWithoutFile[] = u"TTranslationFile.Save-UnableToSaveWithoutFileAssigned";
+constexpr char16_t MsgSaveToFileOpenFailed[] = u"TTranslationFile.SaveToFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)";
+constexpr char16_t MsgFillIdentsUnassigned[] = u"TTranslationFile.FillIdents-CannotFillUnassigned";
+constexpr char16_t MsgFillTranslationsUnassigned[] = u"TTranslationFile.FillTranslations-CannotFillUnassigned";
+
 struct SeedMessage {
   const char16_t *Ident;
   const char16_t *German;
   const char16_t *English;
 };
 
+// In this order a new catalogue is seeded.
 const SeedMessage SeedMessages[] = {
-    {u"TTranslationEntry.Read-FileFormatDoubledTranslationSkipped-%s(Ident)-%s(Language)",
+    {MsgDoubledTranslation,
      u"TTranslationEntry.Read: In der Datei ist für den Ident %s die Sprache %s mehrfach vorhanden. Es wird nur der erste Eintrag berücksichtigt.",
      u"TTranslationEntry.Read: The loaded file contains the language %1:s multiple times for the ident %0:s. Only the first occurance is being processed."},
-    {u"TTranslationFile.SetIdent-NoDuplicatesAllowed-%s(Ident)",
+    {MsgNoDuplicatesAllowed,
      u"TTranslationFile.SetIdent: Idents dürfen innerhalb einer Übersetzungsdefinition nicht doppelt vorkommen. Der Wert \"%s\" ist bereits vorhanden und kann daher nicht erneut zugewiesen werden.",
      u"TTranslationFile.SetIdent: There are no duplicate idents allowed within the translation definition file. The ident \"%s\" cannot be assigned because it already exists."},
-    {u"TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)",
+    {MsgClassCreateDoubledEntry,
      u"TTranslationFile.ClassCreate: Beim Laden der Datei \"%s\" wurde ein doppelter Eintrag für \"%s\" festgestellt. Es wird nur der erste Eintrag berücksichtigt.",
      u"TTranslationFile.ClassCreate: The file %s contains multiple entries for the ident %s. Only the first entry is being processed."},
-    {u"TTranslationFile.ClassGetString-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)",
+    {MsgClassGetStringDoubledEntry,
      u"TTranslationFile.ClassGetString: Beim Laden der Datei \"%s\" wurde ein doppelter Eintrag für \"%s\" festgestellt. Es wird nur der erste Eintrag berücksichtigt.",
      u"TTranslationFile.ClassGetString: The file %s contains multiple entries for the ident %s. Only the first entry is being processed."},
-    {u"TTranslationFile.LoadFromFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
+    {MsgLoadOpenFailed,
      u"TTranslationFile.LoadFromFile: Es ist ein Ausnahmefehler beim Öffnen der Datei aufgetreten.\r\nDateiname: %s\r\nAusnahme: %s\r\n%s",
      u"TTranslationFile.LoadFromFile: An exception occured while opening the file.\r\nFilename: %s\r\nException: %s\r\n%s"},
-    {u"TTranslationFile.LoadFromFile-FileFormatDoubledEntrySkipped-%s(FileName)-%s(Ident)",
+    {MsgLoadDoubledEntry,
      u"TTranslationFile.LoadFromFile: Beim Laden der Datei \"%s\" wurde ein doppelter Eintrag für \"%s\" festgestellt. Es wird nur der erste Eintrag berücksichtigt.",
      u"TTranslationFile.LoadFromFile: The file %s contains multiple entries for the ident %s. Only the first entry is being processed."},
-    {u"TTranslationFile.Save-UnableToSaveWithoutFileAssigned",
+    {MsgSaveWithoutFile,
      u"TTranslationFile.Save: Augenscheinlich funktioniert das Speichern einer Datei nicht, wenn keine Datei zugewiesen wurde. Ziehen Sie die Verwendung der Methode \"SaveToFile\" in Betracht.",
      u"TTranslationFile.Save: Obviously saving a file does not work if no file is assigned. You should consider using the method \"SaveToFile\" instead."},
-    {u"TTranslationFile.SaveToFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
+    {MsgSaveToFileOpenFailed,
      u"TTranslationFile.SaveToFile: Es ist ein Ausnahmefehler beim Speicher der Datei aufgetreten.\r\nDateiname: %s\r\nAusnahme: %s\r\n%s",
      u"TTranslationFile.SaveToFile: An exception occured while saving the file.\r\nFilename: %s\r\nException: %s\r\n%s"},
-    {u"TTranslationFile.FillIdents-CannotFillUnassigned",
+    {MsgFillIdentsUnassigned,
      u"TTranslationFile.FillIdents: Augenscheinlich funktioniert das Füllen mit einer Liste von Idents nicht, wenn die übergebene Liste NIL ist.",
      u"TTranslationFile.FillIdents: Obviously filling in a list of idents does not work if the given list is unassigned."},
-    {u"TTranslationFile.FillTranslations-CannotFillUnassigned",
+    {MsgFillTranslationsUnassigned,
      u"TTranslationFile.FillTranslations: Augenscheinlich funktioniert das Füllen eines Idents mit einer Liste von Übersetzungen nicht, wenn die übergebene Liste NIL ist.",
      u"TTranslationFile.FillTranslations: Obviously filling in a list of translations for a given ident does not work if the list is unassigned."},
 };
 
-// Messages by ident beyond the seeded ones: damage, failures at start, and
-// a list that would own the catalogue's entries. Their idents read as the
-// messages (no catalogue file is expected to translate them).
-constexpr char16_t MsgDoubledTranslation[] =
-    u"TTranslationEntry.Read-FileFormatDoubledTranslationSkipped-%s(Ident)-%s(Language)";
-constexpr char16_t MsgNoDuplicatesAllowed[] = u"TTranslationFile.SetIdent-NoDuplicatesAllowed-%s(Ident)";
-constexpr char16_t MsgLoadOpenFailed[] =
-    u"TTranslationFile.LoadFromFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)";
+// Further messages by ident: damage, failures at start, and a list that
+// would own the catalogue's entries. No catalogue translates them, so the
+// formatted ident is the message.
 constexpr char16_t MsgLoadReadFailed[] =
     u"TTranslationFile.LoadFromFile-ExceptionOnFileRead-%s(FileName)-%s(Exception)-%s(Message)";
 constexpr char16_t MsgLoadDamaged[] = u"TTranslationFile.LoadFromFile-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)";
-constexpr char16_t MsgSaveWithoutFile[] = u"TTranslationFile.Save-UnableToSaveWithoutFileAssigned";
-constexpr char16_t MsgSaveToFileOpenFailed[] =
-    u"TTranslationFile.SaveToFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)";
-constexpr char16_t MsgFillIdentsUnassigned[] = u"TTranslationFile.FillIdents-CannotFillUnassigned";
 constexpr char16_t MsgFillIdentsOwningList[] = u"TTranslationFile.FillIdents-CannotFillOwningList";
-constexpr char16_t MsgFillTranslationsUnassigned[] = u"TTranslationFile.FillTranslations-CannotFillUnassigned";
 constexpr char16_t MsgDamagedSlot[] = u"TTranslatedString.Create-FileFormatDamaged-%s(Offset)";
 constexpr char16_t MsgDamagedEntry[] = u"TTranslationEntry.Read-FileFormatDamaged-%s(Offset)";
 constexpr char16_t MsgTooLong[] = u"TTranslationEntry.Write-TextTooLongForFileFormat-%s(Text)";
+
+// The messages of the application-wide catalogue's loading, by the
+// operation that loads it: ClassCreate at start, or ClassGetString late.
+struct ClassLoadMessages {
+  const char16_t *DoubledEntry;
+  const char16_t *OpenFailed;
+  const char16_t *ReadFailed;
+  const char16_t *Damaged;
+};
+
+constexpr ClassLoadMessages ClassCreateMessages{
+    MsgClassCreateDoubledEntry,
+    u"TTranslationFile.ClassCreate-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
+    u"TTranslationFile.ClassCreate-ExceptionOnFileRead-%s(FileName)-%s(Exception)-%s(Message)",
+    u"TTranslationFile.ClassCreate-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)"};
+
+constexpr ClassLoadMessages ClassGetStringMessages{
+    MsgClassGetStringDoubledEntry,
+    u"TTranslationFile.ClassGetString-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
+    u"TTranslationFile.ClassGetString-ExceptionOnFileRead-%s(FileName)-%s(Exception)-%s(Message)",
+    u"TTranslationFile.ClassGetString-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)"};
 
 // The text of a message without arguments.
 QString Message(const char16_t *aIdent) { return TTranslationFile::ClassGetString(QString::fromUtf16(aIdent)); }
@@ -83,15 +106,6 @@ QString Message(const char16_t *aIdent) { return TTranslationFile::ClassGetStrin
 // The text of a message, formatted with its arguments.
 QString Message(const char16_t *aIdent, std::initializer_list<rtl::FormatArg> aArgs) {
   return rtl::Format(Message(aIdent), aArgs);
-}
-
-// The messages of the application-wide catalogue while it loads, for the
-// operation that loads it (ClassCreate, or ClassGetString loading late).
-QString ClassMessage(const QString &aOperation, const char *aReasonAndArgs,
-                     std::initializer_list<rtl::FormatArg> aArgs) {
-  return rtl::Format(TTranslationFile::ClassGetString(QStringLiteral("TTranslationFile.") + aOperation +
-                                                      QLatin1String(aReasonAndArgs)),
-                     aArgs);
 }
 
 // --- Field access -----------------------------------------------------------
@@ -746,8 +760,8 @@ bool gClassCreated = false;
 std::unique_ptr<rtl::TStringList> gClassEntries;
 
 // Makes the (empty) catalogue and reads ClassFileName into it when the file
-// exists. aOperation names the loader in the messages.
-void LoadClassEntries(const QString &aOperation) {
+// exists, showing aMessages for what goes wrong.
+void LoadClassEntries(const ClassLoadMessages &aMessages) {
   gClassEntries = std::make_unique<rtl::TStringList>(rtl::TDuplicates::dupError, true);
   if (gClassFileName.isEmpty() || !QFileInfo::exists(gClassFileName))
     return;
@@ -759,26 +773,22 @@ void LoadClassEntries(const QString &aOperation) {
     try {
       bytes = ReadAll(file);
     } catch (const rtl::Exception &e) {
-      rtl::ShowErrorBox(ClassMessage(aOperation, "-ExceptionOnFileRead-%s(FileName)-%s(Exception)-%s(Message)",
-                                     {gClassFileName, e.className(), e.message()}));
+      rtl::ShowErrorBox(Message(aMessages.ReadFailed, {gClassFileName, e.className(), e.message()}));
       return;
     }
   } catch (const rtl::Exception &e) {
-    rtl::ShowErrorBox(ClassMessage(aOperation, "-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
-                                   {gClassFileName, e.className(), e.message()}));
+    rtl::ShowErrorBox(Message(aMessages.OpenFailed, {gClassFileName, e.className(), e.message()}));
     return;
   }
   rtl::TMemoryStream stream(std::move(bytes));
   // The list rejects a repeated ident; the first entry stays, and each later
   // one is shown and freed.
   ReadResult read = ReadEntries(stream);
-  gClassEntries->AddObjects(std::move(read.Entries), [&aOperation](const rtl::TStringItem &aRepeated) {
-    rtl::ShowErrorBox(ClassMessage(aOperation, "-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)",
-                                   {gClassFileName, aRepeated.Key}));
+  gClassEntries->AddObjects(std::move(read.Entries), [&aMessages](const rtl::TStringItem &aRepeated) {
+    rtl::ShowErrorBox(Message(aMessages.DoubledEntry, {gClassFileName, aRepeated.Key}));
   });
   if (read.DamagedAt >= 0)
-    rtl::ShowErrorBox(ClassMessage(aOperation, "-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)",
-                                   {gClassFileName, QString::number(read.DamagedAt)}));
+    rtl::ShowErrorBox(Message(aMessages.Damaged, {gClassFileName, QString::number(read.DamagedAt)}));
 }
 
 } // namespace
@@ -800,7 +810,7 @@ void TTranslationFile::ClassCreate(const QString &aModulePath) {
   // empty rather than reading a ".trn" from the working folder.
   gClassFileName = CatalogueFileNameOf(aModulePath);
   gClassCreated = true;
-  LoadClassEntries(QStringLiteral("ClassCreate"));
+  LoadClassEntries(ClassCreateMessages);
 }
 
 void TTranslationFile::ClassDestroy() {
@@ -810,7 +820,7 @@ void TTranslationFile::ClassDestroy() {
 
 bool TTranslationFile::ClassGetString(const QString &aIdent, const TLangString &aLanguage, QString &aResult) {
   if (!gClassEntries && !gClassFileName.isEmpty() && QFileInfo::exists(gClassFileName))
-    LoadClassEntries(QStringLiteral("ClassGetString"));
+    LoadClassEntries(ClassGetStringMessages);
   if (gClassEntries) {
     if (const auto *entry = static_cast<const TTranslationEntry *>(gClassEntries->FindObject(aIdent))) {
       if (const TTranslatedString *translation = entry->Find(aLanguage); translation && !IsBlank(translation->Translation())) {
