@@ -656,7 +656,9 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
     throw rtl::Exception(Message(MsgLoadReadFailed, {aFileName, e.className(), e.message()}));
   }
   rtl::TMemoryStream stream(std::move(bytes));
-  // The first entry of a repeated ident stays; the list ignores (and frees) later ones.
+  // The first entry of a repeated ident stays; the list ignores (and frees)
+  // later ones without a message: an editor loading a file should not be
+  // interrupted by boxes (the start-up catalogue shows them instead).
   ReadResult read = ReadEntries(stream);
   FEntries.AddObjects(std::move(read.Entries));
   if (read.DamagedAt >= 0)

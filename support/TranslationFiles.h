@@ -150,7 +150,8 @@ public:
   // aLanguage (an entry of aOldIdent is left alone when aNewIdent is present).
   quint32 AddOrSet(const QString &aOldIdent, const QString &aNewIdent, const TLangString &aLanguage,
                    const QString &aTranslation);
-  // Sets the translation of the entry at aIndex; nothing for an index past the end.
+  // Sets the translation of the entry at aIndex, and Changed; nothing for an
+  // index past the end.
   void SetTranslation(quint32 aIndex, const TLangString &aLanguage, const QString &aTranslation);
   // Empty for an absent ident; the ident itself when its entry lacks aLanguage.
   QString GetTranslation(const QString &aIdent, const TLangString &aLanguage) const;
@@ -167,7 +168,8 @@ public:
   // The accessors of the Ident[index] and TranslationsCount[ident] properties.
   // The ident at aIndex; empty for an index outside the list.
   QString Getident(qint32 aIndex) const;
-  // Renames the ident at aIndex. A name that another entry holds raises the
+  // Renames the ident at aIndex (moving its entry to its sorted place) and
+  // sets Changed. A name that another entry holds raises the
   // NoDuplicatesAllowed error; the same name in other letter case changes
   // nothing; an index outside the list raises rtl::EListError.
   void SetIdent(qint32 aIndex, const QString &aNewValue);
@@ -179,7 +181,8 @@ public:
   // it is missing; then reads its entries (the first of a repeated ident
   // stays). A failing open raises the ExceptionOnFileOpen error and leaves
   // the catalogue empty without file. Damage shows one error box, keeps the
-  // entries before it and attaches the file all the same. An empty name
+  // entries before it and attaches the file all the same (a later Save
+  // writes what was read, without the damaged rest). An empty name
   // just leaves the catalogue empty without file. Changed is kept.
   void LoadFromFile(const QString &aFileName);
   // Writes every entry to the attached file when Changed, then clears
@@ -198,11 +201,12 @@ public:
   // Clears aFillList, then adds "key=text" for each translation of aIdent.
   // A null list raises CannotFillUnassigned.
   void FillTranslations(const QString &aIdent, rtl::TStringList *aFillList) const;
-  // RemoveTranslation(aLanguage) on every entry. Changed is kept.
+  // RemoveTranslation(aLanguage) on every entry. Sets Changed when a
+  // translation went, so that Save writes the removal.
   void RemoveLanguage(const TLangString &aLanguage);
-  // Deletes the entry of aIdent, if present. Changed is kept.
+  // Deletes the entry of aIdent, if present, and then sets Changed.
   void RemoveIdent(const QString &aIdent);
-  // Deletes the entry at aIndex, if there is one. Sets Changed.
+  // Deletes the entry at aIndex, if there is one. Sets Changed in every case.
   void RemoveIdent(quint32 aIndex);
 
   // --- The application-wide catalogue (class functions) ---
