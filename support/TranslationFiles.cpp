@@ -77,7 +77,8 @@ constexpr char16_t MsgLoadDamaged[] = u"TTranslationFile.LoadFromFile-FileFormat
 constexpr char16_t MsgFillIdentsOwningList[] = u"TTranslationFile.FillIdents-CannotFillOwningList";
 constexpr char16_t MsgDamagedSlot[] = u"TTranslatedString.Create-FileFormatDamaged-%s(Offset)";
 constexpr char16_t MsgDamagedEntry[] = u"TTranslationEntry.Read-FileFormatDamaged-%s(Offset)";
-constexpr char16_t MsgTooLong[] = u"TTranslationEntry.Write-TextTooLongForFileFormat-%s(Text)";
+constexpr char16_t MsgSlotTooLong[] = u"TTranslatedString.Write-TextTooLongForFileFormat-%s(Text)";
+constexpr char16_t MsgEntryTooLong[] = u"TTranslationEntry.Write-RecordTooLongForFileFormat-%s(Ident)";
 
 // The messages of the application-wide catalogue's loading, by the
 // operation that loads it: ClassCreate at start, or ClassGetString late.
@@ -290,7 +291,7 @@ quint32 TTranslatedString::Size() const { return static_cast<quint32>(SlotOverhe
 
 qint64 TTranslatedString::Write(rtl::TStream &aStream, qint64 aOffset) {
   if (SlotOverhead + 2 * FTranslation.size() > MaxRecordBytes)
-    throw rtl::EWriteError(Message(MsgTooLong, {FTranslation.left(80)}));
+    throw rtl::EWriteError(Message(MsgSlotTooLong, {FTranslation.left(80)}));
   PositionKeeper keeper(aStream);
   const quint32 size = Size();
   ExtendTo(aStream, aOffset + size - 1);
@@ -404,7 +405,7 @@ qint64 TTranslationEntry::Write(rtl::TStream &aStream, qint64 aOffset) {
   for (qsizetype i = 0; i < FTranslations.Count() && size <= MaxRecordBytes; ++i)
     size += SlotOverhead + 2 * At(i)->Translation().size();
   if (size > MaxRecordBytes)
-    throw rtl::EWriteError(Message(MsgTooLong, {FIdent.left(80)}));
+    throw rtl::EWriteError(Message(MsgEntryTooLong, {FIdent.left(80)}));
 
   PositionKeeper keeper(aStream);
   ExtendTo(aStream, aOffset + size - 1);
