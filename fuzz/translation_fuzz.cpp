@@ -112,6 +112,8 @@ void fuzzCatalogue(const QByteArray &aBytes) {
   QString text;
   TTranslationFile::ClassGetString(QStringLiteral("Ok"), TLangString("EN"), text);
   TTranslationFile::ClassDestroy();
+  // Removed after each input: libFuzzer may end the process without running exit handlers.
+  removeTempFiles();
 }
 
 } // namespace
@@ -119,7 +121,6 @@ void fuzzCatalogue(const QByteArray &aBytes) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   rtl::SetErrorBoxHook([](const QString &) { ++dialogs; });
   __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
-  std::atexit(removeTempFiles);
   // Warm up what is made once per process (collation, locale data), so that
   // its allocations do not count against the first input.
   const QByteArray example = QByteArray::fromHex("040000004f006b001c000000454e080000004f006b006100790000");
