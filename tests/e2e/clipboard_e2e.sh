@@ -7,31 +7,7 @@ set -euo pipefail
 program=$1
 here="$(cd "$(dirname "$0")" && pwd)"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A display number nobody uses.
-display_number=""
-for n in $(seq 90 140); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display_number=$n; break; fi
-done
-[[ -n $display_number ]] || fail "no free X display number"
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-app_pid=""
-runtime_dir=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [[ -n $runtime_dir ]] && rm -rf "$runtime_dir"
-}
-trap cleanup EXIT
-export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-runtime_dir="$(mktemp -d)"
-export XDG_RUNTIME_DIR="$runtime_dir"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+source "$here/xvfb_session.sh" 90 140
 
 "$program" &
 app_pid=$!
