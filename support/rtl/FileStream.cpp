@@ -87,6 +87,9 @@ TFileStream::TFileStream(const QString &aFileName, TFileMode aMode) : FFileName(
   }
 }
 
+TFileStream::TFileStream(const QString &aFileName, TAdoptedFileHandle aHandle)
+    : FFileName(aFileName), FHandle(aHandle.Handle) {}
+
 TFileStream::~TFileStream() { platform::CloseFile(FHandle); }
 
 qint64 TFileStream::Read(void *aBuffer, qint64 aCount) {

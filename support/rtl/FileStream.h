@@ -37,6 +37,12 @@ inline constexpr TFileMode fmShareDenyWrite = 0x0020;
 // No lock: the open never conflicts with anyone.
 inline constexpr TFileMode fmShareDenyNone = 0x0040;
 
+// An open file handle (a descriptor of platform/FileHandle.h) that a
+// TFileStream takes over, with whatever share lock it holds.
+struct TAdoptedFileHandle {
+  int Handle;
+};
+
 class TFileStream : public TStream {
 public:
   // Opens or creates aFileName in aMode. A refused open (missing file, no
@@ -44,6 +50,10 @@ public:
   // raises EFOpenError; a refused create raises EFCreateError. Either message
   // names the file and gives the system's reason.
   TFileStream(const QString &aFileName, TFileMode aMode);
+  // Takes over an open handle (TSafeFileWriter hands over the file it
+  // wrote this way); aFileName is the name the stream reports and its
+  // errors give.
+  TFileStream(const QString &aFileName, TAdoptedFileHandle aHandle);
   // Closes the file, which releases its share lock.
   ~TFileStream() override;
 

@@ -1,0 +1,397 @@
+// TSafeFileWriter on real files, links, FIFOs and devices: the old file
+// survives every failure, the new one arrives whole, nothing is left behind.
+#include "rtl/SafeFileWriter.h"
+
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace rtl;
+
+void WriteFile(const QString &aPath, const QByteArray &aBytes) {
+  QFile f(aPath);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(aBytes);
+}
+
+QByteArray ReadFile(const QString &aPath) {
+  QFile f(aPath);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct stat StatOf(const QString &aPath) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(QFile::encodeName(aPath).constData(), &info), 0) << aPath.toStdString();
+  return info;
+}
+
+// Every entry of a folder, hidden ones included.
+QStringList Entries(const QString &aFolder) {
+  return QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDir::Name);
+}
+
+// Runs aBody in a child process and returns its exit status (-signal when
+// it was killed). When running as the superuser, the child gives up its
+// rights first (to nobody), so that permissions bind it.
+int RunInChild(const std::function<int()> &aBody, bool aAsNobody = false) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (aAsNobody && geteuid() == 0) {
+      const gid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+        _exit(90);
+    }
+    int status = 91;
+    try {
+      status = aBody();
+    } catch (...) {
+      status = 92;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child)
+    return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+class SafeFileWriter : public ::testing::Test {
+protected:
+  TempDir dir;
+  QString path = dir.file(QStringLiteral("data.txt"));
+};
+
+TEST_F(SafeFileWriter, ReplacesTheFileOnlyAtCommitKeepingItsPermissions) {
+  WriteFile(path, "old content");
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+  const ino_t oldInode = StatOf(path).st_ino;
+  {
+    TSafeFileWriter out(path);
+    EXPECT_TRUE(out.ReplacesTarget());
+    out.WriteBuffer("new ", 4);
+    out.WriteBuffer("content, longer", 15);
+    EXPECT_EQ(ReadFile(path), "old content") << "untouched before the commit";
+    EXPECT_EQ(Entries(dir.path()).size(), 2) << "the new file lies beside the old one";
+    out.Commit();
+    EXPECT_THROW(out.WriteBuffer("x", 1), EStreamError);
+  }
+  EXPECT_EQ(ReadFile(path), "new content, longer");
+  const struct stat info = StatOf(path);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_NE(info.st_ino, oldInode);
+  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+TEST_F(SafeFileWriter, CreatesAMissingFileWithTheUsualPermissions) {
+  const mode_t mask = ::umask(022);
+  {
+    TSafeFileWriter out(path);
+    out.WriteBuffer("fresh", 5);
+    out.Commit();
+  }
+  ::umask(mask);
+  EXPECT_EQ(ReadFile(path), "fresh");
+  EXPECT_EQ(StatOf(path).st_mode & 0777, 0644u);
+}
+
+TEST_F(SafeFileWriter, WithoutCommitTheOldFileStaysAndNothingIsLeft) {
+  WriteFile(path, "old content");
+  { // destroyed unfinished, as when the caller's own work fails
+    TSafeFileWriter out(path);
+    out.WriteBuffer("half", 4);
+  }
+  try { // unwound by an exception
+    TSafeFileWriter out(path);
+    out.WriteBuffer("half", 4);
+    throw std::runtime_error("caller failed");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_EQ(ReadFile(path), "old content");
+  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+TEST_F(SafeFileWriter, ALinkStaysALinkAndItsFileIsReplaced) {
+  ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("real"))));
+  const QString real = dir.file(QStringLiteral("real/target.txt"));
+  WriteFile(real, "old");
+  ASSERT_EQ(::symlink("real/target.txt", QFile::encodeName(path).constData()), 0);
+  {
+    TSafeFileWriter out(path);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode));
+  EXPECT_EQ(ReadFile(real), "new");
+  EXPECT_EQ(Entries(dir.file(QStringLiteral("real"))), QStringList{QStringLiteral("target.txt")});
+
+  // A link to a file not there yet creates that file.
+  const QString dangling = dir.file(QStringLiteral("dangling"));
+  ASSERT_EQ(::symlink("real/later.txt", QFile::encodeName(dangling).constData()), 0);
+  {
+    TSafeFileWriter out(dangling);
+    out.WriteBuffer("later", 5);
+    out.Commit();
+  }
+  EXPECT_TRUE(S_ISLNK(StatOf(dangling).st_mode));
+  EXPECT_EQ(ReadFile(dir.file(QStringLiteral("real/later.txt"))), "later");
+}
+
+TEST_F(SafeFileWriter, AFifoIsWrittenAsAStreamAndOneNobodyReadsFailsAtOnce) {
+  const QByteArray fifo = QFile::encodeName(path);
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    TSafeFileWriter out(path);
+    FAIL() << "opened a FIFO nobody reads";
+  } catch (const EFCreateError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Nobody reads"))) << e.message().toStdString();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    TSafeFileWriter out(path);
+    EXPECT_FALSE(out.ReplacesTarget());
+    out.WriteBuffer("through the pipe", 16);
+    out.Commit();
+  }
+  char buffer[64] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 16);
+  EXPECT_EQ(QByteArray(buffer), "through the pipe");
+  ::close(reader);
+  EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
+  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+TEST_F(SafeFileWriter, ACharacterDeviceIsWrittenInPlace) {
+  {
+    TSafeFileWriter out(QStringLiteral("/dev/null"));
+    EXPECT_FALSE(out.ReplacesTarget());
+    out.WriteBuffer("gone", 4);
+    out.Commit();
+  }
+  EXPECT_TRUE(S_ISCHR(StatOf(QStringLiteral("/dev/null")).st_mode));
+  if (QFile::exists(QStringLiteral("/dev/full"))) {
+    TSafeFileWriter out(QStringLiteral("/dev/full"));
+    EXPECT_THROW(out.WriteBuffer("x", 1), EWriteError);
+    EXPECT_THROW(out.Commit(), EWriteError);
+  }
+}
+
+TEST_F(SafeFileWriter, CannotBeginWithoutAPlaceToWrite) {
+  const QString cases[] = {dir.file(QStringLiteral("no folder/data.txt")), dir.path(),
+                           dir.file(QStringLiteral("ends in slash/"))};
+  for (const QString &target : cases) {
+    try {
+      TSafeFileWriter out(target);
+      ADD_FAILURE() << "began writing " << target.toStdString();
+    } catch (const EFCreateError &e) {
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"") + target)) << e.message().toStdString();
+    }
+  }
+  EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
+// Permissions as a user without special rights meets them (run as nobody
+// when the tests run as the superuser).
+TEST_F(SafeFileWriter, PermissionsOfTheFolderAndTheFile) {
+  const QByteArray top = QFile::encodeName(dir.path());
+  ASSERT_EQ(::chmod(top.constData(), 0755), 0);
+  const QString locked = dir.file(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  const QString writable = locked + QStringLiteral("/writable.txt");
+  const QString readOnly = locked + QStringLiteral("/read-only.txt");
+  WriteFile(writable, "old writable");
+  WriteFile(readOnly, "old read-only");
+  ASSERT_EQ(::chmod(QFile::encodeName(writable).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0644), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+  const ino_t inode = StatOf(writable).st_ino;
+
+  const int status = RunInChild(
+      [&] {
+        {
+          // The folder takes no new file, the file may be written: in place.
+          TSafeFileWriter out(writable);
+          if (out.ReplacesTarget())
+            return 1;
+          out.WriteBuffer("new", 3);
+          out.Commit();
+        }
+        try {
+          TSafeFileWriter out(readOnly);
+          return 2;
+        } catch (const EFCreateError &) {
+        }
+        try {
+          TSafeFileWriter out(locked + QStringLiteral("/new.txt"));
+          return 3;
+        } catch (const EFCreateError &) {
+        }
+        return 0;
+      },
+      true);
+  EXPECT_EQ(status, 0) << "1: replaced, 2: wrote a read-only file, 3: created in a locked folder";
+  EXPECT_EQ(ReadFile(writable), "new");
+  EXPECT_EQ(StatOf(writable).st_ino, inode);
+  EXPECT_EQ(ReadFile(readOnly), "old read-only");
+  ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+TEST_F(SafeFileWriter, AFileSizeLimitLeavesTheOldFileWhole) {
+  const QByteArray old(10000, 'o');
+  WriteFile(path, old);
+  const int status = RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 65536;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      return 3;
+    TSafeFileWriter out(path);
+    const QByteArray piece(16384, 'n');
+    try {
+      for (int i = 0; i < 8; ++i)
+        out.WriteBuffer(piece.constData(), piece.size());
+    } catch (const EWriteError &) {
+      try {
+        out.Commit();
+      } catch (const EWriteError &) {
+        return 0;
+      }
+      return 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(status, 0) << "1: no write failed, 2: committed after a failed write";
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+// A writer that dies leaves its hidden file; the next writer of the same
+// target removes it, but never the file of a writer that still lives, nor a
+// file that merely looks similar.
+TEST_F(SafeFileWriter, LeftoversOfDeadWritersAreRemovedLiveOnesKept) {
+  WriteFile(path, "old");
+  const QStringList lookAlikes = {QStringLiteral(".data.txt.tmp"), QStringLiteral(".data.txt.ABCDEFGHIJKL.tmp"),
+                                  QStringLiteral(".other.txt.abcdefghijkl.tmp")};
+  for (const QString &name : lookAlikes)
+    WriteFile(dir.file(name), "someone else's");
+  EXPECT_EQ(RunInChild([&] {
+              TSafeFileWriter out(path);
+              out.WriteBuffer("half", 4);
+              std::abort();
+              return 0;
+            }),
+            -SIGABRT);
+  EXPECT_EQ(Entries(dir.path()).size(), 2 + lookAlikes.size()) << "the dead writer's file is there";
+
+  TSafeFileWriter first(path);
+  QStringList expected = lookAlikes;
+  expected << QStringLiteral("data.txt");
+  QStringList seen = Entries(dir.path());
+  EXPECT_EQ(seen.size(), expected.size() + 1) << "the dead one's file is gone, the live one's there";
+  {
+    TSafeFileWriter::TOptions sharing;
+    sharing.Share = fmShareDenyNone; // the first writer holds the old file
+    TSafeFileWriter second(path, sharing);
+    EXPECT_EQ(Entries(dir.path()).size(), expected.size() + 2) << "a live writer's file is kept";
+    second.WriteBuffer("second", 6);
+    second.Commit();
+  }
+  first.WriteBuffer("first", 5);
+  first.Commit();
+  EXPECT_EQ(ReadFile(path), "first");
+  seen = Entries(dir.path());
+  expected.sort();
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(SafeFileWriter, ShareModesHoldAcrossTheReplacement) {
+  WriteFile(path, "old");
+  {
+    // Another open that shares nothing keeps the writer out.
+    TFileStream holder(path, fmOpenRead | fmShareDenyWrite);
+    EXPECT_THROW(TSafeFileWriter{path}, EFCreateError);
+    TSafeFileWriter::TOptions readersWelcome;
+    readersWelcome.Share = fmShareDenyWrite;
+    TSafeFileWriter shared(path, readersWelcome); // both only read-share: no conflict
+  }
+  {
+    // The kept file is locked from the moment it has the name.
+    TSafeFileWriter out(path);
+    out.WriteBuffer("kept", 4);
+    std::unique_ptr<TFileStream> kept = out.CommitAndKeepOpen();
+    EXPECT_EQ(kept->FileName(), path);
+    EXPECT_EQ(kept->Position(), 4);
+    EXPECT_THROW(TFileStream(path, fmOpenRead | fmShareDenyWrite), EFOpenError);
+    kept->WriteBuffer("!", 1);
+  }
+  EXPECT_EQ(ReadFile(path), "kept!");
+
+  // A file object that holds its file without sharing saves over it and
+  // keeps holding it.
+  auto holder = std::make_unique<TFileStream>(path, fmOpenReadWrite | fmShareExclusive);
+  TSafeFileWriter::TOptions held;
+  held.TargetHeldByCaller = true;
+  TSafeFileWriter out(path, held);
+  out.WriteBuffer("saved", 5);
+  std::unique_ptr<TFileStream> kept = out.CommitAndKeepOpen();
+  holder.reset();
+  EXPECT_THROW(TFileStream(path, fmOpenRead | fmShareDenyWrite), EFOpenError);
+  kept.reset();
+  EXPECT_EQ(ReadFile(path), "saved");
+}
+
+// Killed at random moments while saving one of two contents over and over,
+// the file is always one of them, whole.
+TEST_F(SafeFileWriter, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
+  const QByteArray contents[2] = {QByteArray(1 << 20, 'a'), QByteArray(3 << 19, 'b')};
+  WriteFile(path, contents[0]);
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 1;; ++i) {
+        TSafeFileWriter out(path);
+        const QByteArray &content = contents[i % 2];
+        for (qsizetype at = 0; at < content.size(); at += 65536)
+          out.WriteBuffer(content.constData() + at, 65536);
+        out.Commit();
+      }
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const QByteArray now = ReadFile(path);
+    ASSERT_TRUE(now == contents[0] || now == contents[1]) << "round " << round << ": " << now.size() << " bytes";
+  }
+  { // the next save cleans what the last kill left
+    TSafeFileWriter out(path);
+    out.Commit();
+  }
+  EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+} // namespace
