@@ -1,0 +1,77 @@
+// The vendor index: the entries of all registry files sorted by prefix, in
+// fixed-size pages, with a header that names the source files (path, size,
+// modification time) and carries a checksum of itself and of each page.
+// A lookup reads the header and the few pages its keys fall into; each page
+// is checked when it is read, so a damaged index is noticed and rebuilt
+// rather than trusted.
+#pragma once
+
+#include "VendorRegistryCsv.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// A registry file as found when the index was built, with what it gave.
+struct VendorSourceStamp {
+  VendorRegistryKind registry;
+  QString path;
+  bool exists = false;
+  qint64 size = 0;
+  qint64 modifiedMs = 0; // milliseconds since the epoch
+  qint64 entries = 0;    // filled in from the file's content
+  QString problem;       // the whole message, naming the file; empty when sound
+
+  // Same file, same size and date: the index built from it still holds.
+  bool sameFileAs(const VendorSourceStamp &aOther) const {
+    return registry == aOther.registry && path == aOther.path && exists == aOther.exists &&
+           size == aOther.size && modifiedMs == aOther.modifiedMs;
+  }
+};
+
+// The index bytes for these sources and entries. Entries are sorted; of
+// several entries with one key the first is kept.
+QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std::vector<VendorEntry> aEntries);
+
+class VendorIndex {
+public:
+  enum class Find { Found, NotFound, Damaged };
+  struct Hit {
+    VendorRegistryKind registry;
+    QByteArray organisation;
+  };
+
+  // Opens an index file and checks its header: the empty text when it can be
+  // used for exactly the sources aExpected, else why not (missing, foreign,
+  // damaged, stale).
+  QString openFile(const QString &aPath, const std::vector<VendorSourceStamp> &aExpected);
+  // Uses index bytes just built (trusted, not read again).
+  void openBytes(QByteArray aBytes);
+
+  const std::vector<VendorSourceStamp> &sources() const { return FSources; }
+
+  // The entry with exactly aKey. Damaged when the page it lies in fails its
+  // check or cannot be read; the index must then be rebuilt.
+  Find find(std::uint64_t aKey, Hit &aHit);
+
+private:
+  struct Page {
+    QByteArray bytes;
+    std::vector<std::uint16_t> offsets; // of each record, in key order
+  };
+  QString readHeader(const QByteArray &aHeader, qint64 aFileSize);
+  const Page *page(std::uint32_t aIndex);
+
+  std::unique_ptr<QFile> FFile; // unbuffered; pages are read one at a time
+  QByteArray FBytes;            // the whole index, when built in this process
+  std::uint32_t FHeaderSize = 0;
+  std::vector<VendorSourceStamp> FSources;
+  std::vector<std::uint64_t> FFirstKeys;       // per page
+  std::vector<std::uint64_t> FPageChecksums;   // per page
+  std::unordered_map<std::uint32_t, Page> FPages; // pages read and checked so far
+};

@@ -1,0 +1,264 @@
+// The vendor registry: which files are used, and the index over them.
+#include "VendorRegistry.h"
+
+#include "VendorIndex.h"
+#include "VendorRegistryCsv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+// Registry files are a few MiB; anything far larger is no registry file and
+// is not read into memory.
+constexpr qint64 maxRegistryFileSize = 64 * 1024 * 1024;
+
+const char *const registryNames[VendorRegistryKindCount] = {"MA-L", "MA-M", "MA-S", "IAB"};
+const char *const registryFiles[VendorRegistryKindCount] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
+const int registryBits[VendorRegistryKindCount] = {24, 28, 36, 36};
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// fallback below the home folder.
+QString xdgFolder(const char *aVariable, const QString &aFallbackBelowHome) {
+  const QString value = qEnvironmentVariable(aVariable);
+  if (!value.isEmpty() && QDir::isAbsolutePath(value))
+    return value;
+  return QDir::homePath() + QLatin1Char('/') + aFallbackBelowHome;
+}
+
+VendorSourceStamp stampOf(VendorRegistryKind aKind, const QString &aPath) {
+  VendorSourceStamp stamp;
+  stamp.registry = aKind;
+  stamp.path = aPath;
+  const QFileInfo info(aPath);
+  stamp.exists = info.exists() && !info.isDir();
+  if (stamp.exists) {
+    stamp.size = info.size();
+    stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+  }
+  return stamp;
+}
+
+// Reads one registry file into aEntries; sets the stamp's entry count and
+// its problem message.
+void readRegistryFile(VendorSourceStamp &aStamp, std::vector<VendorEntry> &aEntries) {
+  QFile file(aStamp.path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    aStamp.problem = QStringLiteral("%1: cannot be read: %2").arg(aStamp.path, file.errorString());
+    return;
+  }
+  const QByteArray text = file.read(maxRegistryFileSize + 1);
+  if (text.size() > maxRegistryFileSize) {
+    aStamp.problem = QStringLiteral("%1: too large for a registry file (over %2 MiB); not used")
+                         .arg(aStamp.path)
+                         .arg(maxRegistryFileSize / (1024 * 1024));
+    return;
+  }
+  if (file.error() != QFileDevice::NoError) {
+    aStamp.problem = QStringLiteral("%1: cannot be read: %2").arg(aStamp.path, file.errorString());
+    return;
+  }
+  VendorFileContent content = ParseVendorCsv(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  aStamp.entries = static_cast<qint64>(content.entries.size());
+  if (!content.problem.isEmpty())
+    aStamp.problem = QStringLiteral("%1: damaged: %2; %3 entries used").arg(aStamp.path, content.problem).arg(aStamp.entries);
+  aEntries.insert(aEntries.end(), std::make_move_iterator(content.entries.begin()),
+                  std::make_move_iterator(content.entries.end()));
+}
+
+std::uint64_t addressValue(const MacAddress &aAddress) {
+  std::uint64_t value = 0;
+  for (std::uint8_t byte : aAddress)
+    value = value << 8 | byte;
+  return value;
+}
+
+// A short, stable name for the index of one choice of folders, so that
+// switching between folders does not rebuild the index each time.
+QString indexFileName(const QStringList &aFolders) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const QByteArray &bytes : {aFolders.join(QChar(0)).toUtf8()})
+    for (char c : bytes) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ull;
+    }
+  return QStringLiteral("vendors-%1.idx").arg(hash, 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString VendorRegistryName(VendorRegistryKind aKind) {
+  return QString::fromLatin1(registryNames[static_cast<int>(aKind)]);
+}
+
+int VendorRegistryPrefixBits(VendorRegistryKind aKind) { return registryBits[static_cast<int>(aKind)]; }
+
+QString VendorRegistryFileName(VendorRegistryKind aKind) {
+  return QString::fromLatin1(registryFiles[static_cast<int>(aKind)]);
+}
+
+QString VendorBlock::assignment() const {
+  QString digits;
+  for (std::uint8_t byte : prefix)
+    digits += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+  return digits.left(prefixBits / 4).toUpper();
+}
+
+struct VendorRegistry::Impl {
+  VendorRegistryOptions options;
+  // The files chosen, as found now; a registry without a file carries its
+  // message already.
+  std::vector<VendorSourceStamp> selection;
+  bool opened = false;
+  VendorIndex index;
+  QString indexPath;
+  QString indexNote;
+
+  void select();
+  void open();
+  void rebuild(const QString &aReason);
+  bool anyFile() const {
+    return std::any_of(selection.begin(), selection.end(), [](const VendorSourceStamp &s) { return s.exists; });
+  }
+};
+
+// For each registry: the file in the named folder; else the user's copy when
+// it is newer than the system's or the system has none; else the system's.
+void VendorRegistry::Impl::select() {
+  for (int k = 0; k < VendorRegistryKindCount; ++k) {
+    const auto kind = static_cast<VendorRegistryKind>(k);
+    const QString name = VendorRegistryFileName(kind);
+    VendorSourceStamp chosen;
+    if (!options.registryFolder.isEmpty()) {
+      chosen = stampOf(kind, options.registryFolder + QLatin1Char('/') + name);
+      if (!chosen.exists)
+        chosen.problem = QStringLiteral("%1: missing; no %2 vendors").arg(chosen.path, VendorRegistryName(kind));
+    } else {
+      const VendorSourceStamp user = stampOf(kind, options.userFolder + QLatin1Char('/') + name);
+      const VendorSourceStamp system = stampOf(kind, options.systemFolder + QLatin1Char('/') + name);
+      chosen = user.exists && (!system.exists || user.modifiedMs > system.modifiedMs) ? user : system;
+      if (!chosen.exists)
+        chosen.problem = QStringLiteral("%1: missing; no %2 vendors (install the ieee-data package, or place %3 in %4)")
+                       .arg(system.path, VendorRegistryName(kind), name, options.userFolder);
+    }
+    selection.push_back(chosen);
+  }
+}
+
+void VendorRegistry::Impl::open() {
+  if (opened)
+    return;
+  opened = true;
+  if (!anyFile())
+    return; // nothing to look up; the missing files are reported
+  if (!options.useIndexFile) {
+    rebuild(QStringLiteral("no index file is kept; the registry files were read"));
+    return;
+  }
+  const QStringList folders = {options.registryFolder, options.userFolder, options.systemFolder};
+  indexPath = options.cacheFolder + QLatin1Char('/') + indexFileName(folders);
+  const QString why = index.openFile(indexPath, selection);
+  if (!why.isEmpty())
+    rebuild(why);
+}
+
+// Reads the chosen files, builds the index and keeps it in the cache folder
+// (when it can); lookups then use the bytes just built.
+void VendorRegistry::Impl::rebuild(const QString &aReason) {
+  std::vector<VendorEntry> entries;
+  std::vector<VendorSourceStamp> stamps = selection;
+  for (VendorSourceStamp &stamp : stamps)
+    if (stamp.exists)
+      readRegistryFile(stamp, entries);
+  QByteArray bytes = BuildVendorIndex(stamps, std::move(entries));
+
+  if (!options.useIndexFile) {
+    indexNote = aReason;
+  } else {
+    indexNote = QStringLiteral("built: %1").arg(aReason);
+    QSaveFile file(indexPath);
+    if (!QDir().mkpath(options.cacheFolder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
+      indexNote = QStringLiteral("not kept: %1 cannot be written (%2); the registry files are read at each start")
+                      .arg(indexPath, file.errorString());
+      indexPath.clear();
+    }
+  }
+  index.openBytes(std::move(bytes));
+}
+
+VendorRegistry::VendorRegistry(VendorRegistryOptions aOptions) : d(std::make_unique<Impl>()) {
+  d->options = std::move(aOptions);
+  if (d->options.userFolder.isEmpty())
+    d->options.userFolder = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) +
+                            QStringLiteral("/macformatter/ieee");
+  if (d->options.systemFolder.isEmpty())
+    d->options.systemFolder = QStringLiteral("/usr/share/ieee-data");
+  if (d->options.cacheFolder.isEmpty())
+    d->options.cacheFolder = xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/macformatter");
+  d->select();
+}
+
+VendorRegistry::~VendorRegistry() = default;
+
+std::optional<VendorBlock> VendorRegistry::lookup(const MacAddress &aAddress) {
+  d->open();
+  if (!d->anyFile())
+    return std::nullopt;
+  const std::uint64_t address = addressValue(aAddress);
+  for (int bits : {36, 28, 24}) {
+    VendorIndex::Hit hit;
+    VendorIndex::Find result = d->index.find(VendorKey(address, bits), hit);
+    if (result == VendorIndex::Find::Damaged) {
+      d->rebuild(QStringLiteral("a page failed its check"));
+      result = d->index.find(VendorKey(address, bits), hit);
+    }
+    if (result != VendorIndex::Find::Found)
+      continue;
+    VendorBlock block;
+    block.organisation = QString::fromUtf8(hit.organisation);
+    block.registry = hit.registry;
+    block.prefixBits = bits;
+    const std::uint64_t first = VendorKey(address, bits) >> 8;
+    for (int i = 0; i < 6; ++i)
+      block.prefix[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * (5 - i)));
+    return block;
+  }
+  return std::nullopt;
+}
+
+std::vector<VendorSource> VendorRegistry::sources() {
+  d->open();
+  const std::vector<VendorSourceStamp> &known = d->anyFile() ? d->index.sources() : d->selection;
+  std::vector<VendorSource> result;
+  for (const VendorSourceStamp &stamp : known)
+    result.push_back(VendorSource{stamp.registry, stamp.path, stamp.exists,
+                                  stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modifiedMs) : QDateTime(),
+                                  stamp.entries});
+  return result;
+}
+
+QStringList VendorRegistry::problems() {
+  d->open();
+  QStringList result;
+  for (const VendorSourceStamp &stamp : d->anyFile() ? d->index.sources() : d->selection)
+    if (!stamp.problem.isEmpty())
+      result << stamp.problem;
+  return result;
+}
+
+QString VendorRegistry::indexPath() {
+  d->open();
+  return d->indexPath;
+}
+
+QString VendorRegistry::indexNote() {
+  d->open();
+  if (!d->anyFile())
+    return QStringLiteral("no registry files, no index");
+  return d->indexNote;
+}

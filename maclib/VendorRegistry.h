@@ -1,0 +1,108 @@
+// Vendors of MAC addresses from the IEEE registries (MA-L, MA-M, MA-S, IAB),
+// read from their CSV files and answered through a compact index that is
+// built once and kept in the user's cache folder.
+#pragma once
+
+#include "MacNotation.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The registry a block of addresses was assigned from.
+enum class VendorRegistryKind : std::uint8_t {
+  MaL = 0, // 24-bit blocks, oui.csv
+  MaM = 1, // 28-bit blocks, mam.csv
+  MaS = 2, // 36-bit blocks, oui36.csv
+  Iab = 3, // 36-bit blocks, iab.csv (closed registry, still in use)
+};
+inline constexpr int VendorRegistryKindCount = 4;
+
+// "MA-L", "MA-M", "MA-S" or "IAB", as the registry files write it.
+QString VendorRegistryName(VendorRegistryKind aKind);
+// The prefix length of the registry's blocks: 24, 28 or 36.
+int VendorRegistryPrefixBits(VendorRegistryKind aKind);
+// The registry's file name: "oui.csv", "mam.csv", "oui36.csv" or "iab.csv".
+QString VendorRegistryFileName(VendorRegistryKind aKind);
+
+// One assigned block of addresses.
+struct VendorBlock {
+  QString organisation;        // as registered, blanks around it removed
+  VendorRegistryKind registry; // the registry the block comes from
+  int prefixBits;              // 24, 28 or 36
+  MacAddress prefix;           // the block's first address (bits past the prefix are 0)
+
+  // The assignment as the registry writes it: prefixBits / 4 upper-case
+  // hexadecimal digits, e.g. "70B3D5F2F".
+  QString assignment() const;
+  bool operator==(const VendorBlock &) const = default;
+};
+
+// One registry file as used (or looked for).
+struct VendorSource {
+  VendorRegistryKind registry;
+  QString path;       // the file used; when none was found, where it was expected
+  bool present;       // the file exists (problems() says when it could not be used)
+  QDateTime modified; // its modification time (local), invalid when absent
+  qint64 entries;     // blocks taken from it
+};
+
+// Where the registry looks for its files and keeps its index. Empty fields
+// take the defaults named beside them.
+struct VendorRegistryOptions {
+  // A folder that replaces the default search for registry files; its files
+  // are used as they are, each one missing there is reported.
+  QString registryFolder;
+  // The user's copies: default $XDG_DATA_HOME/macformatter/ieee (else
+  // ~/.local/share/macformatter/ieee). A file here is used when it is newer
+  // than the system's copy of the same registry, or when that is missing.
+  QString userFolder;
+  // The system's copies: default /usr/share/ieee-data (Debian's ieee-data).
+  QString systemFolder;
+  // Where the index is kept: default $XDG_CACHE_HOME/macformatter (else
+  // ~/.cache/macformatter). With useIndexFile false no index file is read
+  // or written: the files are parsed into memory on first use.
+  QString cacheFolder;
+  bool useIndexFile = true;
+};
+
+// The vendor registry. Creating it only looks at file dates; the first
+// question (lookup, sources, problems) opens the index, building it from the
+// registry files when it is missing, stale, damaged or foreign. A lookup then
+// reads only the index header and the pages it needs (tens of KiB), and
+// remembers the pages it has read.
+//
+// Nothing here throws for a missing or damaged file: each problem becomes
+// one message in problems(), and lookup() answers from what could be read
+// (nothing at all when no file is there).
+class VendorRegistry {
+public:
+  explicit VendorRegistry(VendorRegistryOptions aOptions = {});
+  ~VendorRegistry();
+  VendorRegistry(const VendorRegistry &) = delete;
+  VendorRegistry &operator=(const VendorRegistry &) = delete;
+
+  // The block with the longest prefix that holds aAddress: a 28- or 36-bit
+  // block wins over the 24-bit block it lies in. Nothing when no block holds it.
+  std::optional<VendorBlock> lookup(const MacAddress &aAddress);
+
+  // The four registry files, in the order MA-L, MA-M, MA-S, IAB.
+  std::vector<VendorSource> sources();
+
+  // One message for each missing or damaged registry file, naming the file.
+  QStringList problems();
+
+  // The index file in use, or the empty text when the registry works from
+  // memory (index disabled, or the cache folder cannot be written); then
+  // indexNote() says why.
+  QString indexPath();
+  QString indexNote();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,221 @@
+// Reading the IEEE registry CSV files.
+#include "VendorRegistryCsv.h"
+
+#include <optional>
+
+namespace {
+
+constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
+
+std::string_view trimmed(std::string_view aText) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!aText.empty() && isBlank(aText.front()))
+    aText.remove_prefix(1);
+  while (!aText.empty() && isBlank(aText.back()))
+    aText.remove_suffix(1);
+  return aText;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+std::optional<VendorRegistryKind> registryOf(std::string_view aName) {
+  for (int k = 0; k < VendorRegistryKindCount; ++k) {
+    const auto kind = static_cast<VendorRegistryKind>(k);
+    if (equalsIgnoringCase(aName, VendorRegistryName(kind).toStdString()))
+      return kind;
+  }
+  return std::nullopt;
+}
+
+// The assignment's digits as the high bits of a 48-bit address, when it has
+// exactly aDigits hexadecimal digits.
+std::optional<std::uint64_t> assignmentAddress(std::string_view aText, int aDigits) {
+  if (aText.size() != static_cast<std::size_t>(aDigits))
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : aText) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
+    value = value << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return value << (48 - 4 * aDigits);
+}
+
+// The name cut to at most aMax bytes, never inside a UTF-8 sequence.
+QByteArray limitedName(std::string_view aName, int aMax) {
+  if (aName.size() > static_cast<std::size_t>(aMax)) {
+    std::size_t cut = static_cast<std::size_t>(aMax);
+    while (cut > 0 && (static_cast<unsigned char>(aName[cut]) & 0xC0) == 0x80)
+      --cut;
+    aName = trimmed(aName.substr(0, cut));
+  }
+  return QByteArray(aName.data(), static_cast<qsizetype>(aName.size()));
+}
+
+bool isHeader(const CsvRecord &aRecord) {
+  return aRecord.fields.size() >= 3 && equalsIgnoringCase(trimmed(aRecord.fields[0]), "Registry") &&
+         equalsIgnoringCase(trimmed(aRecord.fields[1]), "Assignment");
+}
+
+} // namespace
+
+CsvReader::CsvReader(std::string_view aText) : FText(aText) {
+  if (FText.substr(0, utf8Bom.size()) == utf8Bom)
+    FPos = utf8Bom.size();
+}
+
+bool CsvReader::next(CsvRecord &aRecord) {
+  aRecord.fields.clear();
+  FScratch.clear();
+  if (FPos >= FText.size())
+    return false;
+  aRecord.line = FLine;
+
+  const auto endLine = [&](std::size_t aBreakAt) {
+    // Consume one line break at aBreakAt: LF, CR LF or a lone CR.
+    FPos = aBreakAt + 1;
+    if (FText[aBreakAt] == '\r' && FPos < FText.size() && FText[FPos] == '\n')
+      ++FPos;
+    ++FLine;
+  };
+
+  while (true) {
+    if (FPos < FText.size() && FText[FPos] == '"') {
+      // Quoted field: up to the quote that is not doubled.
+      std::size_t pos = FPos + 1;
+      std::string copy;
+      bool hasDoubled = false;
+      std::size_t start = pos;
+      bool closed = false;
+      while (pos < FText.size()) {
+        const char c = FText[pos];
+        if (c == '"') {
+          if (pos + 1 < FText.size() && FText[pos + 1] == '"') {
+            copy.append(FText.substr(start, pos + 1 - start));
+            pos += 2;
+            start = pos;
+            hasDoubled = true;
+            continue;
+          }
+          closed = true;
+          break;
+        }
+        if (c == '\n' || (c == '\r' && (pos + 1 >= FText.size() || FText[pos + 1] != '\n')))
+          ++FLine;
+        ++pos;
+      }
+      if (!closed) {
+        FCutOff = true;
+        FPos = FText.size();
+        return true; // the fields so far; the open one is lost
+      }
+      std::size_t end = pos; // at the closing quote
+      // Text between the closing quote and the next comma or line break
+      // stays part of the field, as lenient readers keep it.
+      std::size_t after = end + 1;
+      while (after < FText.size() && FText[after] != ',' && FText[after] != '\n' && FText[after] != '\r')
+        ++after;
+      if (hasDoubled || after > end + 1) {
+        copy.append(FText.substr(start, end - start));
+        copy.append(FText.substr(end + 1, after - end - 1));
+        FScratch.push_back(std::move(copy));
+        aRecord.fields.push_back(FScratch.back());
+      } else {
+        aRecord.fields.push_back(FText.substr(start, end - start));
+      }
+      FPos = after;
+    } else {
+      std::size_t end = FPos;
+      while (end < FText.size() && FText[end] != ',' && FText[end] != '\n' && FText[end] != '\r')
+        ++end;
+      aRecord.fields.push_back(FText.substr(FPos, end - FPos));
+      FPos = end;
+    }
+
+    if (FPos >= FText.size()) {
+      FCutOff = true; // no line break after the last record
+      break;
+    }
+    if (FText[FPos] == ',') {
+      ++FPos;
+      continue;
+    }
+    endLine(FPos);
+    break;
+  }
+
+  return true;
+}
+
+VendorFileContent ParseVendorCsv(std::string_view aText) {
+  VendorFileContent content;
+  CsvReader reader(aText);
+  CsvRecord record;
+  qint64 skipped = 0;
+  qint64 firstSkippedLine = 0;
+  qint64 cutOffLine = 0;
+  bool first = true;
+
+  while (reader.next(record)) {
+    const bool isFirst = first;
+    first = false;
+    if (isFirst && isHeader(record))
+      continue;
+    if (record.fields.size() == 1 && trimmed(record.fields[0]).empty())
+      continue; // blank line
+
+    std::optional<VendorRegistryKind> kind;
+    std::optional<std::uint64_t> address;
+    std::string_view name;
+    if (record.fields.size() >= 3) {
+      kind = registryOf(trimmed(record.fields[0]));
+      if (kind)
+        address = assignmentAddress(trimmed(record.fields[1]), VendorRegistryPrefixBits(*kind) / 4);
+      name = trimmed(record.fields[2]);
+    }
+    // A last record without its line break keeps its name only when the
+    // address column follows it, so the name itself was not cut.
+    const bool lastCut = reader.cutOff();
+    if (lastCut && record.fields.size() < 4) {
+      cutOffLine = record.line;
+      break;
+    }
+    if (!kind || !address || name.empty()) {
+      if (skipped++ == 0)
+        firstSkippedLine = record.line;
+      continue;
+    }
+    content.entries.push_back(VendorEntry{VendorKey(*address, VendorRegistryPrefixBits(*kind)), *kind,
+                                          limitedName(name, VendorOrganisationMaxBytes)});
+  }
+
+  QStringList problems;
+  if (cutOffLine > 0)
+    problems << QStringLiteral("cut off in line %1").arg(cutOffLine);
+  if (skipped > 0)
+    problems << (skipped == 1 ? QStringLiteral("line %1 is no registry entry").arg(firstSkippedLine)
+                              : QStringLiteral("%1 lines are no registry entries, the first is line %2")
+                                    .arg(skipped)
+                                    .arg(firstSkippedLine));
+  if (content.entries.empty() && (skipped > 0 || cutOffLine > 0 || first))
+    problems.prepend(QStringLiteral("no registry entries found"));
+  if (!problems.isEmpty())
+    content.problem = problems.join(QStringLiteral("; "));
+  return content;
+}

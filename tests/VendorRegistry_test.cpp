@@ -1,0 +1,437 @@
+// The vendor registry on small registry files: the CSV reader, longest-prefix
+// lookups, missing and damaged files, the choice between the user's and the
+// system's copies, and the index kept in the cache folder.
+#include "VendorRegistry.h"
+#include "VendorRegistryCsv.h"
+
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixtures() { return qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors"); }
+
+MacAddress mac(const char *aText) { return *ParseMacAddress(QString::fromLatin1(aText)); }
+
+QByteArray readAll(const QString &aPath) {
+  QFile file(aPath);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << aPath.toStdString();
+  return file.readAll();
+}
+
+void writeAll(const QString &aPath, const QByteArray &aBytes) {
+  QFile file(aPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << aPath.toStdString();
+  ASSERT_EQ(file.write(aBytes), aBytes.size());
+}
+
+// Sets a file's modification time, so that tests do not depend on the
+// clock's resolution between two writes.
+void setModified(const QString &aPath, const QDateTime &aTime) {
+  QFile file(aPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(aTime, QFileDevice::FileModificationTime));
+}
+
+void copyFixtures(const QString &aTarget) {
+  QDir().mkpath(aTarget);
+  for (const QString &name : QDir(fixtures()).entryList(QDir::Files))
+    writeAll(aTarget + u'/' + name, readAll(fixtures() + u'/' + name));
+}
+
+// A registry over one folder, with its index in the test's own cache folder.
+VendorRegistryOptions folderOptions(const QString &aFolder, const QString &aCache) {
+  VendorRegistryOptions options;
+  options.registryFolder = aFolder;
+  options.cacheFolder = aCache;
+  return options;
+}
+
+std::vector<std::string> fieldsOf(const CsvRecord &aRecord) {
+  return {aRecord.fields.begin(), aRecord.fields.end()};
+}
+
+// --- CSV reader --------------------------------------------------------
+
+struct CsvCase {
+  const char *name;
+  std::string_view text;
+  std::vector<std::vector<std::string>> records;
+  bool cutOff;
+};
+
+const CsvCase csvCases[] = {
+    {"PlainLf", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}, false},
+    {"CrLf", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, false},
+    {"LoneCr", "a,b\rc,d\r", {{"a", "b"}, {"c", "d"}}, false},
+    {"Bom", "\xEF\xBB\xBFRegistry,x\n", {{"Registry", "x"}}, false},
+    {"QuotedComma", "\"a, b\",c\n", {{"a, b", "c"}}, false},
+    {"DoubledQuotes", "\"say \"\"hi\"\"\",\"\"\"\"\n", {{"say \"hi\"", "\""}}, false},
+    {"QuotedLineBreaks", "\"one\r\ntwo\",x\r\nnext\r\n", {{"one\r\ntwo", "x"}, {"next"}}, false},
+    {"EmptyFields", ",,\n\"\",x\n", {{"", "", ""}, {"", "x"}}, false},
+    {"TextAfterClosingQuote", "\"a\"b,c\n", {{"ab", "c"}}, false},
+    {"NoLastLineBreak", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}, true},
+    {"QuoteOpenAtEnd", "a,b\nc,\"d, e", {{"a", "b"}, {"c"}}, true},
+};
+
+class CsvReaderTest : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvReaderTest, Records) {
+  const CsvCase &c = GetParam();
+  CsvReader reader(c.text);
+  std::vector<std::vector<std::string>> records;
+  CsvRecord record;
+  while (reader.next(record))
+    records.push_back(fieldsOf(record));
+  EXPECT_EQ(records, c.records);
+  EXPECT_EQ(reader.cutOff(), c.cutOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CsvReaderTest, ::testing::ValuesIn(csvCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(CsvReader, CountsLinesInsideQuotedFields) {
+  CsvReader reader("h\n\"a\nb\nc\",x\nlast\n");
+  CsvRecord record;
+  ASSERT_TRUE(reader.next(record));
+  ASSERT_TRUE(reader.next(record));
+  EXPECT_EQ(record.line, 2);
+  ASSERT_TRUE(reader.next(record));
+  EXPECT_EQ(record.line, 5);
+}
+
+// --- Lookups on sound files ---------------------------------------------
+
+struct LookupCase {
+  const char *name;
+  const char *address;
+  std::optional<VendorBlock> expected;
+};
+
+const LookupCase lookupCases[] = {
+    {"SmallBlockInsideAuthorityBlock", "70:b3:d5:f2:f0:11",
+     VendorBlock{"Marlin Telemetry s.r.o.", VendorRegistryKind::MaS, 36, {0x70, 0xB3, 0xD5, 0xF2, 0xF0, 0x00}}},
+    {"AuthorityBlockOutsideSmallBlocks", "70:b3:d5:f3:00:01",
+     VendorBlock{"IEEE Registration Authority", VendorRegistryKind::MaL, 24, {0x70, 0xB3, 0xD5, 0, 0, 0}}},
+    {"MediumBlock", "74:1a:e0:9f:ff:ff",
+     VendorBlock{"Tern Avionics GmbH", VendorRegistryKind::MaM, 28, {0x74, 0x1A, 0xE0, 0x90, 0, 0}}},
+    {"IabBlock", "00:50:c2:7d:50:00",
+     VendorBlock{"Brightwater Signal GmbH", VendorRegistryKind::Iab, 36, {0x00, 0x50, 0xC2, 0x7D, 0x50, 0x00}}},
+    {"QuotedNameWithCommaAndQuotes", "a0:47:d7:00:00:01",
+     VendorBlock{"Quill, Ink & Co. \"Stationers\"", VendorRegistryKind::MaL, 24, {0xA0, 0x47, 0xD7, 0, 0, 0}}},
+    {"NameAfterMultiLineAddress", "3c:2e:f9:12:34:56",
+     VendorBlock{"Padded Name Industries", VendorRegistryKind::MaL, 24, {0x3C, 0x2E, 0xF9, 0, 0, 0}}},
+    {"Utf8Name", "f4:a4:e0:00:00:00",
+     VendorBlock{QString::fromUtf8("Nordvik N\xC3\xA4t AB"), VendorRegistryKind::MaL, 24, {0xF4, 0xA4, 0xE0, 0, 0, 0}}},
+    {"Unassigned", "02:00:00:00:00:01", std::nullopt},
+    {"JustBelowAnEntry", "00:d0:ee:ff:ff:ff", std::nullopt},
+    {"LastAddressOfABlock", "00:d0:ef:ff:ff:ff",
+     VendorBlock{"Fernwald Instruments", VendorRegistryKind::MaL, 24, {0x00, 0xD0, 0xEF, 0, 0, 0}}},
+};
+
+class VendorLookupTest : public ::testing::TestWithParam<LookupCase> {
+protected:
+  TempDir cache;
+};
+
+TEST_P(VendorLookupTest, LongestPrefixWins) {
+  const LookupCase &c = GetParam();
+  // Once building the index, once reading it back from the cache folder.
+  for (int round = 0; round < 2; ++round) {
+    VendorRegistry registry(folderOptions(fixtures(), cache.path()));
+    EXPECT_EQ(registry.lookup(mac(c.address)), c.expected) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VendorLookupTest, ::testing::ValuesIn(lookupCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(VendorBlock, Assignment) {
+  EXPECT_EQ((VendorBlock{"", VendorRegistryKind::MaS, 36, {0x70, 0xB3, 0xD5, 0xF2, 0xF0, 0}}.assignment()),
+            "70B3D5F2F");
+  EXPECT_EQ((VendorBlock{"", VendorRegistryKind::MaM, 28, {0x74, 0x1A, 0xE0, 0x90, 0, 0}}.assignment()), "741AE09");
+  EXPECT_EQ((VendorBlock{"", VendorRegistryKind::MaL, 24, {0x00, 0xD0, 0xEF, 0, 0, 0}}.assignment()), "00D0EF");
+}
+
+TEST(VendorRegistry, SoundFilesGiveSourcesAndNoProblems) {
+  TempDir cache;
+  VendorRegistry registry(folderOptions(fixtures(), cache.path()));
+  EXPECT_EQ(registry.problems(), QStringList());
+  const auto sources = registry.sources();
+  ASSERT_EQ(sources.size(), 4u);
+  const qint64 expectedEntries[] = {7, 2, 2, 1};
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(sources[i].registry, static_cast<VendorRegistryKind>(i));
+    EXPECT_EQ(sources[i].path, fixtures() + u'/' + VendorRegistryFileName(sources[i].registry));
+    EXPECT_TRUE(sources[i].present);
+    EXPECT_EQ(sources[i].modified, QFileInfo(sources[i].path).lastModified());
+    EXPECT_EQ(sources[i].entries, expectedEntries[i]) << sources[i].path.toStdString();
+  }
+  EXPECT_TRUE(registry.indexPath().startsWith(cache.path()));
+}
+
+// --- Missing and damaged files ------------------------------------------
+
+TEST(VendorRegistry, MissingFilesAreNamedAndTheRestStillAnswers) {
+  TempDir folder;
+  TempDir cache;
+  writeAll(folder.file("oui.csv"), readAll(fixtures() + "/oui.csv"));
+  VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+  EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments");
+  // The 36-bit file is missing, so the authority's own 24-bit block answers.
+  EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->prefixBits, 24);
+  const QStringList problems = registry.problems();
+  ASSERT_EQ(problems.size(), 3);
+  for (const char *name : {"mam.csv", "oui36.csv", "iab.csv"})
+    EXPECT_EQ(problems.filter(folder.file(QString::fromLatin1(name)) + ": missing").size(), 1) << name;
+}
+
+TEST(VendorRegistry, NoFilesAtAllAnswersNothing) {
+  TempDir folder;
+  TempDir cache;
+  VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+  EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01")), std::nullopt);
+  EXPECT_EQ(registry.problems().size(), 4);
+  EXPECT_TRUE(QDir(cache.path()).isEmpty());
+}
+
+TEST(VendorRegistry, SystemFolderMissingSaysWhatToInstall) {
+  TempDir empty;
+  TempDir cache;
+  VendorRegistryOptions options;
+  options.userFolder = empty.file("user");
+  options.systemFolder = empty.file("system");
+  options.cacheFolder = cache.path();
+  VendorRegistry registry(options);
+  const QStringList problems = registry.problems();
+  ASSERT_EQ(problems.size(), 4);
+  EXPECT_TRUE(problems[0].startsWith(empty.file("system/oui.csv") + ": missing")) << problems[0].toStdString();
+  EXPECT_TRUE(problems[0].contains("ieee-data"));
+}
+
+struct DamageCase {
+  const char *name;
+  QByteArray ouiCsv;
+  const char *problem; // expected part of the one message about oui.csv
+  const char *knownAddress;
+  const char *lostAddress;
+};
+
+const DamageCase damageCases[] = {
+    {"CutOffInName",
+     "Registry,Assignment,Organization Name,Organization Address\r\n"
+     "MA-L,00D0EF,Fernwald Instruments,1 Quarry Road\r\n"
+     "MA-L,A047D7,\"Quill, In",
+     "cut off in line 3", "00:d0:ef:00:00:01", "a0:47:d7:00:00:01"},
+    {"CutOffAfterName",
+     "Registry,Assignment,Organization Name,Organization Address\r\n"
+     "MA-L,00D0EF,Fernwald Instruments,1 Quarry Road\r\n"
+     "MA-L,A047D7,Quill,12 Harb",
+     nullptr, "a0:47:d7:00:00:01", nullptr},
+    {"RowsThatAreNoEntries",
+     "Registry,Assignment,Organization Name,Organization Address\n"
+     "MA-L,00D0EF,Fernwald Instruments,x\n"
+     "MA-L,00D0E,Short Assignment,x\n"
+     "MA-X,A047D7,Unknown Registry,x\n"
+     "MA-L,A047D7,,x\n"
+     "MA-L,3C2EF9,Padded,x\n",
+     "3 lines are no registry entries, the first is line 3", "3c:2e:f9:00:00:01", "a0:47:d7:00:00:01"},
+    {"BinaryData", QByteArray("\x00\x01\x02\xff\xfe,\x00\n\x7f\x80\x81", 12), "no registry entries found", nullptr,
+     "00:d0:ef:00:00:01"},
+    {"Empty", "", "no registry entries found", nullptr, "00:d0:ef:00:00:01"},
+};
+
+class VendorDamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(VendorDamageTest, OneMessageNamingTheFile) {
+  const DamageCase &c = GetParam();
+  TempDir folder;
+  TempDir cache;
+  copyFixtures(folder.path());
+  writeAll(folder.file("oui.csv"), c.ouiCsv);
+  VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+  const QStringList problems = registry.problems();
+  if (c.problem) {
+    ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith(folder.file("oui.csv") + ": damaged: ")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QString::fromLatin1(c.problem))) << problems[0].toStdString();
+  } else {
+    EXPECT_EQ(problems, QStringList());
+  }
+  if (c.knownAddress) {
+    EXPECT_TRUE(registry.lookup(mac(c.knownAddress)).has_value());
+  }
+  if (c.lostAddress) {
+    EXPECT_EQ(registry.lookup(mac(c.lostAddress)), std::nullopt);
+  }
+  // The other files still answer.
+  EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->organisation, "Marlin Telemetry s.r.o.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VendorDamageTest, ::testing::ValuesIn(damageCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// --- Which copy is used -------------------------------------------------
+
+TEST(VendorRegistry, UserCopyWinsOnlyWhenNewer) {
+  TempDir root;
+  TempDir cache;
+  copyFixtures(root.file("system"));
+  QDir().mkpath(root.file("user"));
+  writeAll(root.file("user/oui.csv"), "Registry,Assignment,Organization Name,Organization Address\n"
+                                      "MA-L,00D0EF,Fernwald Instruments (renamed),x\n");
+  VendorRegistryOptions options;
+  options.userFolder = root.file("user");
+  options.systemFolder = root.file("system");
+  options.cacheFolder = cache.path();
+  const QDateTime systemTime = QFileInfo(root.file("system/oui.csv")).lastModified();
+
+  setModified(root.file("user/oui.csv"), systemTime.addDays(1));
+  {
+    VendorRegistry registry(options);
+    EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments (renamed)");
+    EXPECT_EQ(registry.sources()[0].path, root.file("user/oui.csv"));
+    // The other registries come from the system's folder.
+    EXPECT_EQ(registry.sources()[2].path, root.file("system/oui36.csv"));
+  }
+  setModified(root.file("user/oui.csv"), systemTime.addDays(-1));
+  {
+    VendorRegistry registry(options);
+    EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments");
+    EXPECT_EQ(registry.sources()[0].path, root.file("system/oui.csv"));
+  }
+}
+
+// --- The index ----------------------------------------------------------
+
+class VendorIndexTest : public ::testing::Test {
+protected:
+  void SetUp() override { copyFixtures(folder.path()); }
+  VendorRegistryOptions options() const { return folderOptions(folder.path(), cache.path()); }
+  QString builtIndex() {
+    VendorRegistry registry(options());
+    EXPECT_TRUE(registry.indexNote().startsWith("built: ")) << registry.indexNote().toStdString();
+    return registry.indexPath();
+  }
+  TempDir folder;
+  TempDir cache;
+};
+
+TEST_F(VendorIndexTest, KeptAndReused) {
+  const QString path = builtIndex();
+  ASSERT_TRUE(QFileInfo::exists(path));
+  VendorRegistry registry(options());
+  EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->organisation, "Marlin Telemetry s.r.o.");
+  EXPECT_EQ(registry.indexNote(), QString());
+  EXPECT_EQ(registry.sources()[0].entries, 7);
+}
+
+TEST_F(VendorIndexTest, StaleIndexIsRebuilt) {
+  builtIndex();
+  writeAll(folder.file("oui.csv"), "Registry,Assignment,Organization Name,Organization Address\r\n"
+                                   "MA-L,00D0EF,Fernwald Instruments Holding,x\r\n");
+  setModified(folder.file("oui.csv"), QDateTime::currentDateTime().addSecs(60));
+  VendorRegistry registry(options());
+  EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments Holding");
+  EXPECT_EQ(registry.lookup(mac("a0:47:d7:00:00:01")), std::nullopt);
+  EXPECT_EQ(registry.indexNote(), "built: the registry files have changed");
+  EXPECT_EQ(registry.sources()[0].entries, 1);
+}
+
+TEST_F(VendorIndexTest, RemovedFileMakesTheIndexStale) {
+  builtIndex();
+  QFile::remove(folder.file("oui36.csv"));
+  VendorRegistry registry(options());
+  EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->prefixBits, 24);
+  EXPECT_EQ(registry.problems().size(), 1);
+}
+
+struct IndexDamage {
+  const char *name;
+  void (*damage)(QByteArray &);
+  const char *note;
+};
+
+const IndexDamage indexDamages[] = {
+    {"Foreign", [](QByteArray &b) { b = "just some text\n"; }, "built: not a vendor index of this version"},
+    {"Empty", [](QByteArray &b) { b.clear(); }, "built: not a vendor index of this version"},
+    {"Truncated", [](QByteArray &b) { b.chop(100); }, "built: damaged (its sizes do not add up)"},
+    {"HeaderByte", [](QByteArray &b) { b[40] = static_cast<char>(b[40] ^ 0x20); }, "built: damaged (header checksum)"},
+    {"HugeHeaderSize", [](QByteArray &b) { b[11] = '\x7f'; }, "built: damaged (header size)"},
+    // A page is checked only when a lookup reads it.
+    {"PageByte", [](QByteArray &b) { b[b.size() - 4096 + 20] = static_cast<char>(b[b.size() - 4096 + 20] ^ 1); },
+     "built: a page failed its check"},
+};
+
+class VendorIndexDamageTest : public VendorIndexTest, public ::testing::WithParamInterface<IndexDamage> {};
+
+TEST_P(VendorIndexDamageTest, RebuiltNeverTrusted) {
+  const QString path = builtIndex();
+  QByteArray bytes = readAll(path);
+  GetParam().damage(bytes);
+  writeAll(path, bytes);
+
+  VendorRegistry registry(options());
+  EXPECT_EQ(registry.lookup(mac("a0:47:d7:00:00:01"))->organisation, "Quill, Ink & Co. \"Stationers\"");
+  EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->organisation, "Marlin Telemetry s.r.o.");
+  EXPECT_EQ(registry.indexNote(), GetParam().note);
+  EXPECT_EQ(registry.problems(), QStringList());
+  // The rebuilt index replaced the damaged one.
+  VendorRegistry again(options());
+  EXPECT_EQ(again.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments");
+  EXPECT_EQ(again.indexNote(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VendorIndexDamageTest, ::testing::ValuesIn(indexDamages),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(VendorIndexTest, CacheFolderThatCannotBeWrittenWorksFromMemory) {
+  writeAll(cache.file("blocked"), "a file where a folder should be");
+  VendorRegistryOptions blocked = options();
+  blocked.cacheFolder = cache.file("blocked/macformatter");
+  VendorRegistry registry(blocked);
+  EXPECT_EQ(registry.lookup(mac("74:1a:e0:9f:ff:ff"))->organisation, "Tern Avionics GmbH");
+  EXPECT_EQ(registry.indexPath(), QString());
+  EXPECT_TRUE(registry.indexNote().startsWith("not kept: ")) << registry.indexNote().toStdString();
+}
+
+TEST_F(VendorIndexTest, WithoutIndexFileNothingIsWritten) {
+  VendorRegistryOptions memoryOnly = options();
+  memoryOnly.useIndexFile = false;
+  VendorRegistry registry(memoryOnly);
+  EXPECT_EQ(registry.lookup(mac("00:50:c2:7d:5f:ff"))->registry, VendorRegistryKind::Iab);
+  EXPECT_TRUE(QDir(cache.path()).isEmpty());
+}
+
+TEST(VendorIndex, ManyEntriesSpanManyPages) {
+  // Enough entries for dozens of pages, so that lookups cross page borders.
+  TempDir folder;
+  TempDir cache;
+  QByteArray oui = "Registry,Assignment,Organization Name,Organization Address\n";
+  for (int i = 0; i < 5000; ++i)
+    oui += QStringLiteral("MA-L,%1,Vendor number %2 with a longish name,x\n")
+               .arg(i * 3, 6, 16, QLatin1Char('0'))
+               .arg(i)
+               .toUtf8();
+  writeAll(folder.file("oui.csv"), oui);
+  for (int round = 0; round < 2; ++round) {
+    VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+    for (int i = 0; i < 5000; i += 7) {
+      const auto address = [](std::uint32_t aPrefix) {
+        return MacAddress{static_cast<std::uint8_t>(aPrefix >> 16), static_cast<std::uint8_t>(aPrefix >> 8),
+                          static_cast<std::uint8_t>(aPrefix), 1, 2, 3};
+      };
+      const auto prefix = static_cast<std::uint32_t>(i * 3);
+      const auto found = registry.lookup(address(prefix));
+      ASSERT_TRUE(found.has_value()) << i;
+      EXPECT_EQ(found->organisation, QStringLiteral("Vendor number %1 with a longish name").arg(i));
+      EXPECT_EQ(registry.lookup(address(prefix + 1)), std::nullopt) << i;
+    }
+  }
+}
+
+} // namespace
