@@ -448,9 +448,13 @@ public:
   // (one level only). <ext> is aFileExt's extension ("report.txt" and ".txt"
   // give .txt), or "." + aFileExt when it has none ("txt" gives .txt); an
   // empty aFileExt gives names without extension. Safe between threads and
-  // processes: the exclusive creation gives each number to one caller. Raises
+  // processes: the exclusive creation gives each number to one caller. A
+  // folder it creates is the user's alone (mode 0700). Raises
   // rtl::EFCreateError naming the file when a name can be neither created nor
-  // found taken (a missing parent folder, no right).
+  // found taken (a missing parent folder, no right), and naming the folder
+  // when a level of aPathBelowTemp is a symbolic link, belongs to another user
+  // or may be written by others: in a shared temporary folder another user
+  // could have planted it to see or swap the files.
   static QString GetTempFile(const QString &aPathBelowTemp, const QString &aFileExt);
   // The per-machine storage folder /var/lib/<company> and the per-user one
   // <XDG data home>/<company>, named by GetModuleInfo(miCompanyName) or

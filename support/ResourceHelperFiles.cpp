@@ -2,6 +2,7 @@
 // maker's storage folders.
 #include "ResourceHelper.h"
 
+#include "TranslationFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/StorageFolders.h"
 #include "platform/TempFiles.h"
@@ -34,6 +35,37 @@ QString TempFileExtension(const QString &aFileExt) {
   const qsizetype delimiter =
       std::max({aFileExt.lastIndexOf(u'/'), aFileExt.lastIndexOf(u'\\'), aFileExt.lastIndexOf(u':')});
   return dot > delimiter ? aFileExt.mid(dot) : u'.' + aFileExt;
+}
+
+// Raises the file-creation error, naming the folder, unless every level of
+// aPathBelowTemp below aTempFolder is a folder that only the user can change.
+// Levels that are missing or no folder pass here: creating the file in them
+// fails on its own, with the usual error.
+void RefuseForeignFolders(const QString &aTempFolder, const QString &aPathBelowTemp) {
+  QString level = aTempFolder;
+  for (const QString &name : aPathBelowTemp.split(u'/', Qt::SkipEmptyParts)) {
+    if (name == u".")
+      continue;
+    if (!level.endsWith(u'/'))
+      level += u'/';
+    level += name;
+    const char16_t *ident = nullptr;
+    switch (platform::CheckFolderPrivacy(level)) {
+    case platform::FolderPrivacy::Private:
+    case platform::FolderPrivacy::NotAFolder:
+      continue;
+    case platform::FolderPrivacy::SymbolicLink:
+      ident = u"TResourceHelper.GetTempFile-FolderIsSymbolicLink-%s(Folder)";
+      break;
+    case platform::FolderPrivacy::NotOwnedByUser:
+      ident = u"TResourceHelper.GetTempFile-FolderNotOwnedByUser-%s(Folder)";
+      break;
+    case platform::FolderPrivacy::WritableByOthers:
+      ident = u"TResourceHelper.GetTempFile-FolderWritableByOthers-%s(Folder)";
+      break;
+    }
+    throw rtl::EFCreateError(rtl::Format(TTranslationFile::ClassGetString(QString::fromUtf16(ident)), {level}));
+  }
 }
 
 // True when aText holds nothing but blanks and control characters.
@@ -76,13 +108,19 @@ QString TResourceHelper::GetTempFile() {
 
 QString TResourceHelper::GetTempFile(const QString &aPathBelowTemp, const QString &aFileExt) {
   const QString extension = TempFileExtension(aFileExt);
-  QString folder = platform::TempFolder() + u'/' + aPathBelowTemp;
+  const QString tempFolder = platform::TempFolder();
+  QString folder = tempFolder + u'/' + aPathBelowTemp;
   while (folder.contains(QLatin1String("//")))
     folder.replace(QLatin1String("//"), QLatin1String("/"));
   if (folder.endsWith(u'/'))
     folder.chop(1);
-  if (!platform::DirectoryExists(folder))
-    platform::CreateFolder(folder); // one level; a failure shows when the first file cannot be made
+  // One level, and only when nothing has that name: a failure shows when the
+  // first file cannot be made. Whatever stood there already is judged next;
+  // once judged private, nobody else can swap it (the temporary folder
+  // itself is sticky or the user's).
+  if (folder != tempFolder)
+    platform::CreatePrivateFolder(folder);
+  RefuseForeignFolders(tempFolder, aPathBelowTemp);
   folder += u'/';
 
   // The exclusive creation decides between racing callers: whoever loses a

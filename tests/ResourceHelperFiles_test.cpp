@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +250,110 @@ TEST(GetTempFile, MissingFirstLevelRaisesTheFileCreationError) {
     EXPECT_TRUE(e.message().contains(QLatin1String("missing/second/00000000.txt"))) << e.what();
   }
   EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
+}
+
+mode_t ModeOf(const QString &aPath) {
+  struct stat entry {};
+  return ::lstat(QFile::encodeName(aPath).constData(), &entry) == 0 ? entry.st_mode & 07777 : mode_t(-1);
+}
+
+// The folders it makes are the user's alone, whatever the umask says.
+TEST(GetTempFile, CreatesItsFolderPrivate) {
+  TempDir dir;
+  EnvScope tmp("TMPDIR", dir.path());
+  const mode_t savedMask = ::umask(0);
+  const QString first = TResourceHelper::GetTempFile(QStringLiteral("new"), QStringLiteral("txt"));
+  const QString second = TResourceHelper::GetTempFile(QStringLiteral("new/deeper"), QStringLiteral("txt"));
+  ::umask(savedMask);
+  EXPECT_TRUE(first.endsWith(QLatin1String("/new/00000000.txt"))) << first.toStdString();
+  EXPECT_TRUE(second.endsWith(QLatin1String("/new/deeper/00000000.txt"))) << second.toStdString();
+  EXPECT_EQ(ModeOf(dir.file("new")), 0700u);
+  EXPECT_EQ(ModeOf(dir.file("new/deeper")), 0700u);
+}
+
+// The error names the folder and why; nothing is made inside it.
+void ExpectRefused(const QString &aPathBelowTemp, const QString &aFolder, const char *aReason) {
+  try {
+    const QString made = TResourceHelper::GetTempFile(aPathBelowTemp, QStringLiteral("txt"));
+    ADD_FAILURE() << "no error; made " << made.toStdString();
+  } catch (const rtl::EFCreateError &e) {
+    EXPECT_TRUE(e.message().contains(QLatin1String(aReason))) << e.what();
+    EXPECT_TRUE(e.message().contains(aFolder)) << e.what();
+  }
+}
+
+// A folder that another user could change, or that a link points elsewhere
+// from, is refused at any level below the temporary folder.
+TEST(GetTempFile, RefusesFoldersOthersCouldChange) {
+  TempDir dir;
+  EnvScope tmp("TMPDIR", dir.path());
+  const QString base = QFileInfo(dir.path()).canonicalFilePath() + u'/';
+  ASSERT_TRUE(QDir().mkdir(base + QStringLiteral("target")));
+  ASSERT_EQ(::chmod(QFile::encodeName(base + QStringLiteral("target")).constData(), 0700), 0);
+  ASSERT_EQ(symlink("target", QFile::encodeName(base + QStringLiteral("link")).constData()), 0);
+  ASSERT_EQ(symlink("missing", QFile::encodeName(base + QStringLiteral("dangling")).constData()), 0);
+  for (const auto &[name, mode] : {std::pair{"open", 0777}, std::pair{"group", 0770}, std::pair{"sticky", 01777}}) {
+    ASSERT_TRUE(QDir().mkdir(base + QLatin1String(name)));
+    ASSERT_EQ(::chmod(QFile::encodeName(base + QLatin1String(name)).constData(), static_cast<mode_t>(mode)), 0);
+  }
+  ASSERT_TRUE(QDir().mkdir(base + QStringLiteral("open/mine")));
+  ASSERT_EQ(::chmod(QFile::encodeName(base + QStringLiteral("open/mine")).constData(), 0700), 0);
+
+  const struct {
+    const char *pathBelowTemp;
+    const char *refusedFolder;
+    const char *reason;
+  } rows[] = {
+      {"link", "link", "FolderIsSymbolicLink"},
+      {"link/", "link", "FolderIsSymbolicLink"},
+      {"dangling", "dangling", "FolderIsSymbolicLink"}, // not made through the link either
+      {"open", "open", "FolderWritableByOthers"},
+      {"group", "group", "FolderWritableByOthers"},
+      {"sticky", "sticky", "FolderWritableByOthers"},
+      {"open/mine", "open", "FolderWritableByOthers"}, // a private folder inside a shared one
+      {"target/../open", "target/../open", "FolderWritableByOthers"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.pathBelowTemp);
+    ExpectRefused(QString::fromUtf8(row.pathBelowTemp), base + QString::fromUtf8(row.refusedFolder), row.reason);
+  }
+  EXPECT_TRUE(QDir(base + QStringLiteral("target")).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("missing")));
+  EXPECT_EQ(QDir(base + QStringLiteral("open/mine")).entryList(QDir::Files), QStringList());
+}
+
+// A folder planted under the expected name by another user, with rights
+// that look harmless, is refused. Needs root to act as that other user.
+TEST(GetTempFile, RefusesAFolderPlantedByAnotherUser) {
+  const passwd *other = ::getpwnam("nobody");
+  if (::geteuid() != 0 || other == nullptr || other->pw_uid == 0)
+    GTEST_SKIP() << "needs root and a user \"nobody\" to plant a folder as another user";
+  TempDir dir;
+  // A shared temporary folder, as /tmp is.
+  const QString shared = dir.file("shared");
+  ASSERT_TRUE(QDir().mkdir(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  EnvScope tmp("TMPDIR", shared);
+
+  const uid_t otherUid = other->pw_uid;
+  const gid_t otherGid = other->pw_gid;
+  const QByteArray planted = QFile::encodeName(shared + QStringLiteral("/planted"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) { // system calls only: other threads may hold locks
+    if (::setgroups(0, nullptr) != 0 || ::setgid(otherGid) != 0 || ::setuid(otherUid) != 0)
+      _exit(3);
+    _exit(::mkdir(planted.constData(), 0755) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not plant the folder: "
+                                                             << status;
+  ExpectRefused(QStringLiteral("planted"), QFileInfo(shared).canonicalFilePath() + QStringLiteral("/planted"),
+                "FolderNotOwnedByUser");
+  ExpectRefused(QStringLiteral("planted/inner"), QFileInfo(shared).canonicalFilePath() + QStringLiteral("/planted"),
+                "FolderNotOwnedByUser");
 }
 
 // Four processes take 50 numbered names each from one folder at once: every

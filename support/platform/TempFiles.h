@@ -25,4 +25,20 @@ enum class NewFileResult {
 // readable and writable by the user alone.
 NewFileResult CreateNewFile(const QString &aPath);
 
+// Creates the folder aPath, one level, readable, writable and searchable by
+// the user alone (mode 0700 whatever the umask). False when it cannot: it
+// exists already, its parent is missing, no right.
+bool CreatePrivateFolder(const QString &aPath);
+
+enum class FolderPrivacy {
+  Private,         // a folder of the user's that nobody else may change
+  NotAFolder,      // missing, or an entry of another kind (a file)
+  SymbolicLink,    // the name is a symbolic link (not followed)
+  NotOwnedByUser,  // a folder that belongs to another user
+  WritableByOthers // the user's folder, but its group or others may write in it
+};
+// Whether aPath, taken as it stands (a symbolic link is not followed), is a
+// folder in which only the user can add, rename or remove entries.
+FolderPrivacy CheckFolderPrivacy(const QString &aPath);
+
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -52,6 +53,31 @@ NewFileResult CreateNewFile(const QString &aPath) {
     return NewFileResult::Created;
   }
   return errno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+}
+
+bool CreatePrivateFolder(const QString &aPath) {
+  const QByteArray path = QFile::encodeName(aPath);
+  if (path.isEmpty() || ::mkdir(path.constData(), 0700) != 0)
+    return false;
+  // The umask can only take rights away; say 0700 once more in case a
+  // default ACL of the parent added some.
+  return ::chmod(path.constData(), 0700) == 0;
+}
+
+FolderPrivacy CheckFolderPrivacy(const QString &aPath) {
+  const QByteArray path = QFile::encodeName(aPath);
+  struct stat entry {};
+  if (path.isEmpty() || ::lstat(path.constData(), &entry) != 0)
+    return FolderPrivacy::NotAFolder;
+  if (S_ISLNK(entry.st_mode))
+    return FolderPrivacy::SymbolicLink;
+  if (!S_ISDIR(entry.st_mode))
+    return FolderPrivacy::NotAFolder;
+  if (entry.st_uid != ::geteuid())
+    return FolderPrivacy::NotOwnedByUser;
+  if ((entry.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return FolderPrivacy::WritableByOthers;
+  return FolderPrivacy::Private;
 }
 
 } // namespace platform
