@@ -1,6 +1,6 @@
 // The service state through a real D-Bus: a private bus daemon stands in for
 // the system bus, and a fake service manager on it answers the unit
-// properties that systemd would.
+// properties that systemd would, or hangs.
 #include "ResourceHelper.h"
 #include "platform/ServiceStatus.h"
 
@@ -9,12 +9,16 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <systemd/sd-bus.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -113,9 +117,14 @@ protected:
                          sd_bus_request_name(bus, "org.freedesktop.systemd1", 0) >= 0 &&
                          sd_bus_add_fallback_vtable(bus, &slot, "/org/freedesktop/systemd1/unit",
                                                     "org.freedesktop.systemd1.Unit", unitVtable, findUnit,
-                                                    nullptr) >= 0;
+                                                    nullptr) >= 0 &&
+                         sd_bus_add_filter(bus, nullptr, recordCall, this) >= 0;
     aReady = started ? 1 : 2;
     while (started && !FStop) {
+      if (FHang) { // reads nothing: callers wait for an answer that does not come
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
       const int rc = sd_bus_process(bus, nullptr);
       if (rc < 0)
         break;
@@ -126,6 +135,27 @@ protected:
     sd_bus_flush_close_unref(bus);
   }
 
+  struct Call {
+    std::string member, sender;
+  };
+  static int recordCall(sd_bus_message *aMessage, void *aSelf, sd_bus_error *) {
+    const char *path = sd_bus_message_get_path(aMessage);
+    if (sd_bus_message_is_method_call(aMessage, nullptr, nullptr) > 0 && path != nullptr &&
+        std::strncmp(path, "/org/freedesktop/systemd1/unit/", 31) == 0) {
+      auto *self = static_cast<FakeServiceManager *>(aSelf);
+      const std::lock_guard<std::mutex> guard(self->FCallsLock);
+      self->FCalls.push_back({sd_bus_message_get_member(aMessage), sd_bus_message_get_sender(aMessage)});
+    }
+    return 0; // goes on to the unit objects
+  }
+  std::vector<Call> calls() {
+    const std::lock_guard<std::mutex> guard(FCallsLock);
+    return FCalls;
+  }
+
+  std::mutex FCallsLock;
+  std::vector<Call> FCalls;
+  std::atomic<bool> FHang{false};
   QProcess FDaemon;
   QByteArray FAddress;
   QByteArray FSavedAddress;
@@ -144,6 +174,34 @@ TEST_F(FakeServiceManager, StatesOverTheBus) {
   EXPECT_EQ(TExposedHelper::getServiceStatus("no-such-service"), 0);
   // A name that is no valid unit name reaches the manager encoded, and is unknown.
   EXPECT_EQ(TExposedHelper::getServiceStatus("we/ird name"), 0);
+}
+
+// One call per lookup, all properties at once, and the connection is kept
+// for the next lookup.
+TEST_F(FakeServiceManager, OneCallPerLookupOnAKeptConnection) {
+  EXPECT_EQ(TExposedHelper::getServiceStatus("cron"), 4);
+  EXPECT_EQ(TExposedHelper::getServiceStatus("backup"), 1);
+  const std::vector<Call> seen = calls();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].member, "GetAll");
+  EXPECT_EQ(seen[1].member, "GetAll");
+  EXPECT_EQ(seen[0].sender, seen[1].sender) << "a new connection for each lookup";
+}
+
+// A hung manager costs a caller a few seconds at most and reads as 0, on a
+// new connection and on a kept one alike; once it answers again, so do we.
+TEST_F(FakeServiceManager, HungManagerIsZeroWithinSeconds) {
+  const auto hungLookup = [this](const char *aConnection) {
+    FHang = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TExposedHelper::getServiceStatus("cron"), 0) << aConnection;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 6.0) << aConnection;
+    FHang = false;
+    EXPECT_EQ(TExposedHelper::getServiceStatus("cron"), 4) << aConnection;
+  };
+  hungLookup("new connection");
+  hungLookup("kept connection");
 }
 
 TEST(ServiceStatus, NoBusIsZero) {
