@@ -8,6 +8,11 @@
 #include <QApplication>
 #include <optional>
 
+TToolkitArguments::TToolkitArguments(const char *aProgramName)
+    : FProgramName(aProgramName != nullptr && *aProgramName != '\0' ? aProgramName : "macformatter") {
+  FValues = {FProgramName.data(), nullptr};
+}
+
 int RunProgram(std::vector<TLibraryStep> aSteps) {
   std::optional<TLibraryStartup> library;
   try {

@@ -4,7 +4,31 @@
 
 #include "LibraryStartup.h"
 
+#include <QByteArray>
+
+#include <array>
 #include <vector>
+
+// The command line handed to the GUI toolkit: the program's name alone. The
+// program takes no arguments, and the toolkit must not take its own from
+// the user's command line either ("-platform" would abort the start,
+// "-stylesheet" would read a file); the platform still comes from the
+// environment (QT_QPA_PLATFORM). Must outlive the application object, which
+// keeps references to both.
+class TToolkitArguments {
+public:
+  explicit TToolkitArguments(const char *aProgramName);
+  TToolkitArguments(const TToolkitArguments &) = delete;
+  TToolkitArguments &operator=(const TToolkitArguments &) = delete;
+
+  int &Count() { return FCount; }
+  char **Values() { return FValues.data(); }
+
+private:
+  QByteArray FProgramName;
+  int FCount = 1;
+  std::array<char *, 2> FValues{};
+};
 
 // Runs the program inside an existing QApplication: starts the support
 // library with aSteps, shows the main window, runs the message loop and

@@ -13,7 +13,9 @@ int main(int argc, char **argv) {
     std::fputs("macformatter: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
     return 2;
   }
-  QApplication app(argc, argv);
+  // The program takes no arguments and hands none to the toolkit.
+  TToolkitArguments toolkitArguments(argc > 0 ? argv[0] : nullptr);
+  QApplication app(toolkitArguments.Count(), toolkitArguments.Values());
   QApplication::setApplicationName(QStringLiteral("macformatter"));
   QApplication::setDesktopFileName(QStringLiteral("macformatter"));
   QApplication::setOrganizationName(QStringLiteral("Tarnwick"));

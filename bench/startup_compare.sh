@@ -7,9 +7,9 @@
 set -euo pipefail
 build_dir=${1:?usage: startup_compare.sh BUILD_DIR [RUNS]}
 runs=${2:-30}
-ours="$build_dir/bench/macformatter_startup_probe"
+ours="$build_dir/app/macformatter_startup_probe"
 peer="$build_dir/bench/minimal_lineedit_probe"
-[[ -x $ours && -x $peer ]] || { echo "build the benchmarks first (missing probes in $build_dir/bench)" >&2; exit 1; }
+[[ -x $ours && -x $peer ]] || { echo "build the benchmarks first (missing probes in $build_dir)" >&2; exit 1; }
 
 # Prints "seconds kilobytes" for one run, measured by GNU time.
 measure() {

@@ -1,13 +1,19 @@
-// The program entry: start-up failure and the normal run to the end.
+// The program entry: start-up failure, the normal run to the end, and a
+// command line that the toolkit must not read.
 #include "ProgramEntry.h"
+#include "TempDir.h"
 #include "uMain.h"
 
 #include "rtl/ErrorBox.h"
 #include "rtl/Exception.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,7 +27,12 @@ TEST(ProgramEntry, FailingStepEndsDoneStepsShowsErrorAndShowsNoWindow) {
       {"c", [&] { log << "init c"; }, [&] { log << "fini c"; }},
   };
   bool windowSeen = false;
-  QTimer::singleShot(0, [&] { windowSeen = frmMain != nullptr; QApplication::quit(); });
+  // No message loop runs here, so the timer must not outlive the test and
+  // fire in the next one's loop.
+  QTimer watch;
+  watch.setSingleShot(true);
+  QObject::connect(&watch, &QTimer::timeout, [&] { windowSeen = frmMain != nullptr; QApplication::quit(); });
+  watch.start(0);
   EXPECT_NE(RunProgram(steps), 0);
   rtl::SetErrorBoxHook(std::move(previous));
   EXPECT_EQ(log, QStringList({"init a", "fini a"}));
@@ -43,6 +54,41 @@ TEST(ProgramEntry, ClosingTheWindowEndsWithZeroAndFinalises) {
   EXPECT_EQ(RunProgram(steps), 0);
   EXPECT_EQ(log, QStringList({"init a", "window shown", "fini a"}));
   EXPECT_EQ(frmMain, nullptr);
+}
+
+// The program built to quit once its window is shown, started with options
+// that the toolkit would take from a command line: it must ignore them all.
+// "-platform" would abort the start (no such platform plugin), and a style
+// sheet that is a FIFO with no writer would block the start for ever.
+TEST(ProgramEntry, ToolkitOptionsOnTheCommandLineAreIgnored) {
+  TempDir dir;
+  const QString fifo = dir.file("style.qss");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    const char *name;
+    QStringList arguments;
+  } rows[] = {
+      {"platform", {"-platform", "nonexistent"}},
+      {"style sheet", {"-stylesheet", fifo}},
+      {"several", {"-platform", "nonexistent", "-stylesheet", fifo, "-reverse", "00:11:22:33:44:55"}},
+  };
+  for (const auto &row : rows) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MACFORMATTER_STARTUP_PROBE), row.arguments);
+    ASSERT_TRUE(program.waitForStarted()) << row.name;
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished();
+      ADD_FAILURE() << row.name << ": the program did not end (did it read the style sheet?)";
+      continue;
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << row.name << ": " << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << row.name << ": " << program.readAllStandardError().toStdString();
+  }
 }
 
 } // namespace
