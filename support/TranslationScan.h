@@ -5,7 +5,7 @@
 // record can be found again.
 #pragma once
 
-#include "TranslationFiles.h"
+#include "TranslationRecords.h"
 
 #include <QByteArray>
 #include <QString>

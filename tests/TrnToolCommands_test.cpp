@@ -1,0 +1,217 @@
+// trntool's commands run in process on real files: what they print, what
+// they write, their exit statuses, locks held by another open, and damaged
+// files (checked, repaired into a new file, never edited).
+#include "TrnTool.h"
+
+#include "TempDir.h"
+#include "TranslationBytes.h"
+#include "TranslationFiles.h"
+
+#include <QFile>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result run(const QStringList &aArguments) {
+  std::ostringstream out, err;
+  const int status = trntool::Run(aArguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+QByteArray readFile(const QString &aName) {
+  QFile file(aName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &aName, const QByteArray &aBytes) {
+  QFile file(aName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(aBytes);
+}
+
+class TrnToolCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const QStringList &args : {QStringList{"set", trn, "Ok", "EN", "Okay"},
+                                    QStringList{"set", trn, "Ok", "de", "In Ordnung"},
+                                    QStringList{"set", trn, "Lines", "EN", "one\ntwo\\three"},
+                                    QStringList{"set", trn, "Empty", "DE", ""}}) {
+      const Result result = run(args);
+      ASSERT_EQ(result.status, 0) << result.err;
+    }
+  }
+
+  TempDir dir;
+  QString trn = dir.file(QStringLiteral("app.trn"));
+};
+
+TEST_F(TrnToolCommands, ReadingCommandsShowTheCatalogue) {
+  const struct {
+    QStringList args;
+    std::string out;
+  } cases[] = {
+      {{"list", trn}, "Empty\tDE\nLines\tEN\nOk\tDE EN\n"},
+      {{"list", trn, "de"}, "Empty\t\nOk\tIn Ordnung\n"},
+      {{"list", trn, "EN"}, "Lines\tone\\ntwo\\\\three\nOk\tOkay\n"},
+      {{"get", trn, "OK"}, "DE\tIn Ordnung\nEN\tOkay\n"},
+      {{"get", trn, "Lines", "EN"}, "one\ntwo\\three\n"},
+      {{"languages", trn}, "DE\nEN\n"},
+      {{"check", trn}, (trn + ": 3 entries, no problems\n").toStdString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const Result result = run(c.args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(TrnToolCommands, EditsAreSaved) {
+  EXPECT_EQ(run({"remove", trn, "Ok", "EN"}).status, 0);
+  EXPECT_EQ(run({"rename", trn, "Lines", "Text"}).status, 0);
+  EXPECT_EQ(run({"rename", trn, "empty", "EMPTY"}).status, 0); // letter case only
+  EXPECT_EQ(run({"list", trn}).out, "EMPTY\tDE\nOk\tDE\nText\tEN\n");
+  EXPECT_EQ(run({"remove", trn, "Text"}).status, 0);
+  EXPECT_EQ(run({"set", trn, "Ok", "DE", "Gut"}).status, 0);
+  EXPECT_EQ(run({"list", trn, "DE"}).out, "EMPTY\t\nOk\tGut\n");
+  // The file is what the catalogue itself reads.
+  TTranslationFile catalogue(trn);
+  EXPECT_EQ(catalogue.Count(), 2);
+  EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Ok"), TLangString("DE")), "Gut");
+}
+
+TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
+  const QString missing = dir.file(QStringLiteral("missing.trn"));
+  const struct {
+    QStringList args;
+    int status;
+    const char *message;
+  } cases[] = {
+      {{"get", trn, "Nope"}, 1, "no ident \"Nope\""},
+      {{"get", trn, "Lines", "DE"}, 1, "\"Lines\" has no DE text"},
+      {{"remove", trn, "Lines", "DE"}, 1, "\"Lines\" has no DE text"},
+      {{"rename", trn, "Ok", "lines"}, 1, "\"Lines\" exists already"},
+      {{"rename", trn, "Nope", "New"}, 1, "no ident \"Nope\""},
+      {{"list", missing}, 1, "missing.trn: no such file"},
+      {{"remove", missing, "Ok"}, 1, "no such file"},
+      {{"import", trn, missing, "--lang", "DE"}, 1, "missing.trn"},
+      {{}, 2, "Usage: trntool"},
+      {{"frobnicate", trn}, 2, "unknown command \"frobnicate\""},
+      {{"get", trn}, 2, "wrong number of arguments for get"},
+      {{"set", trn, "Ok", "DEU", "x"}, 2, "\"DEU\" is no language code"},
+      {{"set", trn, "", "DE", "x"}, 2, "an ident must not be empty"},
+      {{"list", trn, "--lang", "DE"}, 2, "unknown option --lang"},
+      {{"export", trn}, 2, "export needs --lang"},
+      {{"export", trn, "--lang"}, 2, "--lang needs a value"},
+      {{"repair", trn}, 2, "repair needs -o"},
+      {{"repair", trn, "-o", trn}, 2, "-o must name another file"},
+  };
+  const QByteArray before = readFile(trn);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const Result result = run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(readFile(trn), before);
+  EXPECT_FALSE(QFile::exists(missing));
+  EXPECT_EQ(run({"--help"}).status, 0);
+  // An ident that looks like an option comes after "--".
+  EXPECT_EQ(run({"set", trn, "--", "-dash", "EN", "x"}).status, 0);
+  EXPECT_EQ(run({"get", trn, "--", "-dash", "EN"}).out, "x\n");
+}
+
+// flock locks belong to the open file description, so a second open in
+// this process meets the lock as another program's would.
+TEST_F(TrnToolCommands, FileHeldByAnotherOpenIsInUse) {
+  const QByteArray before = readFile(trn);
+  {
+    TTranslationFile holder(trn);
+    for (const QStringList &args : {QStringList{"set", trn, "Ok", "EN", "x"}, QStringList{"list", trn},
+                                    QStringList{"check", trn}, QStringList{"remove", trn, "Ok"}}) {
+      SCOPED_TRACE(args.join(u' ').toStdString());
+      const Result result = run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "trntool: " + trn.toStdString() + " is in use by another program\n");
+    }
+  }
+  {
+    // The output of repair is refused the same way.
+    const QString copy = dir.file(QStringLiteral("copy.trn"));
+    writeFile(copy, before);
+    TTranslationFile outputHolder(copy);
+    const Result result = run({"repair", trn, "-o", copy});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "trntool: " + copy.toStdString() + " is in use by another program\n");
+  }
+  EXPECT_EQ(readFile(trn), before);
+  EXPECT_EQ(run({"set", trn, "Ok", "EN", "x"}).status, 0);
+}
+
+TEST_F(TrnToolCommands, DamagedFileIsCheckedAndRepairedNotEdited) {
+  // Ok's record with an ident length that reaches past the end, between
+  // two intact records; then Start twice and a repeated language.
+  const QByteArray first = trn::Entry("Alpha", {{"EN", "A"}});
+  QByteArray damaged = trn::Entry("Ok", {{"EN", "Okay"}});
+  damaged.replace(0, 4, trn::U32(0x7FFFFFFF));
+  const QByteArray rest = trn::Entry("Start", {{"EN", "Go"}, {"en", "Again"}}) + trn::Entry("START");
+  const QString bad = dir.file(QStringLiteral("bad.trn"));
+  writeFile(bad, first + damaged + rest);
+  const QByteArray before = readFile(bad);
+
+  Result result = run({"check", bad});
+  EXPECT_EQ(result.status, 1);
+  const std::string name = bad.toStdString();
+  EXPECT_EQ(result.out, name + ": offset 28: damaged record (28 bytes): the ident length 2147483647 reaches past the end "
+                               "of the file; the next record is at offset 56\n" +
+                            name + ": offset 56: ident \"Start\": language EN repeated; the first one counts\n" +
+                            name + ": offset 104: ident \"START\" repeated; the entry at offset 56 counts\n" +
+                            name + ": 3 problems\n");
+
+  result = run({"set", bad, "Alpha", "DE", "x"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("has 3 problems and is left as it is"), std::string::npos) << result.err;
+  result = run({"list", bad});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Alpha\tEN\nStart\tEN\n");
+  EXPECT_NE(result.err.find("warning"), std::string::npos);
+
+  const QString mended = dir.file(QStringLiteral("mended.trn"));
+  result = run({"repair", bad, "-o", mended});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(": offset 28: left out: damaged record"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(mended.toStdString() + ": 2 entries written"), std::string::npos) << result.out;
+  EXPECT_EQ(readFile(bad), before);
+  EXPECT_EQ(run({"check", mended}).status, 0);
+  EXPECT_EQ(run({"get", mended, "Start", "EN"}).out, "Go\n");
+}
+
+TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
+  const QString po = dir.file(QStringLiteral("de.po"));
+  Result result = run({"export", trn, "--lang", "DE", "--source=EN"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("msgctxt \"Ok\"\nmsgid \"Okay\"\nmsgstr \"In Ordnung\"\n"), std::string::npos);
+  QByteArray edited = QByteArray::fromStdString(result.out);
+  edited.replace("msgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"",
+                 "msgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"\n\"eins\\n\"\n\"zwei\"");
+  edited += "\n#, fuzzy\nmsgctxt \"Ok\"\nmsgid \"Okay\"\nmsgstr \"Gut\"\n";
+  writeFile(po, edited);
+  result = run({"import", trn, po, "--lang", "de"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, trn.toStdString() + ": 1 translation changed, 1 unchanged, 1 untranslated left alone, 1 skipped\n");
+  EXPECT_NE(result.err.find("skipped \"Ok\": marked fuzzy"), std::string::npos) << result.err;
+  EXPECT_EQ(run({"get", trn, "Lines", "DE"}).out, "eins\nzwei\n");
+  EXPECT_EQ(run({"get", trn, "Ok", "DE"}).out, "In Ordnung\n");
+}
+
+} // namespace

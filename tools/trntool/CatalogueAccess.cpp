@@ -1,0 +1,154 @@
+// Opening catalogues for trntool: locks, problems and their messages.
+#include "CatalogueAccess.h"
+
+#include "rtl/ErrorBox.h"
+#include "rtl/FileStream.h"
+
+#include <QFileInfo>
+
+namespace trntool {
+
+namespace {
+
+// True when another open of aFileName holds a lock on it: the file can be
+// opened without a lock but not with one.
+bool HeldByAnother(const QString &aFileName) {
+  try {
+    rtl::TFileStream probe(aFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+  } catch (const rtl::Exception &) {
+    return false;
+  }
+  try {
+    rtl::TFileStream probe(aFileName, rtl::fmOpenRead | rtl::fmShareExclusive);
+  } catch (const rtl::EFOpenError &) {
+    return true;
+  }
+  return false;
+}
+
+[[noreturn]] void FailInUse(const QString &aFileName) {
+  throw EToolFailure(QStringLiteral("%1 is in use by another program").arg(aFileName));
+}
+
+QByteArray ReadAll(rtl::TStream &aStream) {
+  QByteArray bytes(static_cast<qsizetype>(aStream.Size()), Qt::Uninitialized);
+  aStream.SetPosition(0);
+  aStream.ReadBuffer(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// Collects the error boxes shown while it lives instead of showing them.
+class CollectedErrorBoxes {
+public:
+  CollectedErrorBoxes() : FPrevious(rtl::SetErrorBoxHook([this](const QString &aText) { Texts << aText; })) {}
+  ~CollectedErrorBoxes() { rtl::SetErrorBoxHook(std::move(FPrevious)); }
+  CollectedErrorBoxes(const CollectedErrorBoxes &) = delete;
+  CollectedErrorBoxes &operator=(const CollectedErrorBoxes &) = delete;
+  QStringList Texts;
+
+private:
+  rtl::ErrorBoxHook FPrevious;
+};
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> TranslationsOf(const TTranslationEntry &aEntry) {
+  // The entry gives "key=text" by position and its keys joined by CR LF; a
+  // key is at most two characters, so the text starts after the key's own
+  // length plus the equals sign.
+  const QStringList keys = aEntry.GetLanguages().split(QStringLiteral("\r\n"));
+  std::vector<std::pair<QString, QString>> translations;
+  for (quint32 i = 0; i < aEntry.TranslationsCount(); ++i) {
+    const QString typed = aEntry.GetTypedTranslation(i);
+    const QString key = keys.size() == static_cast<qsizetype>(aEntry.TranslationsCount()) ? keys[i] : typed.left(2);
+    translations.emplace_back(key, typed.mid(key.size() + 1));
+  }
+  return translations;
+}
+
+QByteArray ReadCatalogueBytes(const QString &aFileName) {
+  if (!QFileInfo::exists(aFileName))
+    throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
+  try {
+    rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    return ReadAll(file);
+  } catch (const rtl::EFOpenError &e) {
+    if (HeldByAnother(aFileName))
+      FailInUse(aFileName);
+    throw EToolFailure(e.message());
+  } catch (const rtl::Exception &e) {
+    throw EToolFailure(e.message());
+  }
+}
+
+std::unique_ptr<TTranslationFile> CatalogueOf(const TTranslationScan &aScan) {
+  auto catalogue = std::make_unique<TTranslationFile>();
+  for (const TScannedRecord &record : aScan.Records) {
+    if (record.FirstOffset >= 0)
+      continue;
+    const quint32 index = catalogue->Add(record.Entry->Ident());
+    for (const auto &[language, text] : TranslationsOf(*record.Entry))
+      catalogue->SetTranslation(index, TLangString(language), text);
+  }
+  return catalogue;
+}
+
+std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool aMayCreate) {
+  const bool exists = QFileInfo::exists(aFileName);
+  if (!exists && !aMayCreate)
+    throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
+  auto catalogue = std::make_unique<TTranslationFile>();
+  CollectedErrorBoxes boxes; // damage is reported below, from the scan
+  try {
+    catalogue->LoadFromFile(aFileName);
+  } catch (const rtl::Exception &e) {
+    if (exists && HeldByAnother(aFileName))
+      FailInUse(aFileName);
+    // The catalogue's message names the failure by its idents; the stream's
+    // own message says it plainly.
+    try {
+      rtl::TFileStream(aFileName, (exists ? rtl::fmOpenReadWrite : rtl::fmCreateNew) | rtl::fmShareExclusive);
+    } catch (const rtl::Exception &plain) {
+      throw EToolFailure(plain.message());
+    }
+    throw EToolFailure(e.message());
+  }
+  // The catalogue holds the file now, so its bytes stay as they are while
+  // they are read once more, without a lock, for the scan.
+  TTranslationScan scan;
+  try {
+    rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+    scan = ScanTranslationRecords(ReadAll(file));
+  } catch (const rtl::Exception &e) {
+    throw EToolFailure(e.message());
+  }
+  if (!scan.IsClean() || !boxes.Texts.isEmpty()) {
+    const qsizetype problems = std::max<qsizetype>(scan.ProblemCount(), 1);
+    throw EToolFailure(QStringLiteral("%1 has %2 problem%3 and is left as it is; 'trntool check %1' lists them, "
+                                      "'trntool repair %1 -o NEW' writes a mended copy")
+                           .arg(aFileName)
+                           .arg(problems)
+                           .arg(problems == 1 ? "" : "s"));
+  }
+  return catalogue;
+}
+
+void SaveEdited(TTranslationFile &aCatalogue, const QString &aFileName) {
+  try {
+    aCatalogue.Save();
+  } catch (const rtl::Exception &e) {
+    throw EToolFailure(QStringLiteral("%1 could not be saved: %2").arg(aFileName, e.message()));
+  }
+}
+
+void SaveCopy(TTranslationFile &aCatalogue, const QString &aFileName) {
+  try {
+    aCatalogue.SaveToFile(aFileName);
+  } catch (const rtl::Exception &e) {
+    if (QFileInfo::exists(aFileName) && HeldByAnother(aFileName))
+      FailInUse(aFileName);
+    throw EToolFailure(QStringLiteral("%1 could not be written: %2").arg(aFileName, e.message()));
+  }
+}
+
+} // namespace trntool
