@@ -56,7 +56,9 @@ constexpr bool IsStringFieldType(TFieldType aType) {
   }
 }
 
-// One column of a dataset; IsNull and AsString read the current record.
+// One column of a dataset; IsNull and AsString read the current record, and
+// so does DataType for a source whose columns have no fixed type (each value
+// then has its own).
 class TField {
 public:
   virtual ~TField() = default;

@@ -393,16 +393,20 @@ public:
   // MakeCSV with the separator ";" and no quote text.
   static bool MakeCSV(class TDataSet *aDataset, bool bIncludeHeader, const QString &aFileName);
   // Writes the records of aDataset from its current one to its end (where it
-  // is left) to aFileName, created or emptied: the field names first when
-  // bIncludeHeader, then one line per record, the values joined by
-  // sSeparator; a null value gives nothing, a value of a string kind
-  // (TFieldType) stands between two sQuote texts; nothing is escaped. Every
-  // line ends with CR LF; the text is in the ANSI code page (rtl/CodePage.h,
-  // best fit, else "?"). The whole text is built in memory first. False
-  // without a file for an absent or empty dataset; false, and no partial file
-  // left, when the file cannot be created or written (no folder, no right,
-  // locked, full disk) or the text cannot be encoded. An error of the dataset
-  // while it is read reaches the caller, and then no file is written.
+  // is left) to aFileName: the field names first when bIncludeHeader, then
+  // one line per record, the values joined by sSeparator; a null value gives
+  // nothing, a value of a string kind (TFieldType) stands between two sQuote
+  // texts; nothing is escaped. Every line ends with CR LF; the text is in the
+  // ANSI code page (rtl/CodePage.h), a character it cannot hold written as
+  // its default character ("?"). The text goes to the file in pieces as the
+  // records come, so memory does not grow with their number, through
+  // rtl::TSafeFileWriter: an existing file is replaced only by the complete
+  // new one (a FIFO or a device is written as a stream). False without a
+  // file for an absent or empty dataset; false, with the old file untouched
+  // and no partial file left, when the file cannot be created or written (no
+  // folder, no right, locked, full disk) or the text cannot be encoded. An
+  // error of the dataset while it is read reaches the caller, and then no
+  // file is written.
   static bool MakeCSV(class TDataSet *aDataset, bool bIncludeHeader, const QString &sSeparator,
                       const QString &sQuote, const QString &aFileName);
 

@@ -1,31 +1,34 @@
 // TResourceHelper::MakeCSV: the records of a dataset as separated values in
-// a file of the ANSI code page.
+// a file of the ANSI code page, written in pieces as the records come, so
+// that memory does not grow with their number.
 #include "ResourceHelper.h"
 
 #include "Dataset.h"
 #include "platform/LargeBuffer.h"
 #include "rtl/CodePage.h"
-#include "rtl/FileStream.h"
+#include "rtl/SafeFileWriter.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 namespace {
 
+// Encoded text goes to the file whenever this much has gathered.
+constexpr qsizetype WritePieceSize = qsizetype(1) << 20;
 // Text that is not pure ASCII is encoded in pieces of about this many UTF-16
 // units, so memory holds the encoded text and one small piece, never the
 // whole text twice.
 constexpr qsizetype EncodePieceSize = 4096;
 
-// Collects lines as bytes of one code page. Pure ASCII goes straight into
-// the buffer when the code page writes ASCII as itself (all ANSI code pages
-// do); other text waits in a piece for the code page's converter.
-class TEncodedLines {
+// Encodes lines into bytes of one code page and hands them to a file in
+// pieces. Pure ASCII goes straight into the buffer when the code page writes
+// ASCII as itself (all ANSI code pages do); other text waits in a piece for
+// the code page's converter. After a failure (the code page has no
+// converter, the file refuses a write) the rest is taken and dropped.
+class TCsvOutput {
 public:
-  explicit TEncodedLines(int aCodePage) : FCodePage(aCodePage) {
+  explicit TCsvOutput(int aCodePage) : FCodePage(aCodePage) {
     QString ascii(128, Qt::Uninitialized);
     QByteArray expected(128, Qt::Uninitialized);
     for (int c = 0; c < 128; ++c) {
@@ -33,29 +36,40 @@ public:
       expected[c] = static_cast<char>(c);
     }
     try {
-      FAsciiAsIs = rtl::UnicodeToCodePage(ascii, FCodePage) == expected;
+      FAsciiAsIs = rtl::UnicodeToCodePage(ascii, FCodePage, rtl::TUnmappable::DefaultChar) == expected;
     } catch (const rtl::EConvertError &) {
       FFailed = true;
     }
     FPending.reserve(EncodePieceSize + 256);
   }
 
+  // False when the code page cannot be used: then nothing is worth writing.
+  bool Usable() const { return !FFailed; }
+  // Sends the lines to aFile from now on; until then nothing is taken.
+  void Open(rtl::TSafeFileWriter &aFile) { FFile = &aFile; }
+  bool Failed() const { return FFailed || !FFile; }
+
   void Append(QStringView aText) {
-    if (FFailed || aText.isEmpty())
-      return; // after a failure the rest is still read, so the dataset ends where it always ends
+    if (Failed() || aText.isEmpty())
+      return;
     if (FPending.isEmpty() && FAsciiAsIs && AppendAscii(aText))
       return;
     FPending += aText; // keeps the order once a piece has begun
   }
   void EndLine() {
+    if (Failed())
+      return;
     Append(u"\r\n");
     if (FPending.size() >= EncodePieceSize)
-      Flush();
+      Encode();
+    if (FBytes.Size() >= WritePieceSize)
+      WritePiece();
   }
-  // All lines as bytes; nothing when the code page cannot be used.
-  const platform::TLargeBuffer *Finish() {
-    Flush();
-    return FFailed ? nullptr : &FBytes;
+  // Writes what is left; false when anything failed on the way.
+  bool Finish() {
+    Encode();
+    WritePiece();
+    return !Failed();
   }
 
 private:
@@ -76,10 +90,13 @@ private:
     return false;
   }
 
-  void Flush() {
-    if (!FFailed && !FPending.isEmpty()) {
+  void Encode() {
+    if (!Failed() && !FPending.isEmpty()) {
       try {
-        const QByteArray bytes = rtl::UnicodeToCodePage(FPending, FCodePage);
+        // A character the code page lacks becomes its default character,
+        // as an export should show it: no look-alike that reads as the
+        // real thing.
+        const QByteArray bytes = rtl::UnicodeToCodePage(FPending, FCodePage, rtl::TUnmappable::DefaultChar);
         std::memcpy(FBytes.Extend(bytes.size()), bytes.constData(), static_cast<std::size_t>(bytes.size()));
       } catch (const rtl::EConvertError &) {
         FFailed = true;
@@ -88,38 +105,24 @@ private:
     FPending.resize(0); // keeps the allocation for the next piece
   }
 
+  void WritePiece() {
+    if (!Failed() && FBytes.Size() > 0) {
+      try {
+        FFile->WriteBuffer(FBytes.Data(), FBytes.Size());
+      } catch (const rtl::EStreamError &) {
+        FFailed = true;
+      }
+    }
+    FBytes.Truncate(0); // keeps the allocation for the next piece
+  }
+
   int FCodePage;
   bool FAsciiAsIs = false;
   bool FFailed = false;
+  rtl::TSafeFileWriter *FFile = nullptr;
   QString FPending;
   platform::TLargeBuffer FBytes;
 };
-
-// Writes aSize bytes to aFileName, created or emptied. False on any
-// failure; a file that was opened but not completely written is removed, so
-// that no cut-off export is mistaken for a whole one.
-bool WriteWholeFile(const QString &aFileName, const char *aData, qsizetype aSize) {
-  std::optional<rtl::TFileStream> file;
-  try {
-    file.emplace(aFileName, rtl::fmCreate | rtl::fmShareExclusive);
-  } catch (const std::exception &) {
-    return false; // not created, or held by another: nothing of ours to remove
-  }
-  try {
-    file->WriteBuffer(aData, aSize);
-    return true;
-  } catch (const std::exception &) {
-    try {
-      file->SetSize(0);
-    } catch (const std::exception &) {
-    }
-    file.reset();
-    const QFileInfo info(aFileName);
-    if (info.isFile() && !info.isSymLink())
-      QFile::remove(aFileName);
-    return false;
-  }
-}
 
 } // namespace
 
@@ -134,42 +137,63 @@ bool TResourceHelper::MakeCSV(TDataSet *aDataset, bool bIncludeHeader, const QSt
 
   const int fieldCount = aDataset->FieldCount();
   std::vector<TField *> fields;
-  std::vector<bool> quoted;
   fields.reserve(static_cast<std::size_t>(fieldCount));
-  quoted.reserve(static_cast<std::size_t>(fieldCount));
-  for (int i = 0; i < fieldCount; ++i) {
+  for (int i = 0; i < fieldCount; ++i)
     fields.push_back(&aDataset->Field(i));
-    quoted.push_back(IsStringFieldType(fields.back()->DataType()));
+
+  // The old export is replaced only by a complete new one. A file that
+  // cannot be begun still lets the records be read to their end, so that
+  // the dataset ends where it always ends and its errors still reach the
+  // caller.
+  TCsvOutput out(rtl::AnsiCodePage());
+  std::optional<rtl::TSafeFileWriter> file;
+  if (out.Usable()) {
+    try {
+      file.emplace(aFileName);
+      out.Open(*file);
+    } catch (const rtl::EStreamError &) {
+    }
   }
 
-  TEncodedLines lines(rtl::AnsiCodePage());
   if (bIncludeHeader) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0)
-        lines.Append(sSeparator);
-      lines.Append(fields[i]->FieldName());
+        out.Append(sSeparator);
+      out.Append(fields[i]->FieldName());
     }
-    lines.EndLine();
+    out.EndLine();
   }
-  // Errors of the dataset pass from here to the caller, before any file exists.
+  // Errors of the dataset pass from here to the caller; the writer's
+  // destructor then removes the unfinished file and the old one stays.
   while (!aDataset->Eof()) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0)
-        lines.Append(sSeparator);
-      if (fields[i]->IsNull())
-        continue;
-      if (quoted[i]) {
-        lines.Append(sQuote);
-        lines.Append(fields[i]->AsString());
-        lines.Append(sQuote);
-      } else {
-        lines.Append(fields[i]->AsString());
+    if (!out.Failed()) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+          out.Append(sSeparator);
+        const TField &field = *fields[i];
+        if (field.IsNull())
+          continue;
+        // The type is asked of every value: a source without declared
+        // column types types each value by itself.
+        if (IsStringFieldType(field.DataType())) {
+          out.Append(sQuote);
+          out.Append(field.AsString());
+          out.Append(sQuote);
+        } else {
+          out.Append(field.AsString());
+        }
       }
+      out.EndLine();
     }
-    lines.EndLine();
     aDataset->Next();
   }
 
-  const platform::TLargeBuffer *bytes = lines.Finish();
-  return bytes && WriteWholeFile(aFileName, bytes->Data(), bytes->Size());
+  if (!out.Finish())
+    return false;
+  try {
+    file->Commit();
+    return true;
+  } catch (const rtl::EStreamError &) {
+    return false;
+  }
 }

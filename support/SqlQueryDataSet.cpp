@@ -1,18 +1,51 @@
 // The dataset over QSqlQuery: fields from the query's record, the position
-// from QSqlQuery::at(), driver failures raised as rtl::EDatabaseError.
+// from QSqlQuery::at(), driver failures raised as rtl::EDatabaseError. Over
+// SQLite, the field types follow SQLite's own type affinity, read from the
+// statement that Qt runs.
 #include "SqlQueryDataSet.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The declared types of the columns of a query that Qt runs on SQLite, as
+// SQLite declares them (null for an expression); empty for another driver.
+std::vector<QByteArray> SqliteDeclaredTypes(const QSqlQuery &aQuery, int aColumns) {
+  std::vector<QByteArray> types;
+  if (!aQuery.driver() || aQuery.driver()->dbmsType() != QSqlDriver::SQLite || !aQuery.result())
+    return types;
+  const QVariant handle = aQuery.result()->handle();
+  if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+    return types;
+  sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
+  if (!statement || sqlite3_column_count(statement) != aColumns)
+    return types;
+  for (int i = 0; i < aColumns; ++i)
+    types.emplace_back(sqlite3_column_decltype(statement, i)); // null stays a null QByteArray
+  return types;
+}
+
+} // namespace
 
 class TSqlQueryDataSet::TSqlField : public TField {
 public:
+  // A field of type aType, or typed by each value when aType is ftUnknown.
   TSqlField(const QSqlQuery &aQuery, int aIndex, QString aName, TFieldType aType)
       : FQuery(aQuery), FIndex(aIndex), FName(std::move(aName)), FType(aType) {}
 
   QString FieldName() const override { return FName; }
-  TFieldType DataType() const override { return FType; }
+  TFieldType DataType() const override {
+    if (FType != ftUnknown)
+      return FType;
+    const QVariant value = FQuery.value(FIndex);
+    return value.isNull() ? ftUnknown : FieldTypeOf(value.metaType());
+  }
   bool IsNull() const override { return FQuery.isNull(FIndex); }
   QString AsString() const override {
     // The two kinds SQLite gives most are taken straight from the variant;
@@ -60,18 +93,30 @@ void TSqlQueryDataSet::TakePosition() {
   } else if (FQuery.isValid()) {
     FBof = FQuery.at() == 0;
     FEof = false;
+  } else if (!FQuery.isForwardOnly()) {
+    // After its last record: a scrollable query can go back to see whether
+    // there was one, and then returns to where it stood.
+    const bool hasRecords = FQuery.last();
+    if (hasRecords)
+      FQuery.next();
+    FBof = !hasRecords;
+    FEof = true;
   } else {
-    // Qt puts a query without records after its end as soon as it has run,
-    // so a query standing there cannot be told from an empty one.
+    // A forward-only query after its last record cannot look back, and Qt
+    // puts a query without records there too once it has been moved on, so
+    // the two cannot be told apart: it counts as empty.
     FBof = true;
     FEof = true;
   }
 
   const QSqlRecord record = FQuery.record();
+  const std::vector<QByteArray> declared = SqliteDeclaredTypes(FQuery, record.count());
   FFields.reserve(static_cast<std::size_t>(record.count()));
   for (int i = 0; i < record.count(); ++i) {
     const QSqlField field = record.field(i);
-    FFields.push_back(std::make_unique<TSqlField>(FQuery, i, field.name(), FieldTypeOf(field.metaType())));
+    const TFieldType type = declared.empty() ? FieldTypeOf(field.metaType())
+                                             : FieldTypeOfSqliteDeclaration(declared[static_cast<std::size_t>(i)]);
+    FFields.push_back(std::make_unique<TSqlField>(FQuery, i, field.name(), type));
   }
 }
 
@@ -96,6 +141,22 @@ void TSqlQueryDataSet::RaiseError(const QString &aWhat) const {
   if (reason.trimmed().isEmpty())
     reason = QStringLiteral("no reason given");
   throw rtl::EDatabaseError(aWhat + QStringLiteral(": ") + reason);
+}
+
+TFieldType TSqlQueryDataSet::FieldTypeOfSqliteDeclaration(const QByteArray &aDeclaredType) {
+  // SQLite's rules of type affinity, in their order.
+  if (aDeclaredType.isEmpty())
+    return ftUnknown; // no declared type: each value has its own storage class
+  const QByteArray type = aDeclaredType.toUpper();
+  if (type.contains("INT"))
+    return ftLargeint;
+  if (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT"))
+    return ftWideString;
+  if (type.contains("BLOB"))
+    return ftBlob;
+  if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB"))
+    return ftFloat;
+  return ftBCD; // NUMERIC affinity: DECIMAL(p,s), NUMERIC, BOOLEAN, DATE ...
 }
 
 TFieldType TSqlQueryDataSet::FieldTypeOf(QMetaType aType) {

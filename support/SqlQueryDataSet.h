@@ -24,11 +24,12 @@ public:
   // statement fails.
   TSqlQueryDataSet(const QSqlDatabase &aDatabase, const QString &aSql);
   // Takes over an executed query where it stands: before its first record it
-  // moves onto it, on a record it stays. A query after its last record is
-  // taken as empty (Bof and Eof): Qt puts a query without records there as
-  // soon as it has run, so the two cannot be told apart. Raises
-  // rtl::EDatabaseError for a query that has not run. For a large result, set
-  // the query forward only before running it, or Qt keeps every record read.
+  // moves onto it, on a record it stays. After its last record, a scrollable
+  // query stands there (Eof, not Bof) when it has records, and is empty (Bof
+  // and Eof) when it has none; a forward-only query there cannot tell the
+  // two apart and is taken as empty. Raises rtl::EDatabaseError for a query
+  // that has not run. For a large result, set the query forward only before
+  // running it, or Qt keeps every record read.
   explicit TSqlQueryDataSet(QSqlQuery aQuery);
   ~TSqlQueryDataSet() override;
 
@@ -42,8 +43,14 @@ public:
   // The field type of a column whose values Qt gives as aType: text as
   // ftWideString, the integer kinds, floats, dates and times, byte arrays as
   // ftBlob, anything else as ftUnknown. Values are rendered as text the way
-  // QVariant::toString renders them.
+  // QVariant::toString renders them. Used for drivers other than SQLite.
   static TFieldType FieldTypeOf(QMetaType aType);
+  // The field type of a SQLite column declared aDeclaredType, by SQLite's
+  // type affinity: INTEGER ftLargeint, TEXT ftWideString, BLOB ftBlob, REAL
+  // ftFloat, NUMERIC ftBCD. ftUnknown for no declared type (an expression):
+  // such a field gives each value's own storage class as its DataType (a
+  // null value: ftUnknown).
+  static TFieldType FieldTypeOfSqliteDeclaration(const QByteArray &aDeclaredType);
 
 private:
   class TSqlField;

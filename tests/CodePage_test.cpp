@@ -38,6 +38,25 @@ TEST_P(UnicodeToCodePageTest, Bytes) {
 INSTANTIATE_TEST_SUITE_P(Table, UnicodeToCodePageTest, ::testing::ValuesIn(encodeCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// Asked for the default character, no look-alike stands in for a character
+// the code page lacks; what it holds is written as ever.
+TEST(UnicodeToCodePage, DefaultCharacterInsteadOfBestFit) {
+  const struct {
+    const char *utf8;
+    int codePage;
+    QByteArray bytes;
+  } cases[] = {
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", 1252, "?\xF3" "d?"},      // Łódź
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", 1250, "\xA3\xF3" "d\x9F"}, // all held in 1250
+      {"\xEF\xBC\xA1\xE2\x80\x90\xC4\x80", 1252, "???"},          // full-width A, hyphen, Ā
+      {"\xE2\x82\xAC", 1252, "\x80"},                               // €
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(rtl::UnicodeToCodePage(QString::fromUtf8(c.utf8), c.codePage, rtl::TUnmappable::DefaultChar), c.bytes)
+        << c.utf8 << " in " << c.codePage;
+  EXPECT_EQ(rtl::UnicodeToCodePage(QString(QChar(0xDC00)), 65001, rtl::TUnmappable::DefaultChar), "\xEF\xBF\xBD");
+}
+
 TEST(CodePageToUnicode, ReadsEveryByteOf1252And1250) {
   QByteArray all;
   for (int b = 1; b < 256; ++b)

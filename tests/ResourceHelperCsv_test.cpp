@@ -23,7 +23,9 @@
 
 namespace {
 
-// A SQLite database in a fresh folder, with the table people(Name TEXT, Count INTEGER).
+// A SQLite database in a fresh folder, with the table people(Name TEXT,
+// Count INTEGER) and a table of the declared types that SQLite knows by
+// affinity only.
 class CsvDatabase {
 public:
   CsvDatabase() {
@@ -34,6 +36,8 @@ public:
     if (!FDb.open())
       throw std::runtime_error("cannot open the test database");
     Exec("CREATE TABLE people(Name TEXT, Count INTEGER)");
+    Exec("CREATE TABLE kinds(big BIGINT, small SMALLINT, tiny TINYINT, dec DECIMAL(10,2), num NUMERIC, "
+         "dbl DOUBLE PRECISION, flt FLOAT, vc VARCHAR(10), clob CLOB, untyped)");
   }
   ~CsvDatabase() {
     FDb.close();
@@ -64,44 +68,59 @@ QByteArray ReadAll(const QString &aPath) {
 // ---------------------------------------------------------------------------
 // The lines: one table of records, query, options and the expected bytes.
 
+// A scrollable query read to its end, then taken over by the dataset.
+constexpr int ReadToEnd = -1;
+
 struct CsvCase {
   const char *name;
-  const char *rows; // INSERT values for people, or empty
+  const char *setup; // one SQL statement that fills the tables, or empty
   const char *query;
   bool header;
   const char *separator; // null: the short overload
   const char *quote;
-  int skip; // records moved over before the export
+  int skip; // records moved over before the export, or ReadToEnd
   QByteArray expected;
 };
 
 const CsvCase csvCases[] = {
-    {"ShortOverloadWithHeader", "('Anna', 3)", "SELECT Name, Count FROM people", true, nullptr, nullptr, 0,
+    {"ShortOverloadWithHeader", "INSERT INTO people VALUES ('Anna', 3)", "SELECT Name, Count FROM people", true, nullptr, nullptr, 0,
      "Name;Count\r\nAnna;3\r\n"},
-    {"CommaAndDoubleQuote", "('Anna', 3)", "SELECT Name, Count FROM people", true, ",", "\"", 0,
+    {"CommaAndDoubleQuote", "INSERT INTO people VALUES ('Anna', 3)", "SELECT Name, Count FROM people", true, ",", "\"", 0,
      "Name,Count\r\n\"Anna\",3\r\n"},
-    {"WithoutHeader", "('Anna', 3), ('Bo', 12)", "SELECT Name, Count FROM people", false, nullptr, nullptr, 0,
+    {"WithoutHeader", "INSERT INTO people VALUES ('Anna', 3), ('Bo', 12)", "SELECT Name, Count FROM people", false, nullptr, nullptr, 0,
      "Anna;3\r\nBo;12\r\n"},
-    {"NullsContributeNothing", "(NULL, 3), ('Bob', NULL), (NULL, NULL)", "SELECT Name, Count FROM people", false,
+    {"NullsContributeNothing", "INSERT INTO people VALUES (NULL, 3), ('Bob', NULL), (NULL, NULL)", "SELECT Name, Count FROM people", false,
      ",", "'", 0, ",3\r\n'Bob',\r\n,\r\n"},
-    {"NullInTheMiddle", "('a', NULL)", "SELECT Name, Count, 'c' AS Tail FROM people", false, ";", "\"", 0,
+    {"NullInTheMiddle", "INSERT INTO people VALUES ('a', NULL)", "SELECT Name, Count, 'c' AS Tail FROM people", false, ";", "\"", 0,
      "\"a\";;\"c\"\r\n"},
-    {"StartsAtTheCurrentRecord", "('r1', 1), ('r2', 2), ('r3', 3), ('r4', 4)",
+    {"StartsAtTheCurrentRecord", "INSERT INTO people VALUES ('r1', 1), ('r2', 2), ('r3', 3), ('r4', 4)",
      "SELECT Name, Count FROM people ORDER BY Count", true, nullptr, nullptr, 2, "Name;Count\r\nr3;3\r\nr4;4\r\n"},
-    {"AfterLastRecordHeaderOnly", "('r1', 1)", "SELECT Name, Count FROM people", true, nullptr, nullptr, 1,
+    {"AfterLastRecordHeaderOnly", "INSERT INTO people VALUES ('r1', 1)", "SELECT Name, Count FROM people", true, nullptr, nullptr, 1,
      "Name;Count\r\n"},
-    {"AfterLastRecordNoHeaderEmptyFile", "('r1', 1)", "SELECT Name, Count FROM people", false, nullptr, nullptr, 1,
+    {"AfterLastRecordNoHeaderEmptyFile", "INSERT INTO people VALUES ('r1', 1)", "SELECT Name, Count FROM people", false, nullptr, nullptr, 1,
      ""},
-    {"NothingEscaped", "('say \"hi\", a;b', 3)", "SELECT Name, Count FROM people", true, ",", "\"", 0,
+    {"NothingEscaped", "INSERT INTO people VALUES ('say \"hi\", a;b', 3)", "SELECT Name, Count FROM people", true, ",", "\"", 0,
      "Name,Count\r\n\"say \"hi\", a;b\",3\r\n"},
-    {"LineBreakInValueKept", "('two' || char(10) || 'lines', 1)", "SELECT Name FROM people", false, ";", "", 0,
+    {"LineBreakInValueKept", "INSERT INTO people VALUES ('two' || char(10) || 'lines', 1)", "SELECT Name FROM people", false, ";", "", 0,
      "two\nlines\r\n"},
-    {"HeaderNamesNotQuoted", "('x', 1)", "SELECT Name AS \"First Name\", Count FROM people", true, "|", "\"", 0,
+    {"HeaderNamesNotQuoted", "INSERT INTO people VALUES ('x', 1)", "SELECT Name AS \"First Name\", Count FROM people", true, "|", "\"", 0,
      "First Name|Count\r\n\"x\"|1\r\n"},
-    {"OnlyTextIsQuoted", "('Anna', 3)", "SELECT Name, Count, CAST(2.5 AS REAL) AS Price FROM people", false, ",",
+    {"OnlyTextIsQuoted", "INSERT INTO people VALUES ('Anna', 3)", "SELECT Name, Count, CAST(2.5 AS REAL) AS Price FROM people", false, ",",
      "\"", 0, "\"Anna\",3,2.5\r\n"},
-    {"LongSeparatorAndQuote", "('Anna', 3)", "SELECT Name, Count FROM people", false, " <> ", "**", 0,
+    {"LongSeparatorAndQuote", "INSERT INTO people VALUES ('Anna', 3)", "SELECT Name, Count FROM people", false, " <> ", "**", 0,
      "**Anna** <> 3\r\n"},
+    {"DeclaredNumberKindsUnquoted",
+     "INSERT INTO kinds VALUES (9000000000, -7, 1, 12.5, 3, 2.25, 1.5, 'v', 'c', NULL)",
+     "SELECT big, small, tiny, dec, num, dbl, flt, vc, clob FROM kinds", false, ",", "\"", 0,
+     "9000000000,-7,1,12.5,3,2.25,1.5,\"v\",\"c\"\r\n"},
+    {"UntypedColumnsByEachValue", "INSERT INTO kinds(untyped) VALUES (NULL), ('text'), (42), (0.5)",
+     "SELECT untyped, untyped || '' AS expr FROM kinds", false, ",", "'", 0,
+     ",\r\n'text','text'\r\n42,'42'\r\n0.5,'0.5'\r\n"},
+    {"ExpressionFirstNullThenText", "INSERT INTO people VALUES ('a', NULL), ('b', 2)",
+     "SELECT nullif(Name, 'a') AS n, coalesce(Count, 'none') AS c FROM people ORDER BY Name", false, ",", "\"", 0,
+     ",\"none\"\r\n\"b\",2\r\n"},
+    {"ScrollableAfterLastRecordHeaderOnly", "INSERT INTO people VALUES ('r1', 1)", "SELECT Name, Count FROM people",
+     true, nullptr, nullptr, ReadToEnd, "Name;Count\r\n"},
 };
 
 class MakeCsvLines : public ::testing::TestWithParam<CsvCase> {};
@@ -109,11 +128,20 @@ class MakeCsvLines : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(MakeCsvLines, WritesExactlyTheseBytes) {
   const CsvCase &c = GetParam();
   CsvDatabase db;
-  if (*c.rows)
-    db.Exec(QStringLiteral("INSERT INTO people VALUES ") + QString::fromUtf8(c.rows));
-  auto dataset = db.Open(QString::fromUtf8(c.query));
-  for (int i = 0; i < c.skip; ++i)
-    dataset->Next();
+  if (*c.setup)
+    db.Exec(QString::fromUtf8(c.setup));
+  std::unique_ptr<TSqlQueryDataSet> dataset;
+  if (c.skip == ReadToEnd) {
+    QSqlQuery query(db.Database());
+    ASSERT_TRUE(query.exec(QString::fromUtf8(c.query)));
+    while (query.next()) {
+    }
+    dataset = std::make_unique<TSqlQueryDataSet>(std::move(query));
+  } else {
+    dataset = db.Open(QString::fromUtf8(c.query));
+    for (int i = 0; i < c.skip; ++i)
+      dataset->Next();
+  }
   const QString file = db.File("out.csv");
 
   const bool written =
@@ -171,7 +199,8 @@ TEST(MakeCsv, AbsentOrEmptyDatasetGivesFalseAndTouchesNoFile) {
 }
 
 // ---------------------------------------------------------------------------
-// The code page: the process-wide ANSI setting, best fit, else "?".
+// The code page: the process-wide ANSI setting, its default character for
+// what it cannot hold (no best fit).
 
 class AnsiCodePageScope {
 public:
@@ -189,7 +218,7 @@ TEST(MakeCsv, EncodesInTheAnsiCodePage) {
     int codePage;
     QByteArray expected;
   } pages[] = {
-      {1252, "Zo\xEB L\xF3" "dz ?;1\r\n"},     // Ł and ź by best fit, 日 not at all
+      {1252, "Zo\xEB ?\xF3" "d? ?;1\r\n"},      // no Ł, ź or 日 in Western European
       {1250, "Zo\xEB \xA3\xF3" "d\x9F ?;1\r\n"}, // Central European holds Ł and ź
   };
   for (const auto &page : pages) {
@@ -210,22 +239,25 @@ TEST(MakeCsv, UnusableCodePageGivesFalseAndNoFile) {
   EXPECT_TRUE(dataset->Eof());
 }
 
-// A text larger than one encoding piece comes out whole and in order.
+// A text of several pieces, ASCII and encoded ones mixed, comes out whole
+// and in order.
 TEST(MakeCsv, ManyRecordsInOrder) {
   CsvDatabase db;
-  db.Exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
-                         "INSERT INTO people SELECT 'name ' || i, i FROM c"));
+  db.Exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 80000) "
+                         "INSERT INTO people SELECT CASE WHEN i % 7 = 0 THEN 'namé ' ELSE 'name ' END || i, i FROM c"));
   auto dataset = db.Open(QStringLiteral("SELECT Name, Count FROM people ORDER BY Count"));
   ASSERT_TRUE(TResourceHelper::MakeCSV(dataset.get(), false, ",", "\"", db.File("many.csv")));
   QByteArray expected;
-  for (int i = 1; i <= 20000; ++i)
-    expected += "\"name " + QByteArray::number(i) + "\"," + QByteArray::number(i) + "\r\n";
-  EXPECT_EQ(ReadAll(db.File("many.csv")), expected);
+  for (int i = 1; i <= 80000; ++i)
+    expected += (i % 7 == 0 ? "\"nam\xE9 " : "\"name ") + QByteArray::number(i) + "\"," + QByteArray::number(i) + "\r\n";
+  ASSERT_GT(expected.size(), 1 << 20);
+  EXPECT_TRUE(ReadAll(db.File("many.csv")) == expected);
 }
 
 // ---------------------------------------------------------------------------
 // Failures: never true for a file that was not written whole.
 
+// Every failure leaves an earlier export as it was, and no file of its own.
 class MakeCsvFailure : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -280,6 +312,30 @@ TEST_F(MakeCsvFailure, ShortWriteRemovesTheCutOffFile) {
 
   EXPECT_FALSE(written);
   EXPECT_FALSE(QFile::exists(path)) << "a cut-off export is not left behind";
+  EXPECT_EQ(QDir(FDb.File("")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.db")});
+}
+
+TEST_F(MakeCsvFailure, AFailedExportKeepsTheEarlierOne) {
+  const QString path = FDb.File("earlier.csv");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("earlier export\r\n");
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool written = Export(path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadAll(path), QByteArray("earlier export\r\n"));
+  EXPECT_EQ(QDir(FDb.File("")).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("earlier.csv"), QStringLiteral("test.db")}));
 }
 
 TEST(MakeCsv, NoRightToWrite) {
@@ -326,6 +382,19 @@ TEST(MakeCsv, DatasetErrorPassesAndWritesNoFile) {
   const QString path = db.File("error.csv");
   EXPECT_THROW(TResourceHelper::MakeCSV(dataset.get(), true, path), rtl::EDatabaseError);
   EXPECT_FALSE(QFile::exists(path));
+
+  const QString earlier = db.File("earlier.csv");
+  {
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("earlier export");
+  }
+  auto again = db.Open(QStringLiteral("SELECT Name, CASE WHEN Count = 3 THEN abs(-9223372036854775807 - 1) "
+                                      "ELSE Count END FROM people"));
+  EXPECT_THROW(TResourceHelper::MakeCSV(again.get(), true, earlier), rtl::EDatabaseError);
+  EXPECT_EQ(ReadAll(earlier), QByteArray("earlier export"));
+  EXPECT_EQ(QDir(db.File("")).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("earlier.csv"), QStringLiteral("test.db")}));
 }
 
 // ---------------------------------------------------------------------------
@@ -344,12 +413,27 @@ TEST(SqlQueryDataSet, TakesOverAQueryWhereItStands) {
   EXPECT_FALSE(onSecond.Eof());
   EXPECT_EQ(onSecond.Field(0).AsString(), QStringLiteral("r2"));
 
-  QSqlQuery readToEnd(db.Database());
-  ASSERT_TRUE(readToEnd.exec(QStringLiteral("SELECT Name FROM people")));
-  while (readToEnd.next()) {
+  // After the end: a scrollable query can tell whether it had records, a
+  // forward-only one cannot and counts as empty.
+  const struct {
+    const char *sql;
+    bool forwardOnly;
+    bool bof;
+  } atEndCases[] = {
+      {"SELECT Name FROM people", false, false},
+      {"SELECT Name FROM people WHERE 0", false, true},
+      {"SELECT Name FROM people", true, true},
+  };
+  for (const auto &c : atEndCases) {
+    QSqlQuery readToEnd(db.Database());
+    readToEnd.setForwardOnly(c.forwardOnly);
+    ASSERT_TRUE(readToEnd.exec(QString::fromUtf8(c.sql)));
+    while (readToEnd.next()) {
+    }
+    TSqlQueryDataSet atEnd(std::move(readToEnd));
+    EXPECT_EQ(atEnd.Bof(), c.bof) << c.sql << (c.forwardOnly ? ", forward only" : "");
+    EXPECT_TRUE(atEnd.Eof());
   }
-  TSqlQueryDataSet atEnd(std::move(readToEnd));
-  EXPECT_TRUE(atEnd.Bof() && atEnd.Eof()) << "indistinguishable from an empty query, so taken as one";
 
   QSqlQuery notRun(db.Database());
   EXPECT_THROW(TSqlQueryDataSet{std::move(notRun)}, rtl::EDatabaseError);
@@ -358,9 +442,9 @@ TEST(SqlQueryDataSet, TakesOverAQueryWhereItStands) {
 
 TEST(SqlQueryDataSet, SqliteColumnTypes) {
   CsvDatabase db;
-  db.Exec(QStringLiteral("CREATE TABLE kinds(t TEXT, v VARCHAR(20), i INTEGER, r REAL, b BLOB)"));
-  db.Exec(QStringLiteral("INSERT INTO kinds VALUES ('x', 'y', 1, 1.5, x'00')"));
-  auto dataset = db.Open(QStringLiteral("SELECT t, v, i, r, b FROM kinds"));
+  db.Exec(QStringLiteral("CREATE TABLE basic(t TEXT, v VARCHAR(20), i INTEGER, r REAL, b BLOB)"));
+  db.Exec(QStringLiteral("INSERT INTO basic VALUES ('x', 'y', 1, 1.5, x'00')"));
+  auto dataset = db.Open(QStringLiteral("SELECT t, v, i, r, b FROM basic"));
   ASSERT_EQ(dataset->FieldCount(), 5);
   EXPECT_EQ(dataset->Field(0).FieldName(), QStringLiteral("t"));
   EXPECT_TRUE(IsStringFieldType(dataset->Field(0).DataType()));

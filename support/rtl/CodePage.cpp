@@ -26,11 +26,13 @@ struct SetDeleter {
   void operator()(USet *p) const { uset_close(p); }
 };
 
-// One code page's converter and the set of characters it can write, either
-// exactly or through one of ICU's fallback mappings (full-width forms).
+// One code page's converter and the sets of characters it can write: exactly
+// (roundTrip), or exactly or through one of ICU's fallback mappings
+// (writable: full-width forms too).
 struct CodePageConverter {
   std::unique_ptr<UConverter, ConverterDeleter> converter;
   std::unique_ptr<USet, SetDeleter> writable;
+  std::unique_ptr<USet, SetDeleter> roundTrip;
   // What a character becomes that the code page cannot hold at all.
   char32_t defaultChar = u'?';
 };
@@ -70,6 +72,11 @@ CodePageConverter openConverter(int codePage) {
   if (U_FAILURE(error))
     throw EConvertError(QStringLiteral("Code page %1 is not supported").arg(codePage));
   uset_freeze(result.writable.get());
+  result.roundTrip.reset(uset_openEmpty());
+  ucnv_getUnicodeSet(result.converter.get(), result.roundTrip.get(), UCNV_ROUNDTRIP_SET, &error);
+  if (U_FAILURE(error))
+    throw EConvertError(QStringLiteral("Code page %1 is not supported").arg(codePage));
+  uset_freeze(result.roundTrip.get());
 
   if (codePage == cpUtf8) {
     // The system writes a lone surrogate as the replacement character.
@@ -136,9 +143,11 @@ char32_t bestFit(char32_t c, const USet *writable) {
 }
 
 // The text with every character the code page cannot hold replaced by its
-// best fit or the default character, so that ICU never has to substitute.
-// Returns the text itself (shared, not copied) when nothing needs replacing.
-QString withBestFits(const QString &text, const CodePageConverter &cp) {
+// best fit (when bestFits) or the default character, so that ICU never has
+// to substitute. Returns the text itself (shared, not copied) when nothing
+// needs replacing.
+QString withBestFits(const QString &text, const CodePageConverter &cp, bool bestFits) {
+  const USet *writable = bestFits ? cp.writable.get() : cp.roundTrip.get();
   QString result;
   bool changed = false;
   const qsizetype length = text.size();
@@ -146,7 +155,7 @@ QString withBestFits(const QString &text, const CodePageConverter &cp) {
   for (qsizetype i = 0; i < length; ++i) {
     char32_t c = units[i];
     qsizetype width = 1;
-    if (c < 0x80 && uset_contains(cp.writable.get(), static_cast<UChar32>(c))) {
+    if (c < 0x80 && uset_contains(writable, static_cast<UChar32>(c))) {
       if (changed)
         result.append(QChar(c));
       continue;
@@ -157,8 +166,8 @@ QString withBestFits(const QString &text, const CodePageConverter &cp) {
     }
     const bool lone = width == 1 && QChar::isSurrogate(c);
     char32_t written = c;
-    if (lone || !uset_contains(cp.writable.get(), static_cast<UChar32>(c))) {
-      written = lone ? 0 : bestFit(c, cp.writable.get());
+    if (lone || !uset_contains(writable, static_cast<UChar32>(c))) {
+      written = lone || !bestFits ? 0 : bestFit(c, writable);
       if (written == 0)
         written = cp.defaultChar;
     }
@@ -180,11 +189,11 @@ int AnsiCodePage() { return ansiCodePage.load(std::memory_order_relaxed); }
 
 void SetAnsiCodePage(int codePage) { ansiCodePage.store(codePage, std::memory_order_relaxed); }
 
-QByteArray UnicodeToCodePage(const QString &text, int codePage) {
+QByteArray UnicodeToCodePage(const QString &text, int codePage, TUnmappable aUnmappable) {
   CodePageConverter &cp = converterFor(codePage);
   if (text.isEmpty())
     return {};
-  const QString fitted = withBestFits(text, cp);
+  const QString fitted = withBestFits(text, cp, aUnmappable == TUnmappable::BestFit);
   UConverter *converter = cp.converter.get();
 
   QByteArray bytes(fitted.size() * ucnv_getMaxCharSize(converter), Qt::Uninitialized);

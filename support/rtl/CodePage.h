@@ -15,14 +15,23 @@ int AnsiCodePage();
 // here; a conversion with a code page that has no converter raises.
 void SetAnsiCodePage(int codePage);
 
+// What becomes of a character that a code page cannot hold.
+enum class TUnmappable {
+  // A best-fit character where there is one (a letter without its accent, a
+  // full-width form as its ASCII form, a typographic dash as "-"), else the
+  // code page's default character.
+  BestFit,
+  // The code page's default character ("?"; U+FFFD in UTF-8), always.
+  DefaultChar
+};
+
 // Converts text to the bytes of codePage (a Windows code page number such as
 // 1252, 1250, 932 or 65001) as the system's default conversion does: a
-// character the code page holds is written as such; one it lacks becomes a
-// best-fit character where there is one (a letter without its accent, a
-// full-width form as its ASCII form, a typographic dash as "-"), else "?".
-// A lone surrogate becomes "?". Raises EConvertError for a code page that
-// has no converter.
-QByteArray UnicodeToCodePage(const QString &text, int codePage);
+// character the code page holds is written as such; one it lacks becomes
+// what aUnmappable says (best fit, as the system's default conversion does,
+// unless asked otherwise). A lone surrogate becomes the default character.
+// Raises EConvertError for a code page that has no converter.
+QByteArray UnicodeToCodePage(const QString &text, int codePage, TUnmappable aUnmappable = TUnmappable::BestFit);
 
 // Converts the bytes of codePage to text. Bytes the code page leaves
 // undefined map as the system maps them (1252: 0x81 gives U+0081); a byte
