@@ -2,6 +2,7 @@
 #include "EarlyExaminer.h"
 
 #include "platform/ModulePath.h"
+#include "platform/ProcessTable.h"
 #include "rtl/AsciiText.h"
 
 #include <QHash>

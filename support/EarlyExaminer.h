@@ -4,16 +4,19 @@
 // empty or is marked "Error".
 #pragma once
 
-#include "platform/ProcessTable.h"
-
 #include <QString>
 #include <functional>
 #include <optional>
 
 namespace EarlyExaminer {
 
-// One row of the process table: executable file name and parent id.
-using TPE = platform::ProcessRow;
+// One row of the process table.
+struct TPE {
+  // The executable's file name without its folder.
+  QString ExeName;
+  // The id of the process that started it.
+  quint32 ParentProcess = 0;
+};
 
 // File names of the ancestor executables, farthest first, the program's own
 // last, joined by "/"; "Error" when the program's own process could not be read.

@@ -1,6 +1,7 @@
 // EarlyExaminer: the walk up the process tree (fake /proc trees and a real
 // child process), the chain questions and the start-up values.
 #include "EarlyExaminer.h"
+#include "platform/ProcessTable.h"
 #include "TempDir.h"
 
 #include <QCoreApplication>

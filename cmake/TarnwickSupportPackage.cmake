@@ -1,0 +1,146 @@
+# The support library as other programs see it: the installed library
+# tarnwick-support (static, or shared with -DBUILD_SHARED_LIBS=ON), its public
+# headers under include/tarnwick-support/, the CMake package TarnwickSupport
+# (target Tarnwick::Support) and the pkg-config module tarnwick-support.
+#
+# Public are the headers of support/ and support/rtl/ that callers use.
+# Private, and never installed: support/platform/ (one header per service of
+# the operating system), every *_p.h, and the version-resource reader and
+# format behind TResourceHelper's module information.
+
+include(CMakePackageConfigHelpers)
+
+set(TARNWICK_SUPPORT_SOVERSION 1)
+set(TARNWICK_SUPPORT_PRIVATE_HEADERS_REGEX "(_p\\.h|/VersionResource\\.h|/VersionResourceFormat\\.h)$")
+
+# The export list of the shared library, made from the public headers: every
+# class, struct and namespace they declare at the start of a line (the code
+# style indents nothing inside namespaces), their type information and
+# virtual tables, and the functions and variables declared at the outer
+# level. Everything else, platform code included, stays local.
+function(tarnwick_support_version_script out)
+  set(names)
+  set(namespaces)
+  set(functions)
+  foreach(header IN LISTS ARGN)
+    file(READ ${header} text)
+    string(REGEX REPLACE ";" " " text "${text}") # keeps the matches below one list element each
+    string(REGEX MATCHALL "\n(class|struct) [A-Za-z_][A-Za-z0-9_]*[^\n]*" decls "${text}")
+    foreach(decl IN LISTS decls)
+      # A forward declaration ("class QObject;") has nothing after its name
+      # but the semicolon, now a blank.
+      if(NOT decl MATCHES "^\n(class|struct) [A-Za-z_][A-Za-z0-9_]* *$")
+        string(REGEX REPLACE "\n(class|struct) ([A-Za-z_][A-Za-z0-9_]*).*" "\\2" name "${decl}")
+        list(APPEND names ${name})
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "\nRTL_DECLARE_EXCEPTION\\([A-Za-z_][A-Za-z0-9_]*" decls "${text}")
+    foreach(decl IN LISTS decls)
+      string(REGEX REPLACE ".*\\(" "" name "${decl}")
+      list(APPEND names ${name})
+    endforeach()
+    string(REGEX MATCHALL "\nnamespace [A-Za-z_][A-Za-z0-9_]* {" decls "${text}")
+    foreach(decl IN LISTS decls)
+      string(REGEX REPLACE "\nnamespace ([A-Za-z_][A-Za-z0-9_]*) {" "\\1" name "${decl}")
+      list(APPEND namespaces ${name})
+    endforeach()
+    string(REGEX MATCHALL "\nextern [A-Za-z_][A-Za-z0-9_:<>]* [A-Za-z_][A-Za-z0-9_]* " decls "${text}")
+    foreach(decl IN LISTS decls)
+      string(REGEX REPLACE ".* ([A-Za-z_][A-Za-z0-9_]*) $" "\\1" name "${decl}")
+      list(APPEND functions ${name})
+    endforeach()
+    string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\\(" decls "${text}")
+    foreach(decl IN LISTS decls)
+      string(REGEX REPLACE ".*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${decl}")
+      list(APPEND functions "${name}(*")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(REMOVE_DUPLICATES namespaces)
+  list(REMOVE_DUPLICATES functions)
+  list(SORT names)
+  list(SORT namespaces)
+  list(SORT functions)
+
+  set(lines)
+  foreach(name IN LISTS names)
+    list(APPEND lines "${name}::*" "typeinfo for ${name}" "typeinfo name for ${name}"
+         "vtable for ${name}" "VTT for ${name}" "virtual thunk to ${name}::*" "non-virtual thunk to ${name}::*")
+  endforeach()
+  foreach(name IN LISTS namespaces)
+    list(APPEND lines "${name}::*" "typeinfo for ${name}::*" "typeinfo name for ${name}::*"
+         "vtable for ${name}::*" "VTT for ${name}::*" "virtual thunk to ${name}::*"
+         "non-virtual thunk to ${name}::*" "guard variable for ${name}::*")
+  endforeach()
+  list(APPEND lines ${functions})
+  set(script "# Made by cmake/TarnwickSupportPackage.cmake from the public headers.\n")
+  string(APPEND script "TARNWICK_SUPPORT_${TARNWICK_SUPPORT_SOVERSION} {\n  global:\n    extern \"C++\" {\n")
+  foreach(line IN LISTS lines)
+    string(APPEND script "      \"${line}\";\n")
+  endforeach()
+  string(APPEND script "    };\n  local:\n    *;\n};\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${script}" @ONLY)
+endfunction()
+
+# The public headers, found by pattern so that a new header is public unless
+# it is private by name or place; the package test compiles all of them
+# against the installed tree alone, which fails when one includes a private header.
+file(GLOB support_public_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+     ${CMAKE_CURRENT_SOURCE_DIR}/rtl/*.h)
+list(FILTER support_public_headers EXCLUDE REGEX "${TARNWICK_SUPPORT_PRIVATE_HEADERS_REGEX}")
+target_sources(support PUBLIC FILE_SET HEADERS BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}
+               FILES ${support_public_headers})
+
+set_target_properties(support PROPERTIES OUTPUT_NAME tarnwick-support EXPORT_NAME Support
+                                         VERSION ${PROJECT_VERSION} SOVERSION ${TARNWICK_SUPPORT_SOVERSION})
+target_include_directories(support INTERFACE
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tarnwick-support>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+get_target_property(support_type support TYPE)
+if(support_type STREQUAL "SHARED_LIBRARY")
+  set(support_map ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.map)
+  tarnwick_support_version_script(${support_map} ${support_public_headers})
+  target_link_options(support PRIVATE "LINKER:--version-script=${support_map}" "LINKER:--no-undefined")
+  set_property(TARGET support APPEND PROPERTY LINK_DEPENDS ${support_map})
+endif()
+
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TarnwickSupport)
+install(TARGETS support EXPORT TarnwickSupportTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarnwick-support)
+install(EXPORT TarnwickSupportTargets NAMESPACE Tarnwick:: DESTINATION ${config_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TarnwickSupportConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/TarnwickSupportConfig.cmake INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TarnwickSupportConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TarnwickSupportConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/TarnwickSupportConfigVersion.cmake
+        DESTINATION ${config_dir})
+
+# pkg-config: a static library brings its dependencies in Requires, so that
+# plain "pkg-config --libs" links; a shared one needs only Qt there. The
+# prefix is found from where the .pc file lies, so an installed tree can move.
+set(TARNWICK_SUPPORT_PC_REQUIRES "Qt6Core Qt6Gui Qt6Widgets Qt6Sql")
+set(private_requires "libpcre2-16 libsystemd libcrypto icu-uc icu-i18n")
+if(support_type STREQUAL "STATIC_LIBRARY")
+  string(APPEND TARNWICK_SUPPORT_PC_REQUIRES " ${private_requires}")
+  set(TARNWICK_SUPPORT_PC_REQUIRES_PRIVATE "")
+else()
+  set(TARNWICK_SUPPORT_PC_REQUIRES_PRIVATE "Requires.private: ${private_requires}\n")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(TARNWICK_SUPPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(TARNWICK_SUPPORT_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(TARNWICK_SUPPORT_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(TARNWICK_SUPPORT_PC_PREFIX "\${pcfiledir}/${up}")
+  set(TARNWICK_SUPPORT_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(TARNWICK_SUPPORT_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tarnwick-support.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.pc
+               @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
