@@ -69,6 +69,14 @@ run_outside "$work/cmake-build/outside" cmake
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 (cd "$headers" && find . -name '*.h' | sort | sed 's|^\./|#include <tarnwick-support/|; s|$|>|') >"$work/all_headers.cpp"
 # shellcheck disable=SC2046
-"$cxx" -std=c++20 -fPIC -o "$work/outside-pc" "$here/main.cpp" "$work/all_headers.cpp" \
+"$cxx" -std=c++20 -fPIC -Wl,-rpath,"$prefix/lib" -o "$work/outside-pc" "$here/main.cpp" "$work/all_headers.cpp" \
   $(pkg-config --cflags --libs tarnwick-support) || fail "pkg-config build"
 run_outside "$work/outside-pc" pkg-config
+
+# The guide's examples, one C++ file made of its C++ blocks, compile and link.
+sed -n '/^```cpp$/,/^```$/{/^```/d;p}' "$here/../../docs/library.md" >"$work/guide.cpp"
+echo 'int main(int argc, char *argv[]) { return argc > 1 ? runWithLibrary(argc, argv) : 0; }' >>"$work/guide.cpp"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -fPIC -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/guide" "$work/guide.cpp" $(pkg-config --cflags --libs tarnwick-support) \
+  || fail "the examples of docs/library.md do not build"
+echo "ok: the examples of docs/library.md build"
