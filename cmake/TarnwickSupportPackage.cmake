@@ -129,7 +129,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TarnwickSupportConfig.cmake
 # plain "pkg-config --libs" links; a shared one needs only Qt there. The
 # prefix is found from where the .pc file lies, so an installed tree can move.
 set(TARNWICK_SUPPORT_PC_REQUIRES "Qt6Core Qt6Gui Qt6Widgets Qt6Sql")
-set(private_requires "libpcre2-16 libsystemd libcrypto icu-uc icu-i18n")
+set(private_requires "libpcre2-16 libsystemd libcrypto icu-uc icu-i18n sqlite3")
 if(support_type STREQUAL "STATIC_LIBRARY")
   string(APPEND TARNWICK_SUPPORT_PC_REQUIRES " ${private_requires}")
   set(TARNWICK_SUPPORT_PC_REQUIRES_PRIVATE "")
