@@ -1,0 +1,36 @@
+// EUI-64 and IPv6 interface identifiers formed from a MAC address (RFC 4291,
+// appendix A), and the way back.
+#pragma once
+
+#include "MacNotation.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+using Eui64Address = std::array<std::uint8_t, 8>;
+using Ipv6Address = std::array<std::uint8_t, 16>;
+
+// The EUI-64 of aAddress: its first three bytes, ff fe, its last three.
+Eui64Address MacToEui64(const MacAddress &aAddress);
+// The modified EUI-64 (the IPv6 interface identifier): the EUI-64 with the
+// universal/local bit (0x02 of the first byte) inverted.
+Eui64Address MacToModifiedEui64(const MacAddress &aAddress);
+// The link-local address fe80::/64 with the modified EUI-64 as its
+// interface identifier.
+Ipv6Address MacToLinkLocal(const MacAddress &aAddress);
+
+enum class ReverseResult {
+  Address,                  // aAddress holds the MAC address
+  NotAnInterfaceIdentifier, // the text is neither an IPv6 address nor an interface identifier
+  NotFromMacAddress,        // it is one, but without ff:fe in its middle
+};
+
+// The MAC address that a modified EUI-64 was formed from. aText (blanks
+// around it and one line break at the end allowed) is either an interface
+// identifier written as four groups of one to four hexadecimal digits
+// (020c:29ff:fe0c:47d5), or an IPv6 address (fe80::20c:29ff:fe0c:47d5, with
+// or without a zone such as %eth0 and a prefix length such as /64) whose last
+// 64 bits are the identifier; a global address formed the same way serves as
+// well as a link-local one. The identifier must carry ff fe in bytes 4 and 5.
+ReverseResult MacFromInterfaceIdentifier(std::string_view aText, MacAddress &aAddress);

@@ -1,0 +1,35 @@
+// What the bits and the value of a MAC address say about it: unicast or
+// group, broadcast, universally or locally administered, and the addresses
+// that protocols reserve (IEEE 802.1 bridge groups, IP multicast, VRRP,
+// HSRP, ...).
+#pragma once
+
+#include "MacNotation.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The I/G bit: set for a group (multicast) address, broadcast included.
+inline bool IsMulticast(const MacAddress &aAddress) { return (aAddress[0] & 0x01) != 0; }
+// ff:ff:ff:ff:ff:ff.
+bool IsBroadcast(const MacAddress &aAddress);
+// The U/L bit: set when the address was given out locally (by an
+// administrator, a hypervisor, a privacy feature) rather than from a block
+// that the IEEE assigned. Such an address may well be fixed.
+inline bool IsLocallyAdministered(const MacAddress &aAddress) { return (aAddress[0] & 0x02) != 0; }
+
+// "unicast", "multicast" or "broadcast".
+std::string_view CastName(const MacAddress &aAddress);
+// "universally administered" or "locally administered".
+std::string_view AdministrationName(const MacAddress &aAddress);
+
+// An address or range of addresses that a protocol or standard reserves.
+struct WellKnownAddress {
+  std::string_view protocol; // short name: "STP", "LLDP", "IPv4 multicast", "VRRP", "HSRP" ...
+  std::string description;   // one line, with the group or router number where the address carries one
+};
+
+// The reserved use of aAddress, by the most specific entry that covers it,
+// or nothing.
+std::optional<WellKnownAddress> FindWellKnownAddress(const MacAddress &aAddress);

@@ -1,0 +1,37 @@
+// Lenient reading of one MAC address.
+#include "MacReading.h"
+
+#include "MacChars.h"
+#include "MacForms_p.h"
+
+namespace {
+
+// aText without one line break at its end: the same breaks that the
+// window's reading allows before its end anchor.
+std::string_view WithoutLineBreak(std::string_view aText) {
+  if (aText.ends_with("\r\n"))
+    return aText.substr(0, aText.size() - 2);
+  if (aText.ends_with('\n') || aText.ends_with('\r') || aText.ends_with('\v') || aText.ends_with('\f'))
+    return aText.substr(0, aText.size() - 1);
+  if (aText.ends_with("\xC2\x85")) // NEL
+    return aText.substr(0, aText.size() - 2);
+  if (aText.ends_with("\xE2\x80\xA8") || aText.ends_with("\xE2\x80\xA9")) // LS, PS
+    return aText.substr(0, aText.size() - 3);
+  return aText;
+}
+
+} // namespace
+
+std::string_view TrimAddressText(std::string_view aText) {
+  std::string_view text = WithoutLineBreak(aText);
+  while (!text.empty() && macchars::ClassOf(text.front()) & macchars::Blank)
+    text.remove_prefix(1);
+  while (!text.empty() && macchars::ClassOf(text.back()) & macchars::Blank)
+    text.remove_suffix(1);
+  return text;
+}
+
+std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText) {
+  return macforms::ReadForm(TrimAddressText(aText),
+                            macforms::SeparatedForms | macforms::SpacedForm | macforms::BareForm);
+}

@@ -1,0 +1,24 @@
+// Lenient reading of one MAC address, for texts that people paste or keep in
+// lists. The window keeps its strict reading (ParseMacAddress); this is a
+// separate function on purpose.
+#pragma once
+
+#include "MacNotation.h"
+
+#include <optional>
+#include <string_view>
+
+// The address that aText (ASCII or UTF-8) holds, or nothing. Accepted:
+// - what ParseMacAddress accepts: six groups of one or two hexadecimal
+//   digits split by ":" or "-" (mixed allowed), or twelve digits;
+// - Cisco's dotted form, three groups of four digits: 0a1b.2c3d.4e5f;
+// - six groups of two digits split by single spaces: 0a 1b 2c 3d 4e 5f;
+// each with spaces and tabs around it and one line break at the end (LF,
+// CR LF, CR, VT, FF, NEL, LS or PS). Nothing is padded or guessed: 11 or 13
+// digits, a trailing separator, 5 or 7 groups, any other character give
+// nothing.
+std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText);
+
+// aText without one line break at its end, then without the spaces and
+// tabs around it: the part ParseMacAddressLenient reads.
+std::string_view TrimAddressText(std::string_view aText);

@@ -1,0 +1,122 @@
+// Finding MAC addresses in the lines of common tools and files.
+#include "MacExtract.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The texts of the addresses found in aLine.
+std::vector<std::string> Found(std::string_view aLine) {
+  std::vector<std::string> texts;
+  for (const MacMatch &match : FindMacAddresses(aLine))
+    texts.emplace_back(aLine.substr(match.offset, match.length));
+  return texts;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(MacExtract, FindsAddressesInTheLinesOfCommonSources) {
+  const struct {
+    const char *source;
+    const char *line;
+    Texts found;
+  } cases[] = {
+      {"ip link", "    link/ether 52:54:00:3a:7b:c1 brd ff:ff:ff:ff:ff:ff", {"52:54:00:3a:7b:c1", "ff:ff:ff:ff:ff:ff"}},
+      {"ip link", "2: enp3s0: <BROADCAST,MULTICAST,UP,LOWER_UP> mtu 1500 qdisc fq_codel state UP", {}},
+      {"ip neigh", "192.168.10.1 dev enp3s0 lladdr 00:1a:2b:3c:4d:5e REACHABLE", {"00:1a:2b:3c:4d:5e"}},
+      {"ip neigh", "fe80::21a:2bff:fe3c:4d5e dev enp3s0 lladdr 00:1a:2b:3c:4d:5e router STALE", {"00:1a:2b:3c:4d:5e"}},
+      {"ip neigh", "192.168.10.7 dev enp3s0 FAILED", {}},
+      {"arp -a (Linux)", "gateway.lan (192.168.10.1) at 00:1a:2b:3c:4d:5e [ether] on enp3s0", {"00:1a:2b:3c:4d:5e"}},
+      {"arp -a (Linux)", "? (192.168.10.9) at <incomplete> on enp3s0", {}},
+      {"arp -a (Windows)", "  192.168.10.1          00-1a-2b-3c-4d-5e     dynamic", {"00-1a-2b-3c-4d-5e"}},
+      {"arp -a (Windows)", "Interface: 192.168.10.23 --- 0xb", {}},
+      {"arp -a (BSD)", "? (10.0.0.1) at 0:c:29:a:b:c on em0 expires in 1189 seconds [ethernet]", {"0:c:29:a:b:c"}},
+      {"switch table", "  20    0a1b.2c3d.4e5f    DYNAMIC     Gi1/0/14", {"0a1b.2c3d.4e5f"}},
+      {"switch table", "All   0180.c200.0000    STATIC      CPU", {"0180.c200.0000"}},
+      {"dhcpd.leases", "  hardware ethernet 00:1a:2b:3c:4d:5e;", {"00:1a:2b:3c:4d:5e"}},
+      {"dhcpd.leases", "  uid \"\\001\\000\\032+<M^\";", {}},
+      {"dnsmasq.leases", "1765900000 00:1a:2b:3c:4d:5e 192.168.10.50 laptop 01:00:1a:2b:3c:4d:5e",
+       {"00:1a:2b:3c:4d:5e"}},
+      {"dhclient.leases", "  option dhcp-client-identifier 1:0:1a:2b:3c:4d:5e;", {}},
+      {"syslog",
+       "Dec 16 08:58:22 gw dhcpd[812]: DHCPACK on 192.168.10.50 to 00:1a:2b:3c:4d:5e (laptop) via enp3s0",
+       {"00:1a:2b:3c:4d:5e"}},
+      {"syslog", "2026-12-16T08:58:22.123456+01:00 gw kernel: [12345.678901] e1000e: enp3s0 NIC Link is Up", {}},
+      {"syslog",
+       "Dec 16 08:58:23 gw kernel: DROP IN=enp3s0 OUT= MAC=ff:ff:ff:ff:ff:ff:00:1a:2b:3c:4d:5e:08:00 SRC=10.0.0.5",
+       {}},
+      {"syslog", "Dec 16 09:00:01 gw hostapd: wlan0: STA 66:1a:2b:3c:4d:5e IEEE 802.11: associated",
+       {"66:1a:2b:3c:4d:5e"}},
+      {"sentence", "The laptop (00:1a:2b:3c:4d:5e). Also 00:1a:2b:3c:4d:5f: blocked.",
+       {"00:1a:2b:3c:4d:5e", "00:1a:2b:3c:4d:5f"}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Found(c.line), c.found) << c.source << ": " << c.line;
+}
+
+TEST(MacExtract, NoMatchesInsideLongerRunsOrOtherNumbers) {
+  const char *const lines[] = {
+      "00:1a:2b:3c:4d:5e:6f",                     // seven groups
+      "1:00:1a:2b:3c:4d:5e",                      // a client id
+      "x00:1a:2b:3c:4d:5e",                       // a letter in front
+      "00:1a:2b:3c:4d:5ex",                       // a letter after it
+      "_00:1a:2b:3c:4d:5e",                       // an underscore in front
+      "00:1a:2b:3c:4d:5e-",                       // a dash after it
+      "fe80::a:b:c:d:e:f",                        // an IPv6 address
+      "2001:db8:1:2:3:4:5:6",                     // eight groups
+      "::ffff:1:2:3:4:5",                         // leading colons
+      "1:2:3:4:5:6:10.0.0.1",                     // IPv6 with IPv4 inside
+      "123e4567-e89b-12d3-a456-426614174000",     // a UUID
+      "08:58:22 2026-12-16 08:58:22.123",         // times and dates
+      "0a1b2c3d4e5f",                             // bare digits
+      "0a 1b 2c 3d 4e 5f",                        // spaced groups
+      "0a1b.2c3d.4e5f.6a7b",                      // four dotted groups
+      "10.0.0.1.2.3",                             // dotted numbers
+      "0a1b.2c3d.4e5f:60",                        // dotted and colon
+  };
+  for (const char *line : lines)
+    EXPECT_EQ(Found(line), Texts{}) << line;
+}
+
+TEST(MacExtract, ReportsOffsetsAndValuesAroundAnyBytes) {
+  // NUL bytes, invalid UTF-8 and multi-byte characters next to addresses.
+  const std::string text = std::string("\xff\x00", 2) + "00:1a:2b:3c:4d:5e\xc3\xa9" + std::string(1, '\0') +
+                           "\xe2\x80\x9c" "0a1b.2c3d.4e5f\xe2\x80\x9d";
+  const std::vector<MacMatch> matches = FindMacAddresses(text);
+  ASSERT_EQ(matches.size(), 2u);
+  EXPECT_EQ(matches[0], (MacMatch{2, 17, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}));
+  EXPECT_EQ(matches[1], (MacMatch{25, 14, {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}}));
+}
+
+TEST(MacExtract, FindsEveryAddressOfALongText) {
+  // Addresses at every distance from the sixteen-byte steps of the search.
+  std::string text;
+  std::vector<std::size_t> offsets;
+  for (int i = 0; i < 40; ++i) {
+    text.append(static_cast<std::size_t>(i % 19), ' ');
+    offsets.push_back(text.size());
+    text += "02:00:00:00:00:";
+    text += "0123456789abcdef"[i % 16];
+    text += i % 3 == 0 ? "\n" : ",";
+  }
+  const std::vector<MacMatch> matches = FindMacAddresses(text);
+  ASSERT_EQ(matches.size(), offsets.size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    EXPECT_EQ(matches[i].offset, offsets[i]);
+    EXPECT_EQ(matches[i].address[5], i % 16);
+  }
+}
+
+TEST(MacExtract, BreaksAreWhereNoAddressCanSpan) {
+  for (const char c : std::string(" \t\n,;=/()[]<>\"'\x00\x80\xff", 18))
+    EXPECT_TRUE(IsAddressBreak(c)) << int(c);
+  for (const char c : std::string("09afAFgzGZ_:-."))
+    EXPECT_FALSE(IsAddressBreak(c)) << c;
+  EXPECT_EQ(FindLastAddressBreak("ab cd:ef"), 2u);
+  EXPECT_EQ(FindFirstAddressBreak("abcd"), std::string_view::npos);
+}
+
+} // namespace

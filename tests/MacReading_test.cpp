@@ -1,0 +1,75 @@
+// Lenient reading of one MAC address.
+#include "MacReading.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr MacAddress example{0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f};
+
+TEST(MacReading, AcceptsWhatPeoplePaste) {
+  const struct {
+    const char *text;
+    MacAddress address;
+  } cases[] = {
+      {"0a:1b:2c:3d:4e:5f", example},
+      {"0A-1B-2C-3D-4E-5F", example},
+      {"0a:1B-2c:3D-4e:5F", example},
+      {"a:1b:2c:3d:4e:5f", example},
+      {"1:2:3:4:5:6", {1, 2, 3, 4, 5, 6}},
+      {"0a1b2c3d4e5f", example},
+      {"0a1b.2c3d.4e5f", example},
+      {"0A1B.2C3D.4E5F", example},
+      {"0a 1b 2c 3d 4e 5f", example},
+      {"  \t0a:1b:2c:3d:4e:5f \t", example},
+      {"0a:1b:2c:3d:4e:5f\n", example},
+      {"0a:1b:2c:3d:4e:5f\r\n", example},
+      {" 0a1b.2c3d.4e5f \r\n", example},
+      {"0a:1b:2c:3d:4e:5f\xE2\x80\xA8", example}, // LS
+  };
+  for (const auto &c : cases) {
+    const auto address = ParseMacAddressLenient(c.text);
+    ASSERT_TRUE(address.has_value()) << c.text;
+    EXPECT_EQ(*address, c.address) << c.text;
+  }
+}
+
+TEST(MacReading, RefusesWhatWouldNeedPaddingOrGuessing) {
+  const char *const cases[] = {
+      "",
+      "   ",
+      "0a1b2c3d4e5",           // 11 digits
+      "0a1b2c3d4e5f6",         // 13 digits
+      "0a:1b:2c:3d:4e:5f:",    // trailing separator
+      ":0a:1b:2c:3d:4e:5f",    // leading separator
+      "0a:1b:2c:3d:4e",        // five groups
+      "0a:1b:2c:3d:4e:5f:60",  // seven groups
+      "0a::1b:2c:3d:4e:5f",    // empty group
+      "0aa:1b:2c:3d:4e:5f",    // three digits
+      "0a1.b2c3.d4e5f",        // dots in the wrong places
+      "0a1b.2c3d.4e5",         // short dotted group
+      "0a1b:2c3d:4e5f",        // dotted groups with colons
+      "0a  1b 2c 3d 4e 5f",    // two spaces
+      "a 1b 2c 3d 4e 5f",      // one digit between spaces
+      "0a 1b:2c 3d 4e 5f",     // spaces mixed with colons
+      "0g:1b:2c:3d:4e:5f",     // no hex digit
+      "0a:1b:2c:3d:4e:5f\n\n", // two line breaks
+      "\n0a:1b:2c:3d:4e:5f",   // line break in front
+      "0a:1b:2c:3d:4e:5f x",   // text after it
+      "\xEF\xBC\x90" "a:1b:2c:3d:4e:5f", // full-width digit
+      "0a:1b:2c:3d:4e:5f\xff",
+  };
+  for (const char *text : cases)
+    EXPECT_FALSE(ParseMacAddressLenient(text).has_value()) << '"' << text << '"';
+  EXPECT_FALSE(ParseMacAddressLenient(std::string_view("0a:1b:2c\0:3d:4e:5f", 18)).has_value());
+}
+
+TEST(MacReading, AcceptsEverythingTheWindowAccepts) {
+  for (const char *text : {"1:2:3:4:5:6", "AA:bb-Cc:dd-EE:ff", "AABBCCDDEEFF", "aa-bb-cc-dd-ee-ff\n"}) {
+    const auto strict = ParseMacAddress(QString::fromUtf8(text));
+    ASSERT_TRUE(strict.has_value()) << text;
+    EXPECT_EQ(ParseMacAddressLenient(text), strict) << text;
+  }
+}
+
+} // namespace
