@@ -1,0 +1,286 @@
+// The macfmt command: its streaming work through MacfmtRunner, and the real
+// program for exit codes, messages and output formats.
+#include "MacExtract.h"
+#include "MacfmtRun.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+struct RunResult {
+  std::string out;
+  std::string errors;
+  bool succeeded;
+};
+
+RunResult RunText(const MacfmtSettings &aSettings, const std::string &aInput, std::size_t aPiece,
+              std::string_view aName = "list") {
+  TextSink outSink, errorSink;
+  bool succeeded;
+  {
+    OutputBuffer out(outSink, 64), errors(errorSink, 64);
+    MacfmtRunner runner(aSettings, out, errors);
+    TextSource source(aInput, aPiece);
+    EXPECT_TRUE(runner.RunSource(source, aName));
+    succeeded = runner.Succeeded();
+  }
+  return {outSink.Text(), errorSink.Text(), succeeded};
+}
+
+MacfmtSettings Extracting(bool aOnlyMatching = false) {
+  MacfmtSettings settings;
+  settings.mode = MacfmtSettings::Mode::Extract;
+  settings.format = MacFormat::DashUpper;
+  settings.onlyMatching = aOnlyMatching;
+  settings.blockSize = 1; // raised to the smallest block the runner uses
+  return settings;
+}
+
+// A log of many kinds of lines, with a run of hexadecimal digits longer than
+// a block in the middle, NUL bytes and invalid UTF-8.
+std::string SampleLog() {
+  std::string log;
+  for (int i = 0; i < 300; ++i) {
+    log += "192.168.10." + std::to_string(i % 250) + " dev enp3s0 lladdr 00:1a:2b:3c:4d:" +
+           std::to_string(10 + i % 90) + " REACHABLE\n";
+    log += "Dec 16 08:58:22 gw dhcpd[812]: DHCPACK to 0a1b.2c3d.4e5f (\xff\xfe) via enp3s0\n";
+    if (i == 100)
+      log += std::string(20000, 'a') + ":00:1a:2b:3c:4d:5e " + std::string(3, '\0') + " 02:00:00:00:00:01\n";
+  }
+  return log;
+}
+
+// What rewriting every address of aText as aFormat gives, from the finder
+// over the whole text at once.
+std::string RewrittenWhole(const std::string &aText, MacFormat aFormat) {
+  std::string result;
+  std::size_t copied = 0;
+  for (const MacMatch &match : FindMacAddresses(aText)) {
+    result.append(aText, copied, match.offset - copied);
+    result += FormatMac(match.address, aFormat);
+    copied = match.offset + match.length;
+  }
+  return result + aText.substr(copied);
+}
+
+TEST(MacfmtRunner, ExtractionInBlocksEqualsTheWholeText) {
+  const std::string log = SampleLog();
+  const std::string expected = RewrittenWhole(log, MacFormat::DashUpper);
+  ASSERT_NE(expected, log);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{1} << 20}) {
+    const RunResult result = RunText(Extracting(), log, piece);
+    EXPECT_TRUE(result.out == expected) << "piece " << piece;
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.errors, "");
+  }
+  // The addresses alone: the address stuck to the long run is not one.
+  const RunResult only = RunText(Extracting(true), log, 4093);
+  EXPECT_EQ(std::count(only.out.begin(), only.out.end(), '\n'), 601);
+  EXPECT_EQ(only.out.substr(0, 36), "00-1A-2B-3C-4D-10\n0A-1B-2C-3D-4E-5F\n");
+}
+
+TEST(MacfmtRunner, ExtractionReportsLinesAndColumns) {
+  MacfmtSettings settings = Extracting();
+  settings.output = MacfmtSettings::Output::Csv;
+  settings.format = MacFormat::Cisco;
+  const RunResult result =
+      RunText(settings, "a\n\n  x 00:1a:2b:3c:4d:5e, \"00-1A-2B-3C-4D-5F\"\r\n" + std::string(9000, ' ') + "1:2:3:4:5:6", 5);
+  EXPECT_EQ(result.out, "source,line,column,input,cisco\n"
+                        "list,3,5,00:1a:2b:3c:4d:5e,001a.2b3c.4d5e\n"
+                        "list,3,25,00-1A-2B-3C-4D-5F,001a.2b3c.4d5f\n"
+                        "list,4,9001,1:2:3:4:5:6,0102.0304.0506\n");
+}
+
+TEST(MacfmtRunner, LinesThatAreNoAddressesAreReportedAndTheRestConverted) {
+  MacfmtSettings settings;
+  settings.format = MacFormat::Bare;
+  const std::string input = "00:1a:2b:3c:4d:5e\r\n"
+                            "\n"
+                            "  0a1b.2c3d.4e5f  \n"
+                            "00:1a:2b:3c:4d\n" +
+                            std::string(10 << 20, 'f') + "\n" +
+                            "00:1a:\xff:3c:4d:5e\n" +
+                            std::string("00:1a\0:3c:4d:5e:6f\n", 19) +
+                            "0a 1b 2c 3d 4e 5f"; // no line break at the end
+  for (const std::size_t piece : {std::size_t{3}, std::size_t{1} << 20}) {
+    const RunResult result = RunText(settings, input, piece);
+    EXPECT_EQ(result.out, "001a2b3c4d5e\n0a1b2c3d4e5f\n0a1b2c3d4e5f\n");
+    EXPECT_EQ(result.errors, "macfmt: list:4: not a MAC address: \"00:1a:2b:3c:4d\"\n"
+                             "macfmt: list:5: not a MAC address: a line of 10485760 bytes\n"
+                             "macfmt: list:6: not a MAC address (not valid UTF-8): \"00:1a:\\xff:3c:4d:5e\"\n"
+                             "macfmt: list:7: not a MAC address (binary data): \"00:1a\\x00:3c:4d:5e:6f\"\n");
+    EXPECT_FALSE(result.succeeded);
+  }
+}
+
+TEST(MacfmtRunner, MessagesQuoteTextSafely) {
+  EXPECT_EQ(QuoteForMessage("caf\xc3\xa9 \"x\" \\ \x1b[31m"), "\"caf\xc3\xa9 \\\"x\\\" \\\\ \\x1b[31m\"");
+  EXPECT_EQ(QuoteForMessage(std::string(100, 'a'), 4), "\"aaaa\"...");
+  EXPECT_EQ(QuoteForMessage("\xed\xa0\x80\xc3"), "\"\\xed\\xa0\\x80\\xc3\""); // a surrogate, a cut-off sequence
+}
+
+// --- the real program -------------------------------------------------------
+
+struct ProgramResult {
+  int exitCode;
+  QByteArray out;
+  QByteArray errors;
+};
+
+ProgramResult RunProgram(const QStringList &aArguments, const QByteArray &aInput = {}) {
+  // The vendor index goes to a cache folder of the tests' own.
+  static const TempDir cache;
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(MACFMT_PROGRAM_FILE), aArguments);
+  EXPECT_TRUE(process.waitForStarted());
+  process.write(aInput);
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(30000));
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+TEST(MacfmtProgram, ExitCodesAndMessages) {
+  const ProgramResult all = RunProgram({"-f", "cisco", "00:1A:2B:3C:4D:5E", "1:2:3:4:5:6"});
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_EQ(all.out, "001a.2b3c.4d5e\n0102.0304.0506\n");
+  EXPECT_EQ(all.errors, "");
+
+  const ProgramResult some = RunProgram({"00:1A:2B:3C:4D:5E", "00:1A:2B:3C:4D:5E:"});
+  EXPECT_EQ(some.exitCode, 1);
+  EXPECT_EQ(some.out, "00:1a:2b:3c:4d:5e\n");
+  EXPECT_EQ(some.errors, "macfmt: argument 2: not a MAC address: \"00:1A:2B:3C:4D:5E:\"\n");
+
+  TempDir folder;
+  const QString list = folder.file("list.txt");
+  {
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("00-1a-2b-3c-4d-5e\nnot one\n");
+  }
+  const ProgramResult files = RunProgram({"-i", list, "-", folder.file("missing.txt")}, "0a1b.2c3d.4e5f\n");
+  EXPECT_EQ(files.exitCode, 2); // a file that cannot be read
+  EXPECT_EQ(files.out, "00:1a:2b:3c:4d:5e\n0a:1b:2c:3d:4e:5f\n");
+  EXPECT_EQ(files.errors, ("macfmt: " + list + ":2: not a MAC address: \"not one\"\nmacfmt: " +
+                           folder.file("missing.txt") + ": No such file or directory\n")
+                              .toUtf8());
+
+  for (const QStringList &usage : {QStringList{"-f", "dotted", "1:2:3:4:5:6"}, QStringList{"--csv", "--json"},
+                                   QStringList{"-a", "-f", "dash"}, QStringList{"-x", "--reverse"},
+                                   QStringList{"-i"}, QStringList{"--frobnicate"}, QStringList{"-f"}}) {
+    const ProgramResult result = RunProgram(usage);
+    EXPECT_EQ(result.exitCode, 2) << usage.join(' ').toStdString();
+    EXPECT_TRUE(result.errors.startsWith("macfmt: ")) << result.errors.toStdString();
+    EXPECT_TRUE(result.out.isEmpty());
+  }
+
+  const ProgramResult extract = RunProgram({"-x", "-o"}, "no address here\n");
+  EXPECT_EQ(extract.exitCode, 1);
+  EXPECT_EQ(extract.errors, "");
+}
+
+TEST(MacfmtProgram, ReverseAndVersion) {
+  const ProgramResult reverse =
+      RunProgram({"--reverse", "-f", "DASH", "fe80::21b:63ff:fe84:45e6%eth0", "fe80::1", "nonsense"});
+  EXPECT_EQ(reverse.exitCode, 1);
+  EXPECT_EQ(reverse.out, "00-1B-63-84-45-E6\n");
+  EXPECT_EQ(reverse.errors, "macfmt: argument 2: no ff:fe in the interface identifier, so it was not formed from a "
+                            "MAC address: \"fe80::1\"\n"
+                            "macfmt: argument 3: not an IPv6 address or interface identifier: \"nonsense\"\n");
+  const ProgramResult version = RunProgram({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.startsWith("macfmt " MACFORMATTER_VERSION "\n")) << version.out.toStdString();
+}
+
+TEST(MacfmtProgram, JsonLinesAreValidWhateverTheInputHolds) {
+  const ProgramResult result =
+      RunProgram({"-x", "--json", "-a", "--info", "-i", "-"},
+                 QByteArray("[\"x\"] 01:80:c2:00:00:00 {\xff} 02:42:ac:11:00:02\n") + "33:33:00:00:00:01\n");
+  EXPECT_EQ(result.exitCode, 0);
+  const QList<QByteArray> lines = result.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  QJsonParseError error;
+  const QJsonObject first = QJsonDocument::fromJson(lines[0], &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[0].toStdString();
+  EXPECT_EQ(first["source"].toString(), "(standard input)");
+  EXPECT_EQ(first["column"].toInt(), 7);
+  EXPECT_EQ(first["link_local"].toString(), "fe80::380:c2ff:fe00:0");
+  EXPECT_EQ(first["cast"].toString(), "multicast");
+  EXPECT_EQ(first["well_known"].toObject()["protocol"].toString(), "STP");
+  const QJsonObject second = QJsonDocument::fromJson(lines[1], &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[1].toStdString();
+  EXPECT_TRUE(second["locally_administered"].toBool());
+  EXPECT_TRUE(second["vendor"].isNull());
+  const QJsonObject third = QJsonDocument::fromJson(lines[2], &error).object();
+  EXPECT_EQ(third["line"].toInt(), 2);
+}
+
+QString VendorFixtures() { return qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors"); }
+
+TEST(MacfmtProgram, InfoNamesVendorsByTheLongestBlock) {
+  const ProgramResult json = RunProgram({"--registry", VendorFixtures(), "--info", "--json", "70:b3:d5:f2:f0:01",
+                                         "a0:47:d7:00:00:01", "00:0c:29:0c:47:d5", "01:d0:ef:00:00:01"});
+  EXPECT_EQ(json.exitCode, 0);
+  EXPECT_EQ(json.errors, "");
+  const QList<QByteArray> lines = json.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  const QJsonObject block = QJsonDocument::fromJson(lines[0]).object()["vendor"].toObject();
+  EXPECT_EQ(block["organisation"].toString(), "Marlin Telemetry s.r.o.");
+  EXPECT_EQ(block["registry"].toString(), "MA-S");
+  EXPECT_EQ(block["assignment"].toString(), "70B3D5F2F");
+  EXPECT_EQ(block["prefix_bits"].toInt(), 36);
+  EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["vendor"].toObject()["organisation"].toString(),
+            "Quill, Ink & Co. \"Stationers\"");
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[2]).object()["vendor"].isNull());
+  // A group address belongs to the block of its unicast twin.
+  EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object()["vendor"].toObject()["organisation"].toString(),
+            "Fernwald Instruments");
+
+  const ProgramResult csv = RunProgram({"--registry", VendorFixtures(), "--info", "--csv", "a0:47:d7:00:00:01"});
+  EXPECT_EQ(csv.out, "source,line,column,input,colon,cast,administration,well_known,organisation,registry,"
+                     "assignment,prefix_bits\n"
+                     "(argument),1,1,a0:47:d7:00:00:01,a0:47:d7:00:00:01,unicast,universally administered,,"
+                     "\"Quill, Ink & Co. \"\"Stationers\"\"\",MA-L,A047D7,24\n");
+}
+
+TEST(MacfmtProgram, RegistryInfoShowsFilesAndProblems) {
+  const ProgramResult info = RunProgram({"--registry-info", "--registry", VendorFixtures()});
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_TRUE(info.out.startsWith(("MA-L  " + VendorFixtures() + "/oui.csv  ").toUtf8())) << info.out.toStdString();
+  EXPECT_EQ(info.errors, "");
+
+  TempDir empty;
+  const ProgramResult missing = RunProgram({"--registry-info", "--registry", empty.path()});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.out.contains(("MA-M  missing: " + empty.path() + "/mam.csv").toUtf8()));
+  EXPECT_EQ(missing.errors.count("macfmt: warning: "), 4);
+  // Conversion goes on without vendors.
+  const ProgramResult convert = RunProgram({"--registry", empty.path(), "--info", "00:d0:ef:00:00:01"});
+  EXPECT_EQ(convert.exitCode, 0);
+  EXPECT_TRUE(convert.out.contains("vendor          unknown (no registry data)\n")) << convert.out.toStdString();
+}
+
+TEST(MacfmtProgram, CsvQuotesFieldsThatNeedIt) {
+  TempDir folder;
+  const QString name = folder.file("a,\"b\".log");
+  {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("host 00:1a:2b:3c:4d:5e\n");
+  }
+  const ProgramResult result = RunProgram({"-x", "--csv", "-i", name});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, ("source,line,column,input,colon\n\"" + folder.path() +
+                         "/a,\"\"b\"\".log\",1,6,00:1a:2b:3c:4d:5e,00:1a:2b:3c:4d:5e\n")
+                            .toUtf8());
+}
+
+} // namespace

@@ -1,0 +1,496 @@
+// The work of the macfmt command.
+#include "MacfmtRun.h"
+
+#include "MacEui64.h"
+#include "MacExtract.h"
+#include "MacKinds.h"
+#include "MacReading.h"
+#include "ResourceHelper.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The length of the UTF-8 sequence at aText[aPos], or 0 when none starts
+// there (a stray continuation byte, an overlong form, a surrogate, a cut-off
+// sequence, a value above U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view aText, std::size_t aPos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(aText[i]); };
+  const unsigned char lead = byte(aPos);
+  if (lead < 0x80)
+    return 1;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0)
+      low = 0xA0;
+    else if (lead == 0xED)
+      high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0)
+      low = 0x90;
+    else if (lead == 0xF4)
+      high = 0x8F;
+  } else
+    return 0;
+  if (aPos + length > aText.size() || byte(aPos + 1) < low || byte(aPos + 1) > high)
+    return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if ((byte(aPos + i) & 0xC0) != 0x80)
+      return 0;
+  return length;
+}
+
+// The JSON text of a string, by the support library's JSON steps.
+std::string JsonText(std::string_view aText) {
+  const QString text = QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
+  return TResourceHelper::JSON::QuoteText(TResourceHelper::JSON::EscapeText(text)).toStdString();
+}
+
+std::string JsonNumber(std::size_t aValue) {
+  return TResourceHelper::JSON::ValueToText(rtl::TVariant(static_cast<unsigned long long>(aValue))).toStdString();
+}
+
+// A CSV field as RFC 4180 quotes it: between quotation marks, with each
+// inner one doubled, when it holds a comma, a quotation mark or a line break.
+void AppendCsvField(OutputBuffer &aOut, std::string_view aField) {
+  if (aField.find_first_of(",\"\r\n") == std::string_view::npos) {
+    aOut.Append(aField);
+    return;
+  }
+  aOut.Append('"');
+  for (const char c : aField) {
+    if (c == '"')
+      aOut.Append('"');
+    aOut.Append(c);
+  }
+  aOut.Append('"');
+}
+
+// The name that a notation has as a JSON member (letters, digits and "_").
+std::string JsonMemberName(MacFormat aFormat) {
+  std::string name(MacFormatName(aFormat));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+void AppendFormatted(OutputBuffer &aOut, const MacAddress &aAddress, MacFormat aFormat) {
+  aOut.Commit(WriteMacFormat(aAddress, aFormat, aOut.Reserve(MacFormatMaxLength)));
+}
+
+std::string SourceLabel(std::string_view aSource) { return aSource.empty() ? "(argument)" : std::string(aSource); }
+
+} // namespace
+
+bool IsValidUtf8(std::string_view aText) {
+  for (std::size_t pos = 0; pos < aText.size();) {
+    const std::size_t length = Utf8SequenceLength(aText, pos);
+    if (length == 0)
+      return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string QuoteForMessage(std::string_view aText, std::size_t aLimit) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  std::size_t pos = 0;
+  while (pos < aText.size() && pos < aLimit) {
+    const auto byte = static_cast<unsigned char>(aText[pos]);
+    const std::size_t length = Utf8SequenceLength(aText, pos);
+    if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(byte);
+      ++pos;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += static_cast<char>(byte);
+      ++pos;
+    } else if (length > 1) {
+      quoted.append(aText.substr(pos, length));
+      pos += length;
+    } else {
+      quoted += "\\x";
+      quoted += digits[byte >> 4];
+      quoted += digits[byte & 0x0f];
+      ++pos;
+    }
+  }
+  quoted += '"';
+  if (pos < aText.size())
+    quoted += "...";
+  return quoted;
+}
+
+MacfmtRunner::MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputBuffer &aErrors)
+    : FSettings(std::move(aSettings)), FOut(aOut), FErrors(aErrors) {
+  FSettings.blockSize = std::max<std::size_t>(FSettings.blockSize, 2 * MaxLineLength);
+}
+
+bool MacfmtRunner::Succeeded() const {
+  if (FSettings.mode == MacfmtSettings::Mode::Extract)
+    return FFound > 0;
+  return FRefused == 0;
+}
+
+bool MacfmtRunner::NeedsPlaces() const { return FSettings.output != MacfmtSettings::Output::Text; }
+
+void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
+  const Place place{{}, aIndex, 1};
+  if (FSettings.mode != MacfmtSettings::Mode::Extract) {
+    HandleLine(aText, place);
+    return;
+  }
+  FLine = aIndex;
+  FLineStart = FCounted = FRegionBase = 0;
+  ExtractRegion(aText, {});
+  if (!FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text && !FSettings.allFormats &&
+      !FSettings.info)
+    FOut.Append('\n');
+}
+
+bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
+  std::vector<char> buffer(FSettings.blockSize);
+  char *const data = buffer.data();
+  const std::size_t capacity = buffer.size();
+  std::size_t have = 0;
+  std::string error;
+  const bool extract = FSettings.mode == MacfmtSettings::Mode::Extract;
+  const bool rewrite = extract && !FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text &&
+                       !FSettings.allFormats && !FSettings.info;
+
+  // Line by line: a line longer than MaxLineLength is counted, not kept.
+  std::size_t line = 1;
+  bool overlong = false;
+  std::size_t overlongLength = 0;
+  // Block by block: while skipping, the bytes up to the next break belong
+  // to a run too long to be an address.
+  bool skipping = false;
+  FLine = 1;
+  FLineStart = FCounted = FRegionBase = 0;
+  std::size_t base = 0; // the source offset of data[0]
+
+  for (;;) {
+    const std::size_t wanted = capacity - have;
+    const long count = aSource.Read(data + have, wanted, error);
+    if (count < 0) {
+      FErrors.Append("macfmt: " + std::string(aName) + ": " + error + "\n");
+      return false;
+    }
+    const bool atEnd = count == 0;
+    have += static_cast<std::size_t>(count);
+
+    if (!extract) {
+      std::size_t pos = 0;
+      while (const void *found = std::memchr(data + pos, '\n', have - pos)) {
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+        const Place place{aName, line++, 1};
+        if (overlong)
+          HandleOverlongLine(overlongLength + end - pos, place);
+        else
+          HandleLine(std::string_view(data + pos, end - pos), place);
+        overlong = false;
+        pos = end + 1;
+      }
+      const std::size_t rest = have - pos;
+      if (atEnd) {
+        if (overlong)
+          HandleOverlongLine(overlongLength + rest, Place{aName, line, 1});
+        else if (rest > 0)
+          HandleLine(std::string_view(data + pos, rest), Place{aName, line, 1});
+        break;
+      }
+      if (overlong || rest > MaxLineLength) {
+        overlongLength = (overlong ? overlongLength : 0) + rest;
+        overlong = true;
+        have = 0;
+      } else {
+        std::memmove(data, data + pos, rest);
+        have = rest;
+      }
+    } else {
+      std::size_t start = 0;
+      if (skipping) {
+        const std::size_t found = FindFirstAddressBreak(std::string_view(data, have));
+        start = found == std::string_view::npos ? have : found;
+        if (rewrite)
+          FOut.Append(std::string_view(data, start));
+        skipping = start == have;
+      }
+      const std::string_view rest(data + start, have - start);
+      std::size_t cut = rest.size();
+      if (!atEnd) {
+        const std::size_t lastBreak = FindLastAddressBreak(rest);
+        if (lastBreak != std::string_view::npos && lastBreak > 0)
+          cut = lastBreak;
+        else if (have < capacity || start > 0)
+          cut = 0; // read on: the run may still end
+        else
+          skipping = true; // a run of nearly a whole block: no address is in it
+      }
+      FRegionBase = base + start;
+      ExtractRegion(rest.substr(0, cut), aName);
+      const std::size_t used = start + cut;
+      std::memmove(data, data + used, have - used);
+      have -= used;
+      base += used;
+      if (atEnd)
+        break;
+    }
+    // Output that waits would hold up a reader at the other end of a pipe.
+    if (static_cast<std::size_t>(count) < wanted) {
+      FOut.Flush();
+      FErrors.Flush();
+    }
+  }
+  FOut.Flush();
+  return true;
+}
+
+void MacfmtRunner::HandleLine(std::string_view aLine, const Place &aPlace) {
+  const std::string_view text = TrimAddressText(aLine);
+  if (text.empty() && !aPlace.source.empty())
+    return; // blank lines of a list are no entries
+  const Place place{aPlace.source, aPlace.line, static_cast<std::size_t>(text.data() - aLine.data()) + 1};
+  if (FSettings.mode == MacfmtSettings::Mode::Reverse) {
+    MacAddress address{};
+    switch (MacFromInterfaceIdentifier(text, address)) {
+    case ReverseResult::Address:
+      WriteRecord(address, text, place);
+      return;
+    case ReverseResult::NotFromMacAddress:
+      Refuse(aPlace, "no ff:fe in the interface identifier, so it was not formed from a MAC address", text);
+      return;
+    case ReverseResult::NotAnInterfaceIdentifier:
+      break;
+    }
+  } else if (const auto address = ParseMacAddressLenient(text)) {
+    WriteRecord(*address, text, place);
+    return;
+  }
+  std::string_view reason = FSettings.mode == MacfmtSettings::Mode::Reverse
+                                ? "not an IPv6 address or interface identifier"
+                                : "not a MAC address";
+  std::string detailed;
+  if (aLine.find('\0') != std::string_view::npos)
+    detailed = std::string(reason) + " (binary data)";
+  else if (!IsValidUtf8(aLine))
+    detailed = std::string(reason) + " (not valid UTF-8)";
+  Refuse(aPlace, detailed.empty() ? reason : detailed, aLine);
+}
+
+void MacfmtRunner::HandleOverlongLine(std::size_t aLength, const Place &aPlace) {
+  ++FRefused;
+  std::string message = "macfmt: " + SourceLabel(aPlace.source) + ":" + std::to_string(aPlace.line) + ": " +
+                        (FSettings.mode == MacfmtSettings::Mode::Reverse ? "not an IPv6 address"
+                                                                         : "not a MAC address") +
+                        ": a line of " + std::to_string(aLength) + " bytes\n";
+  FErrors.Append(message);
+}
+
+void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::string_view aInput) {
+  ++FRefused;
+  std::string message = "macfmt: ";
+  if (aPlace.source.empty())
+    message += "argument " + std::to_string(aPlace.line);
+  else
+    message += std::string(aPlace.source) + ":" + std::to_string(aPlace.line);
+  message += ": ";
+  message += aReason;
+  message += ": ";
+  message += QuoteForMessage(aInput);
+  message += '\n';
+  FErrors.Append(message);
+}
+
+void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSource) {
+  const bool places = NeedsPlaces();
+  const bool rewrite = !FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text &&
+                       !FSettings.allFormats && !FSettings.info;
+  // Counts the line breaks between the last counted byte and aUpTo (an
+  // offset in aRegion).
+  const auto countLines = [&](std::size_t aUpTo) {
+    std::size_t pos = FCounted - FRegionBase;
+    while (const void *found = std::memchr(aRegion.data() + pos, '\n', aUpTo - pos)) {
+      pos = static_cast<std::size_t>(static_cast<const char *>(found) - aRegion.data()) + 1;
+      ++FLine;
+      FLineStart = FRegionBase + pos;
+    }
+    FCounted = FRegionBase + aUpTo;
+  };
+  if (places)
+    FCounted = std::max(FCounted, FRegionBase);
+
+  std::size_t copied = 0;
+  MacAddressFinder finder(aRegion);
+  while (const auto match = finder.Next()) {
+    ++FFound;
+    if (rewrite) {
+      FOut.Append(aRegion.substr(copied, match->offset - copied));
+      AppendFormatted(FOut, match->address, FSettings.format);
+      copied = match->offset + match->length;
+      continue;
+    }
+    if (FSettings.onlyMatching && !places && !FSettings.allFormats && !FSettings.info) {
+      AppendFormatted(FOut, match->address, FSettings.format);
+      FOut.Append('\n');
+      continue;
+    }
+    if (places)
+      countLines(match->offset);
+    const Place place{aSource, FLine, FRegionBase + match->offset - FLineStart + 1};
+    WriteRecord(match->address, aRegion.substr(match->offset, match->length), place);
+  }
+  if (rewrite)
+    FOut.Append(aRegion.substr(copied));
+  if (places)
+    countLines(aRegion.size());
+}
+
+std::optional<VendorNote> MacfmtRunner::Vendor(const MacAddress &aAddress) const {
+  if (!FSettings.vendorLookup || IsLocallyAdministered(aAddress))
+    return std::nullopt;
+  // A group address of a block has the I/G bit set; the block itself not.
+  MacAddress block = aAddress;
+  block[0] &= static_cast<std::uint8_t>(~0x01);
+  return FSettings.vendorLookup(block);
+}
+
+void MacfmtRunner::WriteRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
+  switch (FSettings.output) {
+  case MacfmtSettings::Output::Text:
+    WriteTextRecord(aAddress);
+    break;
+  case MacfmtSettings::Output::Csv:
+    WriteCsvRecord(aAddress, aInput, aPlace);
+    break;
+  case MacfmtSettings::Output::Json:
+    WriteJsonRecord(aAddress, aInput, aPlace);
+    break;
+  }
+  ++FRecords;
+}
+
+void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
+  if (!FSettings.allFormats && !FSettings.info) {
+    AppendFormatted(FOut, aAddress, FSettings.format);
+    FOut.Append('\n');
+    return;
+  }
+  // A block of "name  value" lines; a blank line between two blocks.
+  if (FRecords > 0)
+    FOut.Append('\n');
+  const auto field = [&](std::string_view aName, std::string_view aValue) {
+    FOut.Append(aName);
+    FOut.Append(std::string(aName.size() < 16 ? 16 - aName.size() : 1, ' '));
+    FOut.Append(aValue);
+    FOut.Append('\n');
+  };
+  if (FSettings.allFormats)
+    for (const MacFormat format : AllMacFormats)
+      field(MacFormatName(format), FormatMac(aAddress, format));
+  else
+    field(MacFormatName(FSettings.format), FormatMac(aAddress, FSettings.format));
+  if (!FSettings.info)
+    return;
+  field("cast", CastName(aAddress));
+  field("administration", AdministrationName(aAddress));
+  if (const auto known = FindWellKnownAddress(aAddress))
+    field("well-known", known->description);
+  if (IsLocallyAdministered(aAddress))
+    field("vendor", "none (locally administered)");
+  else if (!FSettings.vendorLookup)
+    field("vendor", "unknown (no registry data)");
+  else if (const auto vendor = Vendor(aAddress)) {
+    field("vendor", vendor->organisation);
+    field("block", vendor->registry + " " + vendor->assignment + " (" + std::to_string(vendor->prefixBits) +
+                       " bits)");
+  } else
+    field("vendor", "unknown (not in the registry)");
+}
+
+void MacfmtRunner::WriteCsvRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
+  if (FRecords == 0) {
+    FOut.Append("source,line,column,input");
+    if (FSettings.allFormats)
+      for (const MacFormat format : AllMacFormats)
+        FOut.Append(','), FOut.Append(MacFormatName(format));
+    else
+      FOut.Append(','), FOut.Append(MacFormatName(FSettings.format));
+    if (FSettings.info)
+      FOut.Append(",cast,administration,well_known,organisation,registry,assignment,prefix_bits");
+    FOut.Append('\n');
+  }
+  AppendCsvField(FOut, SourceLabel(aPlace.source));
+  FOut.Append(',');
+  FOut.Append(std::to_string(aPlace.line));
+  FOut.Append(',');
+  FOut.Append(std::to_string(aPlace.column));
+  FOut.Append(',');
+  AppendCsvField(FOut, aInput);
+  if (FSettings.allFormats) {
+    for (const MacFormat format : AllMacFormats) {
+      FOut.Append(',');
+      AppendFormatted(FOut, aAddress, format);
+    }
+  } else {
+    FOut.Append(',');
+    AppendFormatted(FOut, aAddress, FSettings.format);
+  }
+  if (FSettings.info) {
+    FOut.Append(',');
+    FOut.Append(CastName(aAddress));
+    FOut.Append(',');
+    FOut.Append(AdministrationName(aAddress));
+    FOut.Append(',');
+    if (const auto known = FindWellKnownAddress(aAddress))
+      AppendCsvField(FOut, known->description);
+    FOut.Append(',');
+    if (const auto vendor = Vendor(aAddress)) {
+      AppendCsvField(FOut, vendor->organisation);
+      FOut.Append("," + vendor->registry + "," + vendor->assignment + "," + std::to_string(vendor->prefixBits));
+    } else
+      FOut.Append(",,,");
+  }
+  FOut.Append('\n');
+}
+
+void MacfmtRunner::WriteJsonRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
+  std::string json = "{\"source\":" + JsonText(SourceLabel(aPlace.source)) + ",\"line\":" +
+                     JsonNumber(aPlace.line) + ",\"column\":" + JsonNumber(aPlace.column) +
+                     ",\"input\":" + JsonText(aInput);
+  const auto notation = [&](MacFormat aFormat) {
+    json += ",\"" + JsonMemberName(aFormat) + "\":" + JsonText(FormatMac(aAddress, aFormat));
+  };
+  if (FSettings.allFormats)
+    for (const MacFormat format : AllMacFormats)
+      notation(format);
+  else
+    notation(FSettings.format);
+  if (FSettings.info) {
+    json += ",\"cast\":" + JsonText(CastName(aAddress));
+    json += ",\"locally_administered\":";
+    json += IsLocallyAdministered(aAddress) ? "true" : "false";
+    json += ",\"well_known\":";
+    if (const auto known = FindWellKnownAddress(aAddress))
+      json += "{\"protocol\":" + JsonText(known->protocol) + ",\"description\":" + JsonText(known->description) +
+              "}";
+    else
+      json += "null";
+    json += ",\"vendor\":";
+    if (const auto vendor = Vendor(aAddress))
+      json += "{\"organisation\":" + JsonText(vendor->organisation) + ",\"registry\":" +
+              JsonText(vendor->registry) + ",\"assignment\":" + JsonText(vendor->assignment) +
+              ",\"prefix_bits\":" + JsonNumber(static_cast<std::size_t>(vendor->prefixBits)) + "}";
+    else
+      json += "null";
+  }
+  json += "}\n";
+  FOut.Append(json);
+}

@@ -1,0 +1,96 @@
+// The work of the macfmt command, apart from its arguments: reading sources
+// line by line or block by block, converting or extracting addresses and
+// writing them as text, CSV or JSON. Memory stays bounded whatever the input
+// holds (long lines, binary data, NUL bytes, invalid UTF-8).
+#pragma once
+
+#include "ByteStreams.h"
+#include "MacFormats.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The vendor of an address as the output shows it.
+struct VendorNote {
+  std::string organisation;
+  std::string registry;   // MA-L, MA-M, MA-S or IAB
+  std::string assignment; // the block's prefix as the registry writes it, e.g. 000C29
+  int prefixBits = 0;
+};
+
+struct MacfmtSettings {
+  enum class Mode {
+    Convert, // one address per argument or line
+    Reverse, // one IPv6 address or interface identifier per argument or line
+    Extract, // every address inside free text
+  };
+  enum class Output { Text, Csv, Json };
+
+  Mode mode = Mode::Convert;
+  Output output = Output::Text;
+  MacFormat format = MacFormat::Colon;
+  bool allFormats = false;   // -a: every notation
+  bool info = false;         // --info: kind, well-known use, vendor
+  bool onlyMatching = false; // -x -o: the addresses alone, one a line
+  // Finds the vendor for --info; unset means no vendor is shown.
+  std::function<std::optional<VendorNote>(const MacAddress &)> vendorLookup;
+  std::size_t blockSize = 1 << 20; // bytes read at a time
+};
+
+class MacfmtRunner {
+public:
+  MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputBuffer &aErrors);
+
+  // Reads a whole source; aName names it in messages and records. False
+  // when reading failed (the message is written).
+  bool RunSource(ByteSource &aSource, std::string_view aName);
+  // One command-line argument, the aIndex-th (counted from 1).
+  void RunArgument(std::string_view aText, std::size_t aIndex);
+
+  // Every line or argument was an address (Convert, Reverse), or at least
+  // one address was found (Extract).
+  bool Succeeded() const;
+
+private:
+  struct Place {
+    std::string_view source;
+    std::size_t line;
+    std::size_t column;
+  };
+  void HandleLine(std::string_view aLine, const Place &aPlace);
+  void HandleOverlongLine(std::size_t aLength, const Place &aPlace);
+  void ExtractRegion(std::string_view aRegion, std::string_view aSource);
+  void WriteRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  void WriteTextRecord(const MacAddress &aAddress);
+  void WriteCsvRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  void WriteJsonRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  void Refuse(const Place &aPlace, std::string_view aReason, std::string_view aInput);
+  bool NeedsPlaces() const;
+  std::optional<VendorNote> Vendor(const MacAddress &aAddress) const;
+
+  MacfmtSettings FSettings;
+  OutputBuffer &FOut;
+  OutputBuffer &FErrors;
+  std::size_t FRecords = 0; // records written (the CSV header goes before the first)
+  std::size_t FRefused = 0;
+  std::size_t FFound = 0;
+  // Extraction's place in the current source: the line of the byte at
+  // FCounted, and where that line began, as offsets from the source's start.
+  std::size_t FLine = 1;
+  std::size_t FLineStart = 0;
+  std::size_t FCounted = 0;
+  std::size_t FRegionBase = 0;
+};
+
+// The longest line that the line-by-line modes hold; a longer one is
+// reported with its length and skipped in bounded memory.
+inline constexpr std::size_t MaxLineLength = 4096;
+
+// aText for a message: printable ASCII and valid UTF-8 as they are, other
+// bytes as \xNN, cut after aLimit bytes with "..." added.
+std::string QuoteForMessage(std::string_view aText, std::size_t aLimit = 64);
+// Whether aText is valid UTF-8.
+bool IsValidUtf8(std::string_view aText);

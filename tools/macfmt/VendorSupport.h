@@ -1,0 +1,34 @@
+// The vendor registry as macfmt uses it: look-ups for --info and the list of
+// registry files for --registry-info.
+#pragma once
+
+#include "ByteStreams.h"
+#include "MacfmtRun.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class VendorRegistry;
+
+class VendorSupport {
+public:
+  // aRegistryFolder, when not empty, replaces the default search for the
+  // registry files.
+  explicit VendorSupport(const std::string &aRegistryFolder);
+  ~VendorSupport();
+
+  // The look-up for MacfmtSettings::vendorLookup; writes one warning a
+  // problem (a missing or damaged file) to aErrors. Unset when no registry
+  // file can be read at all.
+  std::function<std::optional<VendorNote>(const MacAddress &)> Lookup(OutputBuffer &aErrors);
+
+  // Lists the registry files in use with their dates and entries, and the
+  // index; the problems go to aErrors. True when every file could be used.
+  bool WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors);
+
+private:
+  void WriteProblems(OutputBuffer &aErrors);
+  std::unique_ptr<VendorRegistry> FRegistry;
+};
