@@ -200,6 +200,7 @@ QString VendorIndex::readHeader(const QByteArray &aHeader, qint64 aFileSize) {
   }
   FFirstKeys.clear();
   FPageChecksums.clear();
+  FPages.clear();
   for (std::uint32_t i = 0; i < pageCount && !reader.failed(); ++i) {
     FFirstKeys.push_back(reader.number<std::uint64_t>());
     FPageChecksums.push_back(reader.number<std::uint64_t>());
@@ -207,6 +208,7 @@ QString VendorIndex::readHeader(const QByteArray &aHeader, qint64 aFileSize) {
   if (reader.failed() || reader.position() != static_cast<std::size_t>(copy.size()) ||
       !std::is_sorted(FFirstKeys.begin(), FFirstKeys.end()))
     return QStringLiteral("damaged (header contents)");
+  FPages.resize(FFirstKeys.size());
   return {};
 }
 
@@ -248,8 +250,8 @@ void VendorIndex::openBytes(QByteArray aBytes) {
 }
 
 const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {
-  if (auto found = FPages.find(aIndex); found != FPages.end())
-    return &found->second;
+  if (FPages[aIndex])
+    return FPages[aIndex].get();
 
   Page page;
   const qint64 offset = static_cast<qint64>(FHeaderSize) + static_cast<qint64>(aIndex) * pageSize;
@@ -271,6 +273,7 @@ const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {
   std::size_t pos = 2;
   std::uint64_t previous = 0;
   page.offsets.reserve(count);
+  page.keys.reserve(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     if (pos + recordFixedSize > pageSize)
       return nullptr;
@@ -280,9 +283,11 @@ const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {
       return nullptr;
     previous = key;
     page.offsets.push_back(static_cast<std::uint16_t>(pos));
+    page.keys.push_back(key);
     pos += recordFixedSize + nameLength;
   }
-  return &FPages.emplace(aIndex, std::move(page)).first->second;
+  FPages[aIndex] = std::make_unique<Page>(std::move(page));
+  return FPages[aIndex].get();
 }
 
 VendorIndex::Find VendorIndex::find(std::uint64_t aKey, Hit &aHit) {
@@ -295,16 +300,14 @@ VendorIndex::Find VendorIndex::find(std::uint64_t aKey, Hit &aHit) {
   if (!found)
     return Find::Damaged;
 
-  const auto record = std::lower_bound(found->offsets.begin(), found->offsets.end(), aKey,
-                                       [&](std::uint16_t offset, std::uint64_t key) {
-                                         return keyAt(found->bytes, offset) < key;
-                                       });
-  if (record == found->offsets.end() || keyAt(found->bytes, *record) != aKey)
+  const auto key = std::lower_bound(found->keys.begin(), found->keys.end(), aKey);
+  if (key == found->keys.end() || *key != aKey)
     return Find::NotFound;
-  const auto registry = static_cast<unsigned char>(found->bytes[*record + 8]);
+  const std::uint16_t record = found->offsets[static_cast<std::size_t>(key - found->keys.begin())];
+  const auto registry = static_cast<unsigned char>(found->bytes[record + 8]);
   if (registry >= VendorRegistryKindCount)
     return Find::Damaged;
   aHit.registry = static_cast<VendorRegistryKind>(registry);
-  aHit.organisation = found->bytes.mid(*record + 10, static_cast<unsigned char>(found->bytes[*record + 9]));
+  aHit.organisation = QByteArrayView(found->bytes).sliced(record + 10, static_cast<unsigned char>(found->bytes[record + 9]));
   return Find::Found;
 }

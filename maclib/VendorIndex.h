@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 // A registry file as found when the index was built, with what it gave.
@@ -43,7 +42,7 @@ public:
   enum class Find { Found, NotFound, Damaged };
   struct Hit {
     VendorRegistryKind registry;
-    QByteArray organisation;
+    QByteArrayView organisation; // UTF-8, valid until the index is opened again
   };
 
   // Opens an index file and checks its header: the empty text when it can be
@@ -60,9 +59,12 @@ public:
   Find find(std::uint64_t aKey, Hit &aHit);
 
 private:
+  // A page read and checked: its keys decoded for the search, the records
+  // kept as they are for the names.
   struct Page {
     QByteArray bytes;
-    std::vector<std::uint16_t> offsets; // of each record, in key order
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint16_t> offsets; // of each record, beside its key
   };
   QString readHeader(const QByteArray &aHeader, qint64 aFileSize);
   const Page *page(std::uint32_t aIndex);
@@ -73,5 +75,5 @@ private:
   std::vector<VendorSourceStamp> FSources;
   std::vector<std::uint64_t> FFirstKeys;       // per page
   std::vector<std::uint64_t> FPageChecksums;   // per page
-  std::unordered_map<std::uint32_t, Page> FPages; // pages read and checked so far
+  std::vector<std::unique_ptr<Page>> FPages; // by page number; those read and checked so far
 };

@@ -3,11 +3,12 @@
 
 #include "VendorIndex.h"
 #include "VendorRegistryCsv.h"
+#include "rtl/Exception.h"
+#include "rtl/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -180,11 +181,22 @@ void VendorRegistry::Impl::rebuild(const QString &aReason) {
     indexNote = aReason;
   } else {
     indexNote = QStringLiteral("built: %1").arg(aReason);
-    QSaveFile file(indexPath);
-    if (!QDir().mkpath(options.cacheFolder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
-      indexNote = QStringLiteral("not kept: %1 cannot be written (%2); the registry files are read at each start")
-                      .arg(indexPath, file.errorString());
+    // Written whole or not at all, so that another process never opens
+    // half an index (it would be rebuilt, but needlessly).
+    QString failure;
+    if (!QDir().mkpath(options.cacheFolder)) {
+      failure = QStringLiteral("%1 cannot be created").arg(options.cacheFolder);
+    } else {
+      try {
+        rtl::TSafeFileWriter file(indexPath);
+        file.WriteBuffer(bytes.constData(), bytes.size());
+        file.Commit();
+      } catch (const rtl::Exception &error) {
+        failure = error.message();
+      }
+    }
+    if (!failure.isEmpty()) {
+      indexNote = QStringLiteral("not kept (%1); the registry files are read at each start").arg(failure);
       indexPath.clear();
     }
   }

@@ -396,7 +396,7 @@ TEST_F(VendorIndexTest, CacheFolderThatCannotBeWrittenWorksFromMemory) {
   VendorRegistry registry(blocked);
   EXPECT_EQ(registry.lookup(mac("74:1a:e0:9f:ff:ff"))->organisation, "Tern Avionics GmbH");
   EXPECT_EQ(registry.indexPath(), QString());
-  EXPECT_TRUE(registry.indexNote().startsWith("not kept: ")) << registry.indexNote().toStdString();
+  EXPECT_TRUE(registry.indexNote().startsWith("not kept (")) << registry.indexNote().toStdString();
 }
 
 TEST_F(VendorIndexTest, WithoutIndexFileNothingIsWritten) {
