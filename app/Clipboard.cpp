@@ -29,7 +29,11 @@ QString ClipboardText() {
 void SetClipboardText(const QString &aText) {
   if (access().Write)
     return access().Write(aText);
-  systemClipboard()->setText(aText, QClipboard::Clipboard);
+  QClipboard *clipboard = systemClipboard();
+  clipboard->setText(aText, QClipboard::Clipboard);
+  // On X11 a middle click pastes the primary selection: give it the same text.
+  if (clipboard->supportsSelection())
+    clipboard->setText(aText, QClipboard::Selection);
 }
 
 ClipboardAccess SetClipboardAccess(ClipboardAccess aAccess) {

@@ -9,6 +9,7 @@
 #include "rtl/Exception.h"
 
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStyle>
 #include <QScopeGuard>
 
@@ -89,6 +90,23 @@ TfrmMain::TfrmMain(QWidget *aParent) : QWidget(aParent), FClicks(new ClickableFi
   });
   connect(ui.btnCPsd, &QToolButton::clicked, this, [this] { btnCPsdClick(ui.btnCPsd); });
   connect(ui.btnHelp, &QToolButton::clicked, this, [this] { btnHelpClick(ui.btnHelp); });
+  addShortcuts();
+}
+
+// Keys for what the mouse does: Ctrl+1 to Ctrl+5 copy the fields from top to
+// bottom (the first through the copy button, as its click does), F1 opens the
+// help. The keys are documented in the README and the controls' accessible
+// descriptions; the window's look stays as it is.
+void TfrmMain::addShortcuts() {
+  const std::pair<QKeySequence, QObject *> copyKeys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_1), ui.btnCPsd},  {QKeySequence(Qt::CTRL | Qt::Key_2), ui.edtMACcd},
+      {QKeySequence(Qt::CTRL | Qt::Key_3), ui.edtMACsc}, {QKeySequence(Qt::CTRL | Qt::Key_4), ui.edtMACcc},
+      {QKeySequence(Qt::CTRL | Qt::Key_5), ui.edtMACdhcp},
+  };
+  for (const auto &[keys, sender] : copyKeys)
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, sender = sender] { btnCPsdClick(sender); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [this] { btnHelpClick(ui.btnHelp); });
 }
 
 void TfrmMain::edtMACsdChange(QObject * /*Sender*/) {

@@ -29,6 +29,7 @@ public slots:
   void btnHelpClick(QObject *Sender);
 
 private:
+  void addShortcuts();
   void refresh();
   void ShowNotation(std::uint8_t aNotation, QLineEdit &aField);
 

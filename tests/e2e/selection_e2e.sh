@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: copying a field, by a click or by its key,
+# puts the text on the X clipboard and in the primary selection (what a
+# middle click pastes); xclip reads both.
+#   selection_e2e.sh PATH_TO_MACFORMATTER
+set -euo pipefail
+program=$1
+here="$(cd "$(dirname "$0")" && pwd)"
+
+source "$here/xvfb_session.sh" 191 240
+
+"$program" &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^input MAC$' | head -n 1) \
+  || fail "the main window did not appear"
+
+selection() { xclip -o -selection "$1" 2>/dev/null || true; }
+expect_both() { # expected what: clipboard and primary selection both hold it
+  local clipboard primary
+  clipboard=$(selection clipboard)
+  primary=$(selection primary)
+  [[ $clipboard == "$1" ]] || fail "$2: clipboard: expected '$1', got '$clipboard'"
+  [[ $primary == "$1" ]] || fail "$2: primary selection: expected '$1', got '$primary'"
+  echo "ok: $2 = $1 (clipboard and primary selection)"
+}
+
+xdotool mousemove --window "$window" 50 13 click 1
+sleep 0.2
+xdotool type --delay 30 "0a1b2c3d4e5f"
+sleep 0.3
+
+# A click on edtMACcc (third output field).
+xdotool mousemove --window "$window" 53 85 click 1
+sleep 0.3
+expect_both "0A:1B:2C:3D:4E:5F" "click on edtMACcc"
+
+# Ctrl+5 copies the twelve digits; the input field keeps the focus.
+xdotool key --window "$window" ctrl+5
+sleep 0.3
+expect_both "0a1b2c3d4e5f" "Ctrl+5"
+
+# Another program takes the primary selection; the copy button takes it back.
+printf 'elsewhere' | xclip -selection primary
+sleep 0.2
+xdotool mousemove --window "$window" 118 13 click 1
+sleep 0.3
+expect_both "0a-1b-2c-3d-4e-5f" "copy button"
+
+echo "end-to-end: all checks passed"
