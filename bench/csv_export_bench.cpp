@@ -1,159 +1,47 @@
-// CSV export of a 1,000,000-row SQLite table (two text columns, one integer)
-// through TResourceHelper::MakeCSV over Qt SQL, against the sqlite3
-// command-line shell exporting the same table to CSV, in the same run.
-// Prints rows per second of both, their ratio, and the export's peak memory
-// beside the size of the text it builds.
+// CSV export of a SQLite table (two text columns, one integer) through
+// TResourceHelper::MakeCSV over Qt SQL, against the sqlite3 command-line
+// shell exporting the same query with -csv -header to a file, at 10 thousand
+// to 10 million rows. Each round runs, alternating which goes first:
+//   - our export in a fresh process (this program with --export), and
+//   - the sqlite3 shell (always a fresh process),
+// and then our export again in this process (the warm loop: database open,
+// code and converters loaded). Every figure is the median of the rounds with
+// its spread (lowest to highest); the ratios are ours over the shell's, from
+// the same rounds. Peak memory is the kernel's high-water mark of resident
+// memory: of each whole process (GNU time), and of our export above what the
+// process held before it began. Our export also flushes its file to the
+// disk before renaming it into place (crash safety); the shell does not.
+//
+//   csv_export_bench [--rounds N] [--sizes 10000,100000,...]
 #include "ResourceHelper.h"
 #include "SqlQueryDataSet.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <map>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
 namespace {
 
-constexpr int RowCount = 1000000;
 const QString SelectAll = QStringLiteral("SELECT name, city, n FROM people");
 
-struct Fixture {
-  QTemporaryDir dir;
-  QString database;
-  QString sqlite3;
-};
-
-Fixture *fixture = nullptr;
-
-QString Output() { return fixture->dir.filePath(QStringLiteral("out.csv")); }
-
-void CreateDatabase() {
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-  db.setDatabaseName(fixture->database);
-  if (!db.open())
-    qFatal("cannot open %s", qPrintable(fixture->database));
-  QSqlQuery q(db);
-  const bool ok =
-      q.exec(QStringLiteral("CREATE TABLE people(name TEXT, city TEXT, n INTEGER)")) &&
-      q.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
-                            "INSERT INTO people SELECT 'name ' || i, 'city of ' || (i * 7 % 1000), i * 31 FROM c")
-                 .arg(RowCount));
-  if (!ok)
-    qFatal("cannot fill the table: %s", qPrintable(q.lastError().text()));
-  q.finish();
-  db.close();
-}
-
-// CPU time (user and system) of the process or of its waited-for children.
-double ProcessCpuSeconds(int aWho) {
-  rusage usage{};
-  getrusage(aWho, &usage);
-  const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void MakeCsvExport(benchmark::State &state) {
-  const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
-  double cpuSeconds = 0;
-  for (auto _ : state) {
-    const double cpuBefore = ProcessCpuSeconds(RUSAGE_SELF);
-    TSqlQueryDataSet dataset(db, SelectAll);
-    if (!TResourceHelper::MakeCSV(&dataset, true, QStringLiteral(","), QStringLiteral("\""), Output()))
-      state.SkipWithError("MakeCSV failed");
-    cpuSeconds += ProcessCpuSeconds(RUSAGE_SELF) - cpuBefore;
-  }
-  state.counters["cpu_ms"] = 1000 * cpuSeconds / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(state.iterations() * RowCount);
-  state.counters["bytes"] = static_cast<double>(QFileInfo(Output()).size());
-}
-
-// Runs sqlite3 -csv -header on the table with its output in the file; false
-// when it cannot be run or fails.
-bool RunSqliteShell() {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const QByteArray output = QFile::encodeName(Output());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const QByteArray program = QFile::encodeName(fixture->sqlite3);
-  const QByteArray database = QFile::encodeName(fixture->database);
-  const QByteArray sql = SelectAll.toUtf8();
-  char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("-csv"),
-                  const_cast<char *>("-header"), const_cast<char *>(database.constData()),
-                  const_cast<char *>(sql.constData()), nullptr};
-  pid_t child = 0;
-  const int rc = posix_spawn(&child, program.constData(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void Sqlite3ShellExport(benchmark::State &state) {
-  if (fixture->sqlite3.isEmpty()) {
-    state.SkipWithError("sqlite3 not found");
-    return;
-  }
-  double cpuSeconds = 0;
-  for (auto _ : state) {
-    const double cpuBefore = ProcessCpuSeconds(RUSAGE_CHILDREN);
-    if (!RunSqliteShell())
-      state.SkipWithError("sqlite3 failed");
-    cpuSeconds += ProcessCpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-  }
-  state.counters["cpu_ms"] = 1000 * cpuSeconds / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(state.iterations() * RowCount);
-  state.counters["bytes"] = static_cast<double>(QFileInfo(Output()).size());
-}
-
-// Keeps the rows per second and CPU time of every run while printing as usual.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &reports) override {
-    for (const Run &run : reports) {
-      if (run.run_type != Run::RT_Iteration)
-        continue;
-      for (const char *counter : {"items_per_second", "cpu_ms"}) {
-        const auto found = run.counters.find(counter);
-        if (found != run.counters.end())
-          FValues[run.run_name.function_name + '/' + counter].push_back(found->second.value);
-      }
-    }
-    ConsoleReporter::ReportRuns(reports);
-  }
-  // The median of a counter ("items_per_second", "cpu_ms") over the runs of
-  // aName; 0 without runs.
-  double Median(const std::string &aName, const char *aCounter) const {
-    const auto found = FValues.find(aName + '/' + aCounter);
-    if (found == FValues.end() || found->second.empty())
-      return 0;
-    std::vector<double> rates = found->second;
-    std::sort(rates.begin(), rates.end());
-    const std::size_t n = rates.size();
-    return n % 2 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
-  }
-
-private:
-  std::map<std::string, std::vector<double>> FValues;
-};
-
-long ResidentKiB(const char *aField) {
+long StatusKiB(const char *aField) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly))
     return -1;
@@ -164,95 +52,239 @@ long ResidentKiB(const char *aField) {
   return -1;
 }
 
-// Peak memory of one export above what the process held before it, read
-// from the kernel's high-water mark after resetting it.
-void ReportMemory() {
-  QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
-  {
-    TSqlQueryDataSet warmUp(db, QStringLiteral("SELECT name, city, n FROM people LIMIT 10"));
-    TResourceHelper::MakeCSV(&warmUp, true, Output());
-  }
-  const long before = ResidentKiB("VmRSS:");
+// Resets the process's resident high-water mark to what it holds now.
+bool ResetPeak() {
   QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-  const bool reset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-  clearRefs.close();
+  return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+QSqlDatabase OpenDatabase(const QString &aConnection, const QString &aPath) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), aConnection);
+  db.setDatabaseName(aPath);
+  if (!db.open())
+    qFatal("cannot open %s", qPrintable(aPath));
+  return db;
+}
+
+struct ExportFigures {
+  double seconds = 0;
+  long peakAboveStartKiB = -1; // our export only
+};
+
+// One export of ours in this process: wall time, and the peak of resident
+// memory above what the process held when it began.
+ExportFigures ExportHere(const QSqlDatabase &aDb, const QString &aOutput) {
+  ExportFigures figures;
+  const bool reset = ResetPeak();
+  const long before = StatusKiB("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
   {
-    TSqlQueryDataSet dataset(db, SelectAll);
-    TResourceHelper::MakeCSV(&dataset, true, QStringLiteral(","), QStringLiteral("\""), Output());
+    TSqlQueryDataSet dataset(aDb, SelectAll);
+    if (!TResourceHelper::MakeCSV(&dataset, true, QStringLiteral(","), QStringLiteral("\""), aOutput))
+      qFatal("MakeCSV failed");
   }
-  const long peak = ResidentKiB("VmHWM:");
-  const double fileMiB = static_cast<double>(QFileInfo(Output()).size()) / (1024 * 1024);
-  if (!reset || before < 0 || peak < 0) {
-    std::printf("memory: the peak could not be measured here\n");
-    return;
+  figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long peak = StatusKiB("VmHWM:");
+  if (reset && before >= 0 && peak >= 0)
+    figures.peakAboveStartKiB = peak - before;
+  return figures;
+}
+
+// The child's side of a fresh-process run: opens the database, exports once
+// and writes "<peak above start in KiB>" to aFigures.
+int ExportInFreshProcess(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  if (argc != 5)
+    return 2;
+  const QSqlDatabase db = OpenDatabase(QStringLiteral("child"), QString::fromLocal8Bit(argv[2]));
+  const ExportFigures figures = ExportHere(db, QString::fromLocal8Bit(argv[3]));
+  QFile out(QString::fromLocal8Bit(argv[4]));
+  if (!out.open(QIODevice::WriteOnly))
+    return 3;
+  out.write(QByteArray::number(static_cast<qlonglong>(figures.peakAboveStartKiB)));
+  return 0;
+}
+
+struct ProcessFigures {
+  double seconds = 0;
+  long maxRssKiB = 0;
+};
+
+// Runs aArgv under GNU time with its standard output in aStdout; wall time
+// and the peak resident memory of the whole process. GNU time starts the
+// program from its own small process, so the figure is the program's own:
+// the kernel carries the high-water mark across exec, and a program spawned
+// straight from this one would inherit this process's. Aborts the benchmark
+// on failure.
+ProcessFigures RunProcess(const std::vector<QByteArray> &aArgv, const QString &aStdout, const QString &aTimeFile) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const QByteArray output = QFile::encodeName(aStdout);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const QByteArray timeFile = QFile::encodeName(aTimeFile);
+  std::vector<char *> argv = {const_cast<char *>("/usr/bin/time"), const_cast<char *>("-f"),
+                              const_cast<char *>("%M"), const_cast<char *>("-o"),
+                              const_cast<char *>(timeFile.constData())};
+  for (const QByteArray &arg : aArgv)
+    argv.push_back(const_cast<char *>(arg.constData()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    qFatal("cannot run %s", argv[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    qFatal("%s failed", aArgv.front().constData());
+  ProcessFigures figures;
+  figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  QFile times(aTimeFile);
+  if (!times.open(QIODevice::ReadOnly))
+    qFatal("GNU time gave no figures");
+  figures.maxRssKiB = times.readAll().trimmed().split('\n').last().toLong();
+  return figures;
+}
+
+void CreateDatabase(const QString &aPath, long aRows) {
+  QSqlDatabase db = OpenDatabase(QStringLiteral("setup"), aPath);
+  {
+    QSqlQuery q(db);
+    const bool ok =
+        q.exec(QStringLiteral("CREATE TABLE people(name TEXT, city TEXT, n INTEGER)")) &&
+        q.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                              "INSERT INTO people SELECT 'name ' || i, 'city of ' || (i * 7 % 1000), i * 31 FROM c")
+                   .arg(aRows));
+    if (!ok)
+      qFatal("cannot fill the table: %s", qPrintable(q.lastError().text()));
   }
-  const double extraMiB = static_cast<double>(peak - before) / 1024;
-  std::printf("memory: MakeCSV peak %.1f MiB above the %.1f MiB held before, for a %.1f MiB file "
-              "(%.2f x the encoded text, %.2f x its UTF-16 form)\n",
-              extraMiB, static_cast<double>(before) / 1024, fileMiB, extraMiB / fileMiB, extraMiB / (2 * fileMiB));
-  if (!fixture->sqlite3.isEmpty() && QFileInfo::exists(QStringLiteral("/usr/bin/time"))) {
-    // GNU time forks the shell itself, so its figure is the shell's own.
-    QProcess time;
-    time.setStandardOutputFile(Output());
-    time.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-f"), QStringLiteral("%M"), fixture->sqlite3,
-                                                 QStringLiteral("-csv"), QStringLiteral("-header"),
-                                                 fixture->database, SelectAll});
-    time.waitForFinished(-1);
-    const QList<QByteArray> lines = time.readAllStandardError().trimmed().split('\n');
-    std::printf("memory: sqlite3 shell peak resident %.1f MiB (whole process)\n",
-                lines.last().toDouble() / 1024);
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+}
+
+// Median and spread of a series.
+struct Summary {
+  double median = 0, low = 0, high = 0;
+};
+
+Summary Summarise(std::vector<double> aValues) {
+  Summary s;
+  if (aValues.empty())
+    return s;
+  std::sort(aValues.begin(), aValues.end());
+  const std::size_t n = aValues.size();
+  s.median = n % 2 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
+  s.low = aValues.front();
+  s.high = aValues.back();
+  return s;
+}
+
+// "median [lowest..highest]" with aDecimals places.
+QByteArray Spread(const Summary &s, int aDecimals) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f [%.*f..%.*f]", aDecimals, s.median, aDecimals, s.low, aDecimals, s.high);
+  return text;
+}
+
+void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &aSelf, const QByteArray &aSqlite3) {
+  const QString database = aFolder + QStringLiteral("/people.db");
+  const QString ours = aFolder + QStringLiteral("/ours.csv");
+  const QString peer = aFolder + QStringLiteral("/sqlite3.csv");
+  const QString figuresFile = aFolder + QStringLiteral("/figures.txt");
+  const QString discard = aFolder + QStringLiteral("/stdout.txt");
+  const QString timeFile = aFolder + QStringLiteral("/time.txt");
+  CreateDatabase(database, aRows);
+
+  std::vector<double> freshTime, freshRss, freshAbove, warmTime, warmAbove, peerTime, peerRss;
+  std::vector<double> freshRatio, warmRatio, rssRatio;
+  QSqlDatabase db = OpenDatabase(QStringLiteral("warm"), database);
+  ExportHere(db, ours); // the warm loop starts warm: code, converters and pages loaded
+  for (int round = 0; round < aRounds; ++round) {
+    ProcessFigures fresh, shell;
+    const auto runOurs = [&] {
+      fresh = RunProcess({aSelf, "--export", QFile::encodeName(database), QFile::encodeName(ours),
+                          QFile::encodeName(figuresFile)},
+                         discard, timeFile);
+    };
+    const auto runPeer = [&] {
+      shell = RunProcess({aSqlite3, "-csv", "-header", QFile::encodeName(database), SelectAll.toUtf8()}, peer, timeFile);
+    };
+    if (round % 2 == 0) {
+      runOurs();
+      runPeer();
+    } else {
+      runPeer();
+      runOurs();
+    }
+    QFile figures(figuresFile);
+    figures.open(QIODevice::ReadOnly);
+    freshAbove.push_back(figures.readAll().toDouble() / 1024);
+    const ExportFigures warm = ExportHere(db, ours);
+
+    freshTime.push_back(fresh.seconds * 1000);
+    freshRss.push_back(fresh.maxRssKiB / 1024.0);
+    peerTime.push_back(shell.seconds * 1000);
+    peerRss.push_back(shell.maxRssKiB / 1024.0);
+    warmTime.push_back(warm.seconds * 1000);
+    warmAbove.push_back(warm.peakAboveStartKiB / 1024.0);
+    freshRatio.push_back(fresh.seconds / shell.seconds);
+    warmRatio.push_back(warm.seconds / shell.seconds);
+    rssRatio.push_back(static_cast<double>(fresh.maxRssKiB) / static_cast<double>(shell.maxRssKiB));
   }
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("warm"));
+
+  std::printf("\n%ld rows, CSV of %.1f MiB (the shell's: %.1f MiB), %d rounds: median [lowest..highest]\n", aRows,
+              static_cast<double>(QFileInfo(ours).size()) / (1 << 20),
+              static_cast<double>(QFileInfo(peer).size()) / (1 << 20), aRounds);
+  std::printf("  time ms      MakeCSV fresh %s   warm %s   sqlite3 %s\n",
+              Spread(Summarise(freshTime), 0).constData(), Spread(Summarise(warmTime), 0).constData(),
+              Spread(Summarise(peerTime), 0).constData());
+  std::printf("  time ratio   fresh/sqlite3 %s   warm/sqlite3 %s\n", Spread(Summarise(freshRatio), 2).constData(),
+              Spread(Summarise(warmRatio), 2).constData());
+  std::printf("  peak MiB     MakeCSV process %s (export above start: fresh %s, warm %s)   sqlite3 process %s\n",
+              Spread(Summarise(freshRss), 1).constData(), Spread(Summarise(freshAbove), 1).constData(),
+              Spread(Summarise(warmAbove), 1).constData(), Spread(Summarise(peerRss), 1).constData());
+  std::printf("  peak ratio   MakeCSV process/sqlite3 process %s\n", Spread(Summarise(rssRatio), 2).constData());
+  std::fflush(stdout);
+
+  for (const QString &file : {database, ours, peer, figuresFile, discard, timeFile})
+    QFile::remove(file);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  Fixture data;
-  fixture = &data;
-  if (!data.dir.isValid())
-    qFatal("cannot create a temporary folder");
-  data.database = data.dir.filePath(QStringLiteral("people.db"));
-  data.sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-  CreateDatabase();
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    db.setDatabaseName(data.database);
-    if (!db.open())
-      qFatal("cannot open %s", qPrintable(data.database));
-  }
+  if (argc > 1 && qstrcmp(argv[1], "--export") == 0)
+    return ExportInFreshProcess(argc, argv);
 
-  // Ours and the peer's runs alternate, so that a change in the machine's
-  // load meets both alike.
-  constexpr int Rounds = 5;
-  for (int round = 0; round < Rounds; ++round) {
-    benchmark::RegisterBenchmark("MakeCsvExport", MakeCsvExport)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("Sqlite3ShellExport", Sqlite3ShellExport)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
+  QCoreApplication app(argc, argv);
+  int rounds = 5;
+  std::vector<long> sizes = {10000, 100000, 1000000, 10000000};
+  const QStringList args = app.arguments();
+  for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == QStringLiteral("--rounds")) {
+      rounds = std::max(1, args[i + 1].toInt());
+    } else if (args[i] == QStringLiteral("--sizes")) {
+      sizes.clear();
+      for (const QString &size : args[i + 1].split(u','))
+        sizes.push_back(size.toLong());
+    }
   }
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.Median("MakeCsvExport", "items_per_second");
-  const double peer = reporter.Median("Sqlite3ShellExport", "items_per_second");
-  if (ours > 0 && peer > 0) {
-    std::printf("\nrows/s (median of %d, wall clock): MakeCSV %.0f, sqlite3 shell %.0f, ratio %.2f (target >= 0.80)\n",
-                Rounds, ours, peer, ours / peer);
-    // CPU time does not depend on what else the machine runs meanwhile.
-    const double oursCpu = reporter.Median("MakeCsvExport", "cpu_ms");
-    const double peerCpu = reporter.Median("Sqlite3ShellExport", "cpu_ms");
-    std::printf("CPU ms per export (median): MakeCSV %.0f, sqlite3 shell %.0f, rows/s ratio by CPU time %.2f\n",
-                oursCpu, peerCpu, peerCpu / oursCpu);
+  const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+  if (sqlite3.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/time"))) {
+    std::fprintf(stderr, "csv_export_bench: needs sqlite3 and GNU time (Debian packages sqlite3, time)\n");
+    return 1;
   }
-  ReportMemory();
-  benchmark::Shutdown();
-  QSqlDatabase::database(QStringLiteral("bench")).close();
-  QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-  QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/csv-export-bench-XXXXXX"));
+  if (!folder.isValid())
+    qFatal("cannot create a temporary folder");
+  const QByteArray self = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+
+  std::printf("CSV export: MakeCSV (Qt SQL, crash-safe file replacement with fsync) against sqlite3 -csv -header\n");
+  for (const long rows : sizes)
+    RunSize(rows, rows >= 10000000 ? std::min(rounds, 3) : rounds, folder.path(), self, QFile::encodeName(sqlite3));
   return 0;
 }
