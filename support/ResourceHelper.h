@@ -82,7 +82,8 @@ public:
   // process-wide generator (rtl/Random.h; not fit for secrets).
   static QString makeRandomString(quint8 minLen, quint8 maxlen);
   // aString unchanged when it is an identifier (a Unicode letter or "_",
-  // then Unicode letters, decimal digits or "_"); for the empty text a random
+  // then Unicode letters, decimal digits or "_", each judged by its UTF-16
+  // unit, so a surrogate pair is none of them); for the empty text a random
   // one of 15 characters; otherwise repaired in ASCII: a leading digit gets
   // "_" in front, a first character other than A-Z becomes "_", and every
   // later character other than ASCII letters, digits and "_" becomes "_".

@@ -68,15 +68,21 @@ constexpr HtmlTables html = [] {
   return t;
 }();
 
+// A store writes a whole entry and the position moves on by at least one
+// unit, so it reaches at most an entry less one unit past the end.
+static_assert(storeSlack >= static_cast<qsizetype>(std::tuple_size_v<decltype(HtmlTables::units)::value_type>) - 1);
+
 // --- MakeName ------------------------------------------------------------
 
+// Character by character in UTF-16 code units, as the repair below works: a
+// surrogate is no letter, so a text with a character outside the Basic
+// Multilingual Plane is not an identifier.
 bool isUnicodeIdentifier(const QString &text) {
   if (text.isEmpty())
     return false;
   bool first = true;
-  for (const char32_t c : text.toUcs4()) {
-    const bool ok = c == U'_' || QChar::isLetter(c) ||
-                    (!first && QChar::category(c) == QChar::Number_DecimalDigit);
+  for (const QChar c : text) {
+    const bool ok = c == u'_' || c.isLetter() || (!first && c.category() == QChar::Number_DecimalDigit);
     if (!ok)
       return false;
     first = false;

@@ -53,7 +53,12 @@ TDateTime TResourceHelper::FileTimeToDateTime(const FILETIME &ft) {
   const quint64 ticks = FileTimeToUInt64(ft);
   if (ticks > static_cast<quint64>(std::numeric_limits<qint64>::max()))
     raiseOutOfRange(ident, QString::number(ticks));
-  const qint64 localTicks = static_cast<qint64>(ticks) + platform::CurrentUtcOffsetSeconds() * 10000000;
+  // East of UTC the sum could pass the largest 64-bit count: such a file
+  // time lies far beyond 9999 anyway.
+  const qint64 offsetTicks = platform::CurrentUtcOffsetSeconds() * 10000000;
+  if (offsetTicks > 0 && static_cast<qint64>(ticks) > std::numeric_limits<qint64>::max() - offsetTicks)
+    raiseOutOfRange(ident, QString::number(ticks));
+  const qint64 localTicks = static_cast<qint64>(ticks) + offsetTicks;
   // The count is cut to whole milliseconds, as the calendar fields hold them.
   const qint64 milliseconds =
       floorDiv(localTicks, ticksPerMillisecond) - daysFrom1601To1899 * millisecondsPerDay;

@@ -311,7 +311,10 @@ const TextCase makeNameCases[] = {
     {"UnderscoreFirstIsAnIdentifier", "_x1", "_x1"},
     {"DotIsNoIdentifierCharacter", "a.b", "__b"},
     {"DigitsOfOtherScriptsCount", u8("x\xD9\xA3"), u8("x\xD9\xA3")},
-    {"SupplementaryLetterCounts", u8("\xF0\x9D\x91\xA5"), u8("\xF0\x9D\x91\xA5")}, // mathematical italic x
+    // Mathematical italic x, a letter outside the Basic Multilingual Plane:
+    // its two surrogate units are no letters.
+    {"SupplementaryLetterIsNoIdentifierCharacter", u8("A\xF0\x9D\x91\xA5"), "A__"},
+    {"SupplementaryLetterFirstIsReplaced", u8("\xF0\x9D\x91\xA5"), "__"},
     {"SurrogatePairRepairedPerUnit", u8("A \xF0\x9D\x91\xA5"), "A___"},
     {"SingleDigit", "7", "_7"},
 };

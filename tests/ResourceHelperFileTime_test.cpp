@@ -79,6 +79,13 @@ TEST(FileTime, UnrepresentableValuesRaiseConversionErrors) {
   // Above 2^63, past 9999, and the first hour of 1601 shifted before 1601.
   for (const quint64 ticks : {0x8000000000000000ULL, 0x7FFFFFFFFFFFFFFFULL, 0ULL})
     EXPECT_THROW(TResourceHelper::FileTimeToDateTime(FileTimeFromUInt64(ticks)), rtl::EConvertError) << ticks;
+  {
+    // East of UTC, adding the offset to a count near 2^63 must not overflow.
+    ScopedTimeZone east("XXX-14");
+    constexpr quint64 hourOfTicks = 36000000000ULL;
+    for (const quint64 ticks : {0x7FFFFFFFFFFFFFFFULL, 0x7FFFFFFFFFFFFFFFULL - hourOfTicks, 0x7000000000000000ULL})
+      EXPECT_THROW(TResourceHelper::FileTimeToDateTime(FileTimeFromUInt64(ticks)), rtl::EConvertError) << ticks;
+  }
   for (const double value : {std::nan(""), double(INFINITY), 2958466.0, -109206.0, 1e300})
     EXPECT_THROW(TResourceHelper::DateTimeToFileTime(value), rtl::EConvertError) << value;
   try {

@@ -46,6 +46,9 @@ constexpr std::array<std::array<quint32, 256>, 4> placeTables = [] {
   return t;
 }();
 
+// The room Base64Decode may write beyond the decoded bytes.
+constexpr qint64 decodeStoreSlack = 32;
+
 inline bool isAlphabet(char16_t c) { return c <= 0xFF && !(placeTables[3][c] & invalidMark); }
 
 inline void encodeGroup(const uchar *in, char16_t *out) {
@@ -111,6 +114,10 @@ __attribute__((target("avx2"))) void encodeLineAvx2(const uchar *in, char16_t *o
   encodeBlockAvx2(in + 24, out + 32);
   encodeBlockAvx2(in + 33, out + 44);
 }
+
+// The block decoder stores 32 bytes for its 24: the buffer has room for
+// one whole store past the decoded bytes.
+static_assert(decodeStoreSlack >= static_cast<qint64>(sizeof(__m256i)));
 
 // 32 characters at in to 24 bytes at out (writing 32). Returns a bit mask of
 // the characters outside the alphabet (bit i for character i); only when it
@@ -197,7 +204,7 @@ void Base64Encode(const uchar *aData, qint64 aSize, char16_t *aOut) {
   }
 }
 
-qint64 Base64DecodeBufferSize(qint64 aLength) { return aLength / 4 * 3 + 2 + 32; }
+qint64 Base64DecodeBufferSize(qint64 aLength) { return aLength / 4 * 3 + 2 + decodeStoreSlack; }
 
 qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
   const char16_t *in = aText;

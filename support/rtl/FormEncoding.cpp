@@ -50,6 +50,10 @@ constexpr std::array<Replacement, 256> byteTable = [] {
   return t;
 }();
 
+// put() writes a whole entry; the closing store of a two-byte sequence
+// writes one more at the end without moving on.
+static_assert(FormEncodeSlack >= static_cast<qint64>(std::tuple_size_v<decltype(Replacement::units)>));
+
 inline char16_t *put(char16_t *out, const Replacement &r) {
   std::memcpy(out, r.units.data(), sizeof r.units);
   return out + r.length;
