@@ -33,7 +33,9 @@ public:
   // up to the highest group that took part (a lower group that did not take
   // part is the empty text); the result is then whether the list is non-empty.
   // An invalid pattern raises rtl::ERegExError naming the offset and PCRE's
-  // reason. A text that is not valid UTF-16 (a lone surrogate) matches nothing.
+  // reason; so does a match that the engine cannot run: a text that is not
+  // valid UTF-16 (a lone surrogate), or the engine's match or depth limit.
+  // Time grows linearly with the text's length and the number of matches.
   static bool IsRegExMatch(const QString &sRegEx, const QString &sTest, QStringList *Matches = nullptr);
 
   // --- Version strings (ResourceHelperVersion.cpp) -------------------------
@@ -161,8 +163,9 @@ public:
   // hold a selection of it or a set of their own, the application-wide
   // catalogue as fallback and three host callbacks. A fill that meets an ident
   // twice raises rtl::EListError (the entries added before it stay), an
-  // invalid instance pattern rtl::ERegExError, and a callback's error passes
-  // on unchanged; nothing else raises.
+  // invalid instance pattern or a match the engine cannot finish (its match
+  // limit) rtl::ERegExError, and a callback's error passes on unchanged;
+  // nothing else raises.
 
   // How an instance selects its idents: a regular expression tested against
   // the idents of ClassStrings, or a pattern that OnFillStrings interprets.
@@ -223,7 +226,9 @@ public:
   static void FillStrings(TStringDictionary *Dict, const QStringList *Idents, const QStringList *Results);
   // Empties ClassStrings and every live instance's table; settings stay.
   static void ClearStrings();
-  // Reloads ClassStrings, then each live instance's table in construction order.
+  // Reloads ClassStrings, then each live instance's table in construction
+  // order; an instance that a callback destroys meanwhile is left out, and
+  // none is skipped because of it.
   static void RefreshStrings();
   // The instances alive now, in construction order.
   static const std::vector<TResourceHelper *> &LiveInstances();

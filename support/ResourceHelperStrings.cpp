@@ -4,8 +4,7 @@
 
 #include "TranslationFiles.h"
 #include "rtl/AsciiText.h"
-
-#include <pcre2.h>
+#include "rtl/RegEx.h"
 
 #include <algorithm>
 
@@ -18,47 +17,6 @@ TResourceHelper::TGetStringEvent TResourceHelper::OnGetString = nullptr;
 TResourceHelper::TPushIdentEvent TResourceHelper::OnPushIdent = nullptr;
 
 namespace {
-
-// A pattern compiled with PCRE2's default options, for selecting idents.
-class TIdentMatcher {
-public:
-  explicit TIdentMatcher(const QString &aPattern) {
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    FCode = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(aPattern.utf16()),
-                             static_cast<PCRE2_SIZE>(aPattern.size()), 0, &errorCode, &errorOffset, nullptr);
-    if (!FCode) {
-      PCRE2_UCHAR16 reason[256];
-      const int length = pcre2_get_error_message_16(errorCode, reason, sizeof reason / sizeof reason[0]);
-      throw rtl::ERegExError(
-          QStringLiteral("TResourceHelper.InitInstanceStrings: invalid pattern at offset %1: %2")
-              .arg(errorOffset)
-              .arg(length < 0 ? QString::number(errorCode)
-                              : QString::fromUtf16(reinterpret_cast<const char16_t *>(reason), length)));
-    }
-    FMatchData = pcre2_match_data_create_from_pattern_16(FCode, nullptr);
-    if (!FMatchData) {
-      pcre2_code_free_16(FCode);
-      throw std::bad_alloc();
-    }
-  }
-  ~TIdentMatcher() {
-    pcre2_match_data_free_16(FMatchData);
-    pcre2_code_free_16(FCode);
-  }
-  TIdentMatcher(const TIdentMatcher &) = delete;
-  TIdentMatcher &operator=(const TIdentMatcher &) = delete;
-
-  // A match anywhere in aText suffices.
-  bool Matches(const QString &aText) const {
-    return pcre2_match_16(FCode, reinterpret_cast<PCRE2_SPTR16>(aText.utf16()), static_cast<PCRE2_SIZE>(aText.size()),
-                          0, 0, FMatchData, nullptr) >= 0;
-  }
-
-private:
-  pcre2_code_16 *FCode = nullptr;
-  pcre2_match_data_16 *FMatchData = nullptr;
-};
 
 // Adds aKey, failing as a dictionary does on a key it holds already.
 void addEntry(TResourceHelper::TStringDictionary &aDict, const QString &aKey, const QString &aValue) {
@@ -191,11 +149,16 @@ void TResourceHelper::ClearStrings() {
 void TResourceHelper::RefreshStrings() {
   ClassStrings.clear();
   InitClassStrings();
-  // By position: a callback may create or destroy instances meanwhile.
-  auto &instances = liveInstanceList();
-  for (std::size_t i = 0; i < instances.size(); ++i) {
-    instances[i]->FInstanceStrings.clear();
-    instances[i]->InitInstanceStrings();
+  // A callback may create or destroy instances meanwhile: the walk goes over
+  // the instances alive at its start and skips each that has gone since.
+  // One created meanwhile has loaded its table from the fresh ClassStrings.
+  const std::vector<TResourceHelper *> snapshot = liveInstanceList();
+  for (TResourceHelper *instance : snapshot) {
+    const auto &live = liveInstanceList();
+    if (std::find(live.begin(), live.end(), instance) == live.end())
+      continue;
+    instance->FInstanceStrings.clear();
+    instance->InitInstanceStrings();
   }
 }
 
@@ -222,9 +185,14 @@ void TResourceHelper::InitInstanceStrings() {
   case iptRegEx: {
     if (ClassStrings.isEmpty())
       return;
-    const TIdentMatcher matcher(FIdentPattern);
+    // The engine's default options, as the selection of idents asks for them,
+    // not IsRegExMatch's: no Unicode mode (an ident that is not valid UTF-16
+    // is matched unit by unit, never an error), the default line break, and
+    // empty matches allowed, so that an empty pattern selects every ident.
+    const rtl::TRegEx regex(FIdentPattern, rtl::rcoNone);
+    rtl::TRegExMatch match(regex);
     for (auto entry = ClassStrings.constBegin(); entry != ClassStrings.constEnd(); ++entry) {
-      if (matcher.Matches(entry.key()))
+      if (match.Find(entry.key(), rtl::rmoNone))
         addEntry(FInstanceStrings, entry.key(), entry.value());
     }
     return;

@@ -37,7 +37,6 @@ const RegExCase cases[] = {
      {"1:2:3:4:5:6", "1", "2", "3", "4", "5", "6"}},
     {"UnicodeModeMatchesWholeCharacters", QStringLiteral("^.$"), QString::fromUtf8("\xF0\x9F\x98\x80"), true,
      {QString::fromUtf8("\xF0\x9F\x98\x80")}},
-    {"LoneSurrogateInTextMatchesNothing", "a", QStringLiteral("a") + QChar(0xD800), false, {}},
     {"EmptyText", "a", "", false, {}},
 };
 
@@ -66,6 +65,49 @@ TEST(IsRegExMatch, InvalidPatternRaisesWithOffsetAndReason) {
   }
   EXPECT_TRUE(list.isEmpty());
   EXPECT_THROW(TResourceHelper::IsRegExMatch(QStringLiteral("[z-a]"), QStringLiteral("x")), rtl::ERegExError);
+}
+
+// Errors of the match itself raise, also where no match would have been
+// found, and also on the path with a list (left empty).
+TEST(IsRegExMatch, MatchErrorsRaise) {
+  const struct {
+    const char *name;
+    QString pattern;
+    QString text;
+    const char *reason;
+  } errors[] = {
+      {"LoneHighSurrogateInText", "a", QStringLiteral("xa") + QChar(0xD800), "offset 2"},
+      {"LoneLowSurrogateInText", "z", QChar(0xDC00) + QStringLiteral("a"), "offset 0"},
+      {"MatchLimit", "(*LIMIT_MATCH=100)(a|b|ab)*c", QStringLiteral("ab").repeated(50) + u'c', "limit"},
+      {"DepthLimit", "(*LIMIT_DEPTH=10)(a|b|ab)*c", QStringLiteral("ab").repeated(50) + u'c', "limit"},
+  };
+  for (const auto &e : errors) {
+    for (const bool withList : {false, true}) {
+      QStringList list{QStringLiteral("left over")};
+      try {
+        TResourceHelper::IsRegExMatch(e.pattern, e.text, withList ? &list : nullptr);
+        ADD_FAILURE() << e.name << ": no error raised";
+      } catch (const rtl::ERegExError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1StringView(e.reason))) << e.name << ": " << error.what();
+      }
+      if (withList) {
+        EXPECT_TRUE(list.isEmpty()) << e.name;
+      }
+    }
+  }
+  // A surrogate pair is one valid character, not an error.
+  EXPECT_TRUE(TResourceHelper::IsRegExMatch("a", QStringLiteral("\U0001F600a")));
+}
+
+// Every match of a long text is listed, the last one at its very end (each
+// search carries on where the previous match ended, without checking the
+// text again).
+TEST(IsRegExMatch, ListsEveryMatchOfALongText) {
+  const QString text = QStringLiteral("ab\U0001F600,").repeated(20000);
+  QStringList list;
+  ASSERT_TRUE(TResourceHelper::IsRegExMatch(QStringLiteral("b(.),"), text, &list));
+  ASSERT_EQ(list.size(), 40000);
+  EXPECT_EQ(list.back(), QStringLiteral("\U0001F600"));
 }
 
 } // namespace

@@ -275,6 +275,49 @@ TEST_F(TextTable, RegExInstancesSelectFromClassStrings) {
   EXPECT_THROW(anchored.InitInstanceStrings(), rtl::EListError);
 }
 
+TEST_F(TextTable, RegExInstancesUseTheEngineDefaults) {
+  // No Unicode mode: an ident that is not valid UTF-16 is matched unit by
+  // unit; a dot matches one unit of a surrogate pair.
+  const QString loneSurrogate = QStringLiteral("Bad") + QChar(0xD800);
+  const QString pair = QStringLiteral("P\U0001F600");
+  TH::ClassStrings = {{loneSurrogate, "b"}, {pair, "p"}, {"Other", "o"}};
+  TH bad("^Bad", TH::iptRegEx);
+  EXPECT_EQ(bad.InstanceStrings(), TH::TStringDictionary({{loneSurrogate, "b"}}));
+  TH twoUnits("^P..$", TH::iptRegEx);
+  EXPECT_EQ(twoUnits.InstanceStrings(), TH::TStringDictionary({{pair, "p"}}));
+  // A match the engine cannot finish is an error, not "no match".
+  TH::ClassStrings = {{QStringLiteral("ab").repeated(50) + u'c', "x"}};
+  EXPECT_THROW(TH("(*LIMIT_MATCH=100)(a|b|ab)*c", TH::iptRegEx), rtl::ERegExError);
+}
+
+// Fills record their pattern; the fill of "Y" destroys the instances that
+// doomed lists, one before it in the walk and one after it.
+std::vector<TH *> doomed;
+void fillAndDestroy(const QString &Pattern, const TLangString &, QStringList &Idents, QStringList &) {
+  rec.fillPatterns << Pattern;
+  Idents << Pattern + QStringLiteral(".ident");
+  if (Pattern == u"Y") {
+    for (TH *instance : doomed)
+      delete instance;
+    doomed.clear();
+  }
+}
+
+TEST_F(TextTable, RefreshSurvivesInstancesDestroyedByACallback) {
+  const auto before = TH::LiveInstances().size();
+  auto *x = new TH("X", TH::iptSQL);
+  TH y("Y", TH::iptSQL);
+  TH z("Z", TH::iptSQL);
+  auto *w = new TH("W", TH::iptSQL);
+  TH::OnFillStrings = fillAndDestroy;
+  doomed = {x, w};
+  TH::RefreshStrings();
+  TH::OnFillStrings = nullptr;
+  EXPECT_EQ(rec.fillPatterns, QStringList({"X", "Y", "Z"}));
+  EXPECT_EQ(z.GetString("Z.ident", "d"), "");
+  EXPECT_EQ(TH::LiveInstances().size(), before + 2);
+}
+
 TEST_F(TextTable, InstanceLookupsAndLifetime) {
   TH::ClassStrings = {{"A.x", "ax"}, {"B.x", "bx"}};
   const auto before = TH::LiveInstances().size();

@@ -39,7 +39,7 @@ private:
 namespace rtl {
 // A text could not be converted (bad format text, number or date out of range).
 RTL_DECLARE_EXCEPTION(EConvertError, Exception);
-// A regular expression could not be compiled.
+// A regular expression could not be compiled, or a match could not be run.
 RTL_DECLARE_EXCEPTION(ERegExError, Exception);
 // A list or dictionary operation failed (a duplicate key, an index out of range).
 RTL_DECLARE_EXCEPTION(EListError, Exception);
