@@ -178,7 +178,11 @@ TEST_F(SafeFileWriter, AFifoIsWrittenAsAStreamAndOneNobodyReadsFailsAtOnce) {
   char buffer[64] = {};
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 16);
   EXPECT_EQ(QByteArray(buffer), "through the pipe");
+
+  // A reader that goes away is a write error, not the end of the process.
+  TSafeFileWriter out(path);
   ::close(reader);
+  EXPECT_THROW(out.WriteBuffer("lost", 4), EWriteError);
   EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
   EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
 }

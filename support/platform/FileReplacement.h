@@ -36,6 +36,11 @@ struct FileReplacement {
 bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, FileReplacement &aOut,
                       QString &aError);
 
+// Writes all aCount bytes to Data; -1 with aError on failure. A stream whose
+// reader has gone away gives an error (EPIPE) here instead of the signal
+// that would end the process.
+qint64 WriteReplacement(FileReplacement &aReplacement, const void *aBuffer, qint64 aCount, QString &aError);
+
 // Puts the new file in the target's place: flushes it to the disk, renames
 // it over the target and flushes the folder. In place, flushes what the
 // target allows. Data stays open (with its lock) for the caller to close or

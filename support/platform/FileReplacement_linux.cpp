@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -331,6 +333,26 @@ bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, Fil
     return false;
   }
   return fail(createError);
+}
+
+qint64 WriteReplacement(FileReplacement &aReplacement, const void *aBuffer, qint64 aCount, QString &aError) {
+  if (!aReplacement.InPlace || aReplacement.InPlaceRegular)
+    return WriteFile(aReplacement.Data, aBuffer, aCount, aError);
+  // SIGPIPE is held back for this thread while it writes to the stream; one
+  // that the write raised is taken off again, so that only the error remains.
+  sigset_t pipeSignal, saved, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+  const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  const qint64 written = WriteFile(aReplacement.Data, aBuffer, aCount, aError);
+  if (!pendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec noWait{};
+    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return written;
 }
 
 bool CommitReplacement(FileReplacement &aReplacement, QString &aError) {

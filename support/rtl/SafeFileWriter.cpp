@@ -66,7 +66,7 @@ qint64 TSafeFileWriter::Write(const void *aBuffer, qint64 aCount) {
   if (aCount <= 0)
     return 0;
   QString reason;
-  const qint64 n = platform::WriteFile(FReplacement->Data, aBuffer, aCount, reason);
+  const qint64 n = platform::WriteReplacement(*FReplacement, aBuffer, aCount, reason);
   if (n < 0) {
     FSpoilt = true;
     throw EWriteError(Format(QStringLiteral("Cannot write to file \"%s\". %s"), {FFileName, reason}));

@@ -71,8 +71,9 @@ public:
   ~TSafeFileWriter() override;
 
   // The TStream operations on the new content. Write raises EWriteError on
-  // any failure (full disk, file size limit, I/O error, a reader that went
-  // away); the writer is then spoilt and Commit raises too.
+  // any failure (full disk, file size limit, I/O error, a pipe whose reader
+  // went away: no SIGPIPE ends the process); the writer is then spoilt and
+  // Commit raises too.
   qint64 Read(void *aBuffer, qint64 aCount) override;
   qint64 Write(const void *aBuffer, qint64 aCount) override;
   qint64 Seek(qint64 aOffset, TSeekOrigin aOrigin) override;
