@@ -114,8 +114,12 @@ bool IsPlausibleRecord(const QByteArray &aBytes, qint64 aOffset, const RecordLay
 qint64 NextRecordAfter(const QByteArray &aBytes, qint64 aDamagedAt) {
   const qint64 size = aBytes.size();
   for (qint64 candidate = aDamagedAt + 1; candidate < size; ++candidate) {
-    // The ident length comes first; most offsets fail on it at once.
-    if (candidate > size - HeaderBytes || UInt32At(aBytes, candidate) > size - candidate - HeaderBytes)
+    // The ident length comes first; most offsets (zero bytes among them)
+    // fail on it at once.
+    if (candidate > size - HeaderBytes)
+      break;
+    const quint32 identBytes = UInt32At(aBytes, candidate);
+    if (identBytes == 0 || identBytes % 2 != 0 || identBytes > size - candidate - HeaderBytes)
       continue;
     const RecordLayout layout = LayoutAt(aBytes, candidate);
     if (!IsPlausibleRecord(aBytes, candidate, layout))

@@ -8,6 +8,7 @@
 #include "TranslationFiles.h"
 
 #include <QFile>
+#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,8 @@ TEST_F(TrnToolCommands, EditsAreSaved) {
 
 TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
   const QString missing = dir.file(QStringLiteral("missing.trn"));
+  const QString hardLink = dir.file(QStringLiteral("link.trn"));
+  std::filesystem::create_hard_link(trn.toStdString(), hardLink.toStdString());
   const struct {
     QStringList args;
     int status;
@@ -114,6 +117,7 @@ TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
       {{"export", trn, "--lang"}, 2, "--lang needs a value"},
       {{"repair", trn}, 2, "repair needs -o"},
       {{"repair", trn, "-o", trn}, 2, "-o must name another file"},
+      {{"repair", trn, "-o", hardLink}, 2, "-o must name another file"},
   };
   const QByteArray before = readFile(trn);
   for (const auto &c : cases) {

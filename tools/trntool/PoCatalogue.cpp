@@ -170,7 +170,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     }
     const QString ident = DecodeUtf8(message.Context, where);
     const QString text = DecodeUtf8(message.Str, where);
-    DecodeUtf8(message.Id, where);
+    DecodeUtf8(message.Id, where); // not used, but bytes that are not UTF-8 mean another charset
     auto skip = [&](const QString &aWhy) {
       result.Skipped << QStringLiteral("%1: skipped \"%2\": %3").arg(where, ident, aWhy);
     };

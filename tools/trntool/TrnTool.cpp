@@ -11,6 +11,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 namespace trntool {
@@ -277,39 +278,49 @@ int CommandLanguages(const Context &aContext) {
   return ExitOk;
 }
 
-// One line per problem, in file order, each starting with the offset.
-std::vector<std::pair<qint64, QString>> ProblemsOf(const TTranslationScan &aScan, qint64 aFileSize) {
-  std::vector<std::pair<qint64, QString>> problems;
+// A problem that check reports, at the offset of its record.
+struct Problem {
+  qint64 Offset;
+  QString Text;
+  bool LosesText; // repair leaves something readable out
+};
+
+// The problems of a scan in file order.
+std::vector<Problem> ProblemsOf(const TTranslationScan &aScan, qint64 aFileSize) {
+  std::vector<Problem> problems;
   for (const TDamagedStretch &damage : aScan.Damaged) {
     const qint64 end = damage.Offset + damage.Bytes;
-    problems.emplace_back(damage.Offset, QStringLiteral("damaged record (%1): %2; %3")
-                                             .arg(Plural(damage.Bytes, "byte", "bytes"), damage.Reason,
-                                                  end < aFileSize ? QStringLiteral("the next record is at offset %1").arg(end)
-                                                                  : QStringLiteral("no record follows")));
+    problems.push_back({damage.Offset,
+                        QStringLiteral("damaged record (%1): %2; %3")
+                            .arg(Plural(damage.Bytes, "byte", "bytes"), damage.Reason,
+                                 end < aFileSize ? QStringLiteral("the next record is at offset %1").arg(end)
+                                                 : QStringLiteral("no record follows")),
+                        true});
   }
   for (const TScannedRecord &record : aScan.Records) {
     const QString ident = OneLine(record.Entry->Ident());
     if (record.FirstOffset >= 0)
-      problems.emplace_back(record.Offset, QStringLiteral("ident \"%1\" repeated; the entry at offset %2 counts")
-                                               .arg(ident)
-                                               .arg(record.FirstOffset));
+      problems.push_back({record.Offset,
+                          QStringLiteral("ident \"%1\" repeated; the entry at offset %2 counts").arg(ident).arg(record.FirstOffset),
+                          true});
     for (const QString &language : record.RepeatedLanguages)
-      problems.emplace_back(record.Offset,
-                            QStringLiteral("ident \"%1\": language %2 repeated; the first one counts").arg(ident, language));
+      problems.push_back({record.Offset,
+                          QStringLiteral("ident \"%1\": language %2 repeated; the first one counts").arg(ident, language),
+                          true});
     if (record.OddLength)
-      problems.emplace_back(record.Offset,
-                            QStringLiteral("ident \"%1\": a length is odd; its last byte is ignored").arg(ident));
+      problems.push_back(
+          {record.Offset, QStringLiteral("ident \"%1\": a length is odd; its last byte is ignored").arg(ident), false});
   }
   std::stable_sort(problems.begin(), problems.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
+                   [](const Problem &a, const Problem &b) { return a.Offset < b.Offset; });
   return problems;
 }
 
 int CommandCheck(const Context &aContext) {
   const QByteArray bytes = ReadCatalogueBytes(aContext.File());
   const TTranslationScan scan = ScanTranslationRecords(bytes);
-  for (const auto &[offset, text] : ProblemsOf(scan, bytes.size()))
-    WriteLine(aContext.Out, QStringLiteral("%1: offset %2: %3").arg(aContext.File()).arg(offset).arg(text));
+  for (const Problem &problem : ProblemsOf(scan, bytes.size()))
+    WriteLine(aContext.Out, QStringLiteral("%1: offset %2: %3").arg(aContext.File()).arg(problem.Offset).arg(problem.Text));
   if (scan.IsClean()) {
     WriteLine(aContext.Out, QStringLiteral("%1: %2, no problems")
                                 .arg(aContext.File(), Plural(static_cast<qsizetype>(scan.Records.size()), "entry", "entries")));
@@ -319,9 +330,10 @@ int CommandCheck(const Context &aContext) {
   return ExitFailure;
 }
 
+// True when both names lead to one file (links included).
 bool SameFile(const QString &aOne, const QString &aOther) {
-  const QFileInfo one(aOne), other(aOther);
-  return one.exists() && other.exists() && one.canonicalFilePath() == other.canonicalFilePath();
+  std::error_code error;
+  return std::filesystem::equivalent(aOne.toStdString(), aOther.toStdString(), error);
 }
 
 int CommandRepair(const Context &aContext) {
@@ -334,9 +346,10 @@ int CommandRepair(const Context &aContext) {
   const TTranslationScan scan = ScanTranslationRecords(bytes);
   const auto catalogue = CatalogueOf(scan);
   SaveCopy(*catalogue, output);
-  for (const auto &[offset, text] : ProblemsOf(scan, bytes.size())) {
-    if (!text.contains(QLatin1String("odd"))) // an odd byte is dropped, the entry is kept
-      WriteLine(aContext.Out, QStringLiteral("%1: offset %2: left out: %3").arg(aContext.File()).arg(offset).arg(text));
+  for (const Problem &problem : ProblemsOf(scan, bytes.size())) {
+    if (problem.LosesText)
+      WriteLine(aContext.Out,
+                QStringLiteral("%1: offset %2: left out: %3").arg(aContext.File()).arg(problem.Offset).arg(problem.Text));
   }
   WriteLine(aContext.Out, QStringLiteral("%1: %2 written").arg(output, Plural(catalogue->Count(), "entry", "entries")));
   return ExitOk;
