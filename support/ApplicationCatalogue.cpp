@@ -6,6 +6,8 @@
 #include "EarlyExaminer.h"
 #include "TranslationMessages_p.h"
 #include "TranslationRecords_p.h"
+#include "TranslationStore_p.h"
+#include "platform/RegularFile.h"
 #include "rtl/ErrorBox.h"
 
 #include <QFileInfo>
@@ -18,57 +20,124 @@ namespace {
 // operation that loads it: ClassCreate at start, or ClassGetString late.
 struct ClassLoadMessages {
   const char16_t *DoubledEntry;
+  const char16_t *FurtherDoublesSkipped;
   const char16_t *OpenFailed;
   const char16_t *ReadFailed;
   const char16_t *Damaged;
 };
 
 constexpr ClassLoadMessages ClassCreateMessages{
-    trnmsg::ClassCreateDoubledEntry,
+    trnmsg::ClassCreateDoubledEntry, trnmsg::ClassCreateFurtherDoublesSkipped,
     u"TTranslationFile.ClassCreate-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
     u"TTranslationFile.ClassCreate-ExceptionOnFileRead-%s(FileName)-%s(Exception)-%s(Message)",
     u"TTranslationFile.ClassCreate-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)"};
 
 constexpr ClassLoadMessages ClassGetStringMessages{
-    trnmsg::ClassGetStringDoubledEntry,
+    trnmsg::ClassGetStringDoubledEntry, trnmsg::ClassGetStringFurtherDoublesSkipped,
     u"TTranslationFile.ClassGetString-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)",
     u"TTranslationFile.ClassGetString-ExceptionOnFileRead-%s(FileName)-%s(Exception)-%s(Message)",
     u"TTranslationFile.ClassGetString-FileFormatDamagedRestSkipped-%s(FileName)-%s(Offset)"};
 
+// Repeated idents and languages shown one box each before the rest are
+// counted in one box: a file that repeats an ident a hundred times must not
+// hold up the start with a hundred boxes.
+constexpr int RepetitionBoxes = 10;
+
 QString gClassFileName;
 bool gClassCreated = false;
-// Entries by ident (letter case aside); a repeated ident is rejected, and
-// the loader reports and skips it.
-std::unique_ptr<rtl::TStringList> gClassEntries;
+// The entries by ident (letter case aside); of a repeated ident the first stays.
+std::unique_ptr<TTranslationStore> gClassStore;
+
+// The catalogue file, opened for reading (others may read it, not write it)
+// only when it is a regular file: a FIFO or a device beside the program must
+// not hold up the start.
+class CatalogueStream : public rtl::TStream {
+public:
+  explicit CatalogueStream(const QString &aFileName) : FFileName(aFileName) {
+    QString reason;
+    FHandle = platform::OpenRegularFileForReading(aFileName, reason);
+    if (FHandle == platform::InvalidFileHandle)
+      throw rtl::EFOpenError(rtl::Format(QStringLiteral("Cannot open file \"%s\". %s"), {aFileName, reason}));
+  }
+  ~CatalogueStream() override { platform::CloseFile(FHandle); }
+
+  qint64 Read(void *aBuffer, qint64 aCount) override {
+    QString reason;
+    const qint64 read = platform::ReadFile(FHandle, aBuffer, aCount, reason);
+    if (read < 0)
+      throw rtl::EReadError(rtl::Format(QStringLiteral("Cannot read from file \"%s\". %s"), {FFileName, reason}));
+    return read;
+  }
+  qint64 Write(const void *, qint64) override {
+    throw rtl::EWriteError(rtl::Format(QStringLiteral("Cannot write to file \"%s\"."), {FFileName}));
+  }
+  qint64 Seek(qint64 aOffset, rtl::TSeekOrigin aOrigin) override {
+    QString reason;
+    const qint64 position = platform::SeekFile(FHandle, aOffset, static_cast<int>(aOrigin), reason);
+    if (position < 0)
+      throw rtl::EStreamError(rtl::Format(QStringLiteral("Cannot seek in file \"%s\". %s"), {FFileName, reason}));
+    return position;
+  }
+  qint64 Size() const override {
+    QString reason;
+    const qint64 size = platform::FileSize(FHandle, reason);
+    if (size < 0)
+      throw rtl::EStreamError(rtl::Format(QStringLiteral("Cannot read the size of file \"%s\". %s"), {FFileName, reason}));
+    return size;
+  }
+  void SetSize(qint64) override {
+    throw rtl::EWriteError(rtl::Format(QStringLiteral("Cannot set the size of file \"%s\"."), {FFileName}));
+  }
+
+private:
+  QString FFileName;
+  platform::FileHandle FHandle = platform::InvalidFileHandle;
+};
 
 // Makes the (empty) catalogue and reads ClassFileName into it when the file
-// exists, showing aMessages for what goes wrong.
+// exists, showing aMessages for what goes wrong. The boxes come in the order
+// of the file, once every entry is in the catalogue (and the file closed).
 void LoadClassEntries(const ClassLoadMessages &aMessages) {
-  gClassEntries = std::make_unique<rtl::TStringList>(rtl::TDuplicates::dupError, true);
+  gClassStore = std::make_unique<TTranslationStore>();
   if (gClassFileName.isEmpty() || !QFileInfo::exists(gClassFileName))
     return;
   // A file that cannot be opened or read must not keep the program from
   // starting: the catalogue stays empty and an error box says why.
-  QByteArray bytes;
+  TTranslationLoadResult read;
   try {
-    rtl::TFileStream file(gClassFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    std::unique_ptr<CatalogueStream> file;
     try {
-      bytes = trnrec::ReadAll(file);
+      file = std::make_unique<CatalogueStream>(gClassFileName);
     } catch (const rtl::Exception &e) {
-      rtl::ShowErrorBox(Message(aMessages.ReadFailed, {gClassFileName, e.className(), e.message()}));
+      rtl::ShowErrorBox(Message(aMessages.OpenFailed, {gClassFileName, e.className(), e.message()}));
       return;
     }
+    read = gClassStore->LoadFromStream(*file);
   } catch (const rtl::Exception &e) {
-    rtl::ShowErrorBox(Message(aMessages.OpenFailed, {gClassFileName, e.className(), e.message()}));
+    gClassStore->Clear();
+    rtl::ShowErrorBox(Message(aMessages.ReadFailed, {gClassFileName, e.className(), e.message()}));
+    return;
+  } catch (const std::bad_alloc &) {
+    gClassStore->Clear();
+    rtl::ShowErrorBox(Message(aMessages.ReadFailed,
+                              {gClassFileName, QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory.")}));
     return;
   }
-  rtl::TMemoryStream stream(std::move(bytes));
-  // The list rejects a repeated ident; the first entry stays, and each later
-  // one is shown and freed.
-  trnrec::ReadResult read = trnrec::ReadEntries(stream);
-  gClassEntries->AddObjects(std::move(read.Entries), [&aMessages](const rtl::TStringItem &aRepeated) {
-    rtl::ShowErrorBox(Message(aMessages.DoubledEntry, {gClassFileName, aRepeated.Key}));
-  });
+  int shown = 0;
+  qint64 skipped = 0;
+  for (const TTranslationLoadEvent &event : read.Events) {
+    if (shown < RepetitionBoxes) {
+      ++shown;
+      if (event.What == TTranslationLoadEvent::DoubledLanguage)
+        rtl::ShowErrorBox(Message(trnmsg::DoubledTranslation, {event.Ident, event.Language}));
+      else
+        rtl::ShowErrorBox(Message(aMessages.DoubledEntry, {gClassFileName, event.Ident}));
+    } else {
+      ++skipped;
+    }
+  }
+  if (skipped > 0)
+    rtl::ShowErrorBox(Message(aMessages.FurtherDoublesSkipped, {gClassFileName, QString::number(skipped)}));
   if (read.DamagedAt >= 0)
     rtl::ShowErrorBox(Message(aMessages.Damaged, {gClassFileName, QString::number(read.DamagedAt)}));
 }
@@ -96,19 +165,20 @@ void TTranslationFile::ClassCreate(const QString &aModulePath) {
 }
 
 void TTranslationFile::ClassDestroy() {
-  gClassEntries.reset();
+  gClassStore.reset();
   gClassFileName.clear();
 }
 
 bool TTranslationFile::ClassGetString(const QString &aIdent, const TLangString &aLanguage, QString &aResult) {
-  if (!gClassEntries && !gClassFileName.isEmpty() && QFileInfo::exists(gClassFileName))
+  if (!gClassStore && !gClassFileName.isEmpty() && QFileInfo::exists(gClassFileName))
     LoadClassEntries(ClassGetStringMessages);
-  if (gClassEntries) {
-    if (const auto *entry = static_cast<const TTranslationEntry *>(gClassEntries->FindObject(aIdent))) {
-      if (const TTranslatedString *translation = entry->Find(aLanguage); translation && !trnrec::IsBlank(translation->Translation())) {
-        aResult = translation->Translation();
-        return true;
-      }
+  if (gClassStore) {
+    const TTranslationStore::Handle entry = gClassStore->Lookup(aIdent);
+    QStringView text;
+    if (entry != TTranslationStore::NoEntry && gClassStore->FindTranslation(entry, aLanguage, text) &&
+        !trnrec::IsBlank(text)) {
+      aResult = text.toString();
+      return true;
     }
   }
   aResult = aIdent;

@@ -4,13 +4,16 @@
 
 #include "TranslationMessages_p.h"
 #include "TranslationRecords_p.h"
+#include "TranslationStore_p.h"
 #include "rtl/ErrorBox.h"
+#include "rtl/SafeFileWriter.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 using trnmsg::Message;
 
-TTranslationFile::TTranslationFile() {
+TTranslationFile::TTranslationFile() : FStore(std::make_unique<TTranslationStore>()) {
   if (ClassCreated())
     SeedWithMessages();
   FChanged = false;
@@ -20,6 +23,8 @@ TTranslationFile::TTranslationFile(const QString &aFileName) : TTranslationFile(
 
 TTranslationFile::~TTranslationFile() = default;
 
+qint32 TTranslationFile::Count() const { return static_cast<qint32>(FStore->Count()); }
+
 void TTranslationFile::SeedWithMessages() {
   for (const trnmsg::SeedMessage &message : trnmsg::SeedMessages) {
     const quint32 index = Add(QString::fromUtf16(message.Ident));
@@ -28,25 +33,18 @@ void TTranslationFile::SeedWithMessages() {
   }
 }
 
-TTranslationEntry *TTranslationFile::EntryAt(qsizetype aIndex) const {
-  return static_cast<TTranslationEntry *>(FEntries.Objects(aIndex));
-}
-
-TTranslationEntry *TTranslationFile::EntryOf(const QString &aIdent) const {
-  return static_cast<TTranslationEntry *>(FEntries.FindObject(aIdent));
-}
-
 quint32 TTranslationFile::Add(const QString &aNewIdent) { return AddOrSet(aNewIdent, aNewIdent); }
 
 quint32 TTranslationFile::AddOrSet(const QString &aOldIdent, const QString &aNewIdent) {
   FChanged = true;
   qsizetype oldIndex, newIndex;
-  if (FEntries.Find(aNewIdent, newIndex))
+  if (FStore->Find(aNewIdent, newIndex))
     return static_cast<quint32>(newIndex);
-  if (!FEntries.Find(aOldIdent, oldIndex))
-    return static_cast<quint32>(FEntries.AddObject(aNewIdent, new TTranslationEntry(aNewIdent)));
-  EntryAt(oldIndex)->SetIdent(aNewIdent);
-  FEntries.SetKey(oldIndex, aNewIdent);
+  if (!FStore->Find(aOldIdent, oldIndex)) {
+    FStore->Insert(newIndex, aNewIdent, std::make_unique<TTranslationEntry>(aNewIdent));
+    return static_cast<quint32>(newIndex);
+  }
+  FStore->Rename(oldIndex, aNewIdent);
   return static_cast<quint32>(oldIndex);
 }
 
@@ -58,17 +56,16 @@ quint32 TTranslationFile::AddOrSet(const QString &aOldIdent, const QString &aNew
                                    const QString &aTranslation) {
   FChanged = true;
   qsizetype oldIndex, newIndex;
-  if (FEntries.Find(aNewIdent, newIndex)) {
-    EntryAt(newIndex)->SetTranslation(aLanguage, aTranslation);
+  if (FStore->Find(aNewIdent, newIndex)) {
+    FStore->Materialize(newIndex)->SetTranslation(aLanguage, aTranslation);
     return static_cast<quint32>(newIndex);
   }
-  if (!FEntries.Find(aOldIdent, oldIndex))
-    return static_cast<quint32>(
-        FEntries.AddObject(aNewIdent, new TTranslationEntry(aNewIdent, aLanguage, aTranslation)));
-  TTranslationEntry *entry = EntryAt(oldIndex);
-  entry->SetIdent(aNewIdent);
-  entry->SetTranslation(aLanguage, aTranslation);
-  FEntries.SetKey(oldIndex, aNewIdent);
+  if (!FStore->Find(aOldIdent, oldIndex)) {
+    FStore->Insert(newIndex, aNewIdent, std::make_unique<TTranslationEntry>(aNewIdent, aLanguage, aTranslation));
+    return static_cast<quint32>(newIndex);
+  }
+  FStore->Materialize(oldIndex)->SetTranslation(aLanguage, aTranslation);
+  FStore->Rename(oldIndex, aNewIdent);
   return static_cast<quint32>(oldIndex);
 }
 
@@ -77,66 +74,88 @@ quint32 TTranslationFile::AddOrSet(const QString &aOldIdent, const QString &aNew
 void TTranslationFile::SetTranslation(quint32 aIndex, const TLangString &aLanguage, const QString &aTranslation) {
   if (aIndex >= static_cast<quint32>(Count()))
     return;
-  EntryAt(aIndex)->SetTranslation(aLanguage, aTranslation);
+  FStore->Materialize(aIndex)->SetTranslation(aLanguage, aTranslation);
   FChanged = true;
 }
 
 QString TTranslationFile::GetTranslation(const QString &aIdent, const TLangString &aLanguage) const {
-  const TTranslationEntry *entry = EntryOf(aIdent);
-  return entry ? entry->GetTranslation(aLanguage) : QString();
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  if (entry == TTranslationStore::NoEntry)
+    return {};
+  QStringView text;
+  return FStore->FindTranslation(entry, aLanguage, text) ? text.toString() : FStore->Ident(entry);
 }
 
 QString TTranslationFile::GetTranslation(quint32 aIndex, const TLangString &aLanguage) const {
   if (aIndex >= static_cast<quint32>(Count()))
     return {};
-  return EntryAt(aIndex)->GetTranslation(aLanguage);
+  QStringView text;
+  const TTranslationStore::Handle entry = FStore->At(aIndex);
+  return FStore->FindTranslation(entry, aLanguage, text) ? text.toString() : FStore->Ident(entry);
 }
 
 bool TTranslationFile::HasTranslation(const QString &aIdent, const TLangString &aLanguage) const {
-  const TTranslationEntry *entry = EntryOf(aIdent);
-  return entry && entry->HasTranslation(aLanguage);
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  QStringView text;
+  return entry != TTranslationStore::NoEntry && FStore->FindTranslation(entry, aLanguage, text) &&
+         !trnrec::IsBlank(text);
 }
 
 QString TTranslationFile::GetLanguages(const QString &aIdent) const {
-  const TTranslationEntry *entry = EntryOf(aIdent);
-  return entry ? entry->GetLanguages() : QString();
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  if (entry == TTranslationStore::NoEntry)
+    return {};
+  QString languages;
+  FStore->ForEachTranslation(entry, [&languages](QStringView aKey, QStringView) {
+    if (!languages.isEmpty())
+      languages += QLatin1String("\r\n");
+    languages += aKey;
+  });
+  return languages;
 }
 
 QString TTranslationFile::GetLanguages() const {
+  // Keys equal letter case aside count once; most entries repeat the keys
+  // of the one before, which are then not looked up again.
   rtl::TStringList languages(rtl::TDuplicates::dupIgnore, false);
-  for (qsizetype i = 0; i < FEntries.Count(); ++i) {
-    const rtl::TStringList &keys = EntryAt(i)->FTranslations;
-    for (qsizetype k = 0; k < keys.Count(); ++k)
-      languages.Add(keys.Strings(k));
+  QStringList previous, current;
+  for (qsizetype i = 0; i < FStore->Count(); ++i) {
+    current.clear();
+    FStore->ForEachTranslation(FStore->At(i), [&](QStringView aKey, QStringView) {
+      current << aKey.toString();
+      if (!previous.contains(current.back()))
+        languages.Add(current.back());
+    });
+    previous.swap(current);
   }
   return languages.Text();
 }
 
 QString TTranslationFile::Getident(qint32 aIndex) const {
-  return aIndex >= 0 && aIndex < Count() ? FEntries.Strings(aIndex) : QString();
+  return aIndex >= 0 && aIndex < Count() ? FStore->Key(FStore->At(aIndex)) : QString();
 }
 
 void TTranslationFile::SetIdent(qint32 aIndex, const QString &aNewValue) {
   qsizetype present;
-  if (FEntries.Find(aNewValue, present)) {
+  if (FStore->Find(aNewValue, present)) {
     if (present != aIndex)
       throw rtl::Exception(Message(trnmsg::NoDuplicatesAllowed, {aNewValue}));
     return;
   }
-  TTranslationEntry *entry = EntryAt(aIndex); // raises the list's index error
-  entry->SetIdent(aNewValue);
-  FEntries.SetKey(aIndex, aNewValue);
+  if (aIndex < 0 || aIndex >= Count()) // the list's index error, as a list raises it
+    throw rtl::EListError(rtl::Format(QStringLiteral("List index out of bounds (%d)"), {aIndex}));
+  FStore->Rename(aIndex, aNewValue);
   FChanged = true;
 }
 
 qint32 TTranslationFile::GetTranslationsCount(const QString &aIdent) const {
-  const TTranslationEntry *entry = EntryOf(aIdent);
-  return entry ? static_cast<qint32>(entry->TranslationsCount()) : 0;
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  return entry == TTranslationStore::NoEntry ? 0 : static_cast<qint32>(FStore->TranslationsCount(entry));
 }
 
 void TTranslationFile::LoadFromFile(const QString &aFileName) {
   FFile.reset();
-  FEntries.Clear();
+  FStore->Clear();
   if (aFileName.isEmpty())
     return;
   try {
@@ -146,44 +165,52 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   } catch (const rtl::Exception &e) {
     throw rtl::Exception(Message(trnmsg::LoadOpenFailed, {aFileName, e.className(), e.message()}));
   }
-  QByteArray bytes;
+  TTranslationLoadResult read;
   try {
-    bytes = trnrec::ReadAll(*FFile);
+    read = FStore->LoadFromStream(*FFile);
   } catch (const rtl::Exception &e) {
     FFile.reset();
     throw rtl::Exception(Message(trnmsg::LoadReadFailed, {aFileName, e.className(), e.message()}));
   }
-  rtl::TMemoryStream stream(std::move(bytes));
-  // The first entry of a repeated ident stays; the list ignores (and frees)
-  // later ones without a message: an editor loading a file should not be
-  // interrupted by boxes (the start-up catalogue shows them instead).
-  trnrec::ReadResult read = trnrec::ReadEntries(stream);
-  FEntries.AddObjects(std::move(read.Entries));
+  // The first entry of a repeated ident stays; later ones go without a
+  // message: an editor loading a file should not be interrupted by boxes
+  // (the start-up catalogue shows them instead). A repeated language is
+  // shown, as an entry reading itself shows it.
+  for (const TTranslationLoadEvent &event : read.Events) {
+    if (event.What == TTranslationLoadEvent::DoubledLanguage)
+      rtl::ShowErrorBox(Message(trnmsg::DoubledTranslation, {event.Ident, event.Language}));
+  }
   if (read.DamagedAt >= 0)
     rtl::ShowErrorBox(Message(trnmsg::LoadDamaged, {aFileName, QString::number(read.DamagedAt)}));
 }
 
-void TTranslationFile::WriteAllTo(rtl::TFileStream &aFile) {
-  // The records are laid out in memory and go to the file in one write.
-  rtl::TMemoryStream records;
-  qint64 total = 0;
-  for (qsizetype i = 0; i < FEntries.Count(); ++i)
-    total += EntryAt(i)->Size();
-  records.Reserve(total);
-  qint64 offset = 0;
-  for (qsizetype i = 0; i < FEntries.Count(); ++i)
-    offset = EntryAt(i)->Write(records, offset);
-  aFile.SetSize(0);
-  aFile.SetPosition(0);
-  aFile.WriteBuffer(records.Bytes().constData(), records.Size());
+namespace {
+
+// Replaces aFileName whole with the records of aStore, locked without
+// sharing throughout: the old file while the new one is written, the new one
+// from its creation on. aHeld is the caller's own open of the old file, if
+// any. The new file is handed back open when aKeepOpen.
+std::unique_ptr<rtl::TFileStream> ReplaceFile(const TTranslationStore &aStore, const QString &aFileName,
+                                              bool aHeld, bool aKeepOpen) {
+  rtl::TSafeFileWriter::TOptions options;
+  options.Share = rtl::fmShareExclusive;
+  options.TargetHeldByCaller = aHeld;
+  rtl::TSafeFileWriter out(aFileName, options);
+  aStore.WriteRecords(out);
+  if (aKeepOpen)
+    return out.CommitAndKeepOpen();
+  out.Commit();
+  return nullptr;
 }
+
+} // namespace
 
 void TTranslationFile::Save() {
   if (!FChanged)
     return;
   if (!FFile)
     throw rtl::Exception(Message(trnmsg::SaveWithoutFile));
-  WriteAllTo(*FFile);
+  FFile = ReplaceFile(*FStore, FFile->FileName(), true, true);
   FChanged = false;
 }
 
@@ -195,14 +222,19 @@ void TTranslationFile::SaveToFile(const QString &aFileName) {
   // The other file is closed again after writing: it does not become the
   // attached file, and holding it locked until the process ends would keep
   // everyone else out of it for no purpose.
-  std::unique_ptr<rtl::TFileStream> file;
+  // An existing file is opened as before the save replaced files (reading
+  // and writing, no sharing), so that a file held by another catalogue, or
+  // one the user may not write, is refused with the same error.
+  std::unique_ptr<rtl::TFileStream> held;
   try {
-    const rtl::TFileMode mode = QFileInfo::exists(aFileName) ? rtl::fmOpenReadWrite : rtl::fmCreateNew;
-    file = std::make_unique<rtl::TFileStream>(aFileName, mode | rtl::fmShareExclusive);
-  } catch (const rtl::Exception &e) {
+    if (QFileInfo::exists(aFileName))
+      held = std::make_unique<rtl::TFileStream>(aFileName, rtl::fmOpenReadWrite | rtl::fmShareExclusive);
+    ReplaceFile(*FStore, aFileName, held != nullptr, false);
+  } catch (const rtl::EFOpenError &e) {
+    throw rtl::Exception(Message(trnmsg::SaveToFileOpenFailed, {aFileName, e.className(), e.message()}));
+  } catch (const rtl::EFCreateError &e) {
     throw rtl::Exception(Message(trnmsg::SaveToFileOpenFailed, {aFileName, e.className(), e.message()}));
   }
-  WriteAllTo(*file);
 }
 
 void TTranslationFile::FillIdents(rtl::TStringList *aFillList) const {
@@ -212,33 +244,38 @@ void TTranslationFile::FillIdents(rtl::TStringList *aFillList) const {
   if (aFillList->OwnsObjects())
     throw rtl::Exception(Message(trnmsg::FillIdentsOwningList));
   aFillList->Clear();
-  for (qsizetype i = 0; i < FEntries.Count(); ++i)
-    aFillList->AddObject(FEntries.Strings(i), EntryAt(i));
+  for (qsizetype i = 0; i < FStore->Count(); ++i) {
+    TTranslationEntry *entry = FStore->Materialize(i);
+    aFillList->AddObject(FStore->Key(FStore->At(i)), entry);
+  }
 }
 
 void TTranslationFile::FillTranslations(const QString &aIdent, rtl::TStringList *aFillList) const {
   if (!aFillList)
     throw rtl::Exception(Message(trnmsg::FillTranslationsUnassigned));
   aFillList->Clear();
-  if (const TTranslationEntry *entry = EntryOf(aIdent)) {
-    for (quint32 i = 0; i < entry->TranslationsCount(); ++i)
-      aFillList->Add(entry->GetTypedTranslation(i));
-  }
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  if (entry == TTranslationStore::NoEntry)
+    return;
+  FStore->ForEachTranslation(entry, [aFillList](QStringView aKey, QStringView aText) {
+    aFillList->Add(aKey.toString() + u'=' + aText.toString());
+  });
 }
 
 void TTranslationFile::RemoveLanguage(const TLangString &aLanguage) {
-  for (qsizetype i = 0; i < FEntries.Count(); ++i) {
-    TTranslationEntry *entry = EntryAt(i);
-    const quint32 before = entry->TranslationsCount();
-    entry->RemoveTranslation(aLanguage);
-    FChanged = FChanged || entry->TranslationsCount() != before;
+  for (qsizetype i = 0; i < FStore->Count(); ++i) {
+    QStringView text;
+    if (FStore->FindTranslation(FStore->At(i), aLanguage, text)) {
+      FStore->Materialize(i)->RemoveTranslation(aLanguage);
+      FChanged = true;
+    }
   }
 }
 
 void TTranslationFile::RemoveIdent(const QString &aIdent) {
-  const qsizetype index = FEntries.IndexOf(aIdent);
-  if (index >= 0) {
-    FEntries.Delete(index);
+  qsizetype index;
+  if (FStore->Find(aIdent, index)) {
+    FStore->Delete(index);
     FChanged = true;
   }
 }
@@ -246,5 +283,5 @@ void TTranslationFile::RemoveIdent(const QString &aIdent) {
 void TTranslationFile::RemoveIdent(quint32 aIndex) {
   FChanged = true;
   if (aIndex < static_cast<quint32>(Count()))
-    FEntries.Delete(aIndex);
+    FStore->Delete(aIndex);
 }

@@ -25,7 +25,7 @@ public:
   TTranslationFile(const TTranslationFile &) = delete;
   TTranslationFile &operator=(const TTranslationFile &) = delete;
 
-  qint32 Count() const { return static_cast<qint32>(FEntries.Count()); }
+  qint32 Count() const;
   bool Changed() const { return FChanged; }
 
   // Adds an empty entry, or finds the present one; its position. Sets Changed.
@@ -77,11 +77,16 @@ public:
   // just leaves the catalogue empty without file. Changed is kept.
   void LoadFromFile(const QString &aFileName);
   // Writes every entry to the attached file when Changed, then clears
-  // Changed. Without a file raises UnableToSaveWithoutFileAssigned; a failed
-  // write raises the stream's error and leaves Changed True.
+  // Changed. The file is replaced whole (a new file beside it, flushed and
+  // renamed over it), so a crash or a full disk leaves either the old
+  // content or the new; the new file is held without sharing from its
+  // creation on. Without a file raises UnableToSaveWithoutFileAssigned; a
+  // failed write raises the stream's error, keeps the old content and
+  // leaves Changed True.
   void Save();
-  // Save() for the attached file's exact name; otherwise writes every entry
-  // to aFileName (opened without sharing, or created) and closes it again.
+  // Save() for the attached file's exact name; otherwise replaces aFileName
+  // whole with every entry, as Save does (held without sharing meanwhile),
+  // and closes it again.
   // The attached file and Changed stay as they were.
   void SaveToFile(const QString &aFileName);
   // Clears aFillList, then adds every ident in order with its entry as the
@@ -128,13 +133,10 @@ public:
   static QString CatalogueFileNameOf(const QString &aModulePath);
 
 private:
-  TTranslationEntry *EntryAt(qsizetype aIndex) const;
-  TTranslationEntry *EntryOf(const QString &aIdent) const;
   void SeedWithMessages();
-  // Writes every entry from offset 0 of aFile, which is emptied first.
-  void WriteAllTo(rtl::TFileStream &aFile);
 
-  rtl::TStringList FEntries{rtl::TDuplicates::dupIgnore, true};
+  // The entries: sorted by ident, letter case aside; a repeated ident is ignored.
+  std::unique_ptr<TTranslationStore> FStore;
   bool FChanged = false;
   std::unique_ptr<rtl::TFileStream> FFile;
 };

@@ -6,7 +6,7 @@
 namespace trnmsg {
 
 // In this order a new catalogue is seeded.
-const SeedMessage SeedMessages[10] = {
+const SeedMessage SeedMessages[12] = {
     {DoubledTranslation,
      u"TTranslationEntry.Read: In der Datei ist für den Ident %s die Sprache %s mehrfach vorhanden. Es wird nur der erste Eintrag berücksichtigt.",
      u"TTranslationEntry.Read: The loaded file contains the language %1:s multiple times for the ident %0:s. Only the first occurance is being processed."},
@@ -19,6 +19,12 @@ const SeedMessage SeedMessages[10] = {
     {ClassGetStringDoubledEntry,
      u"TTranslationFile.ClassGetString: Beim Laden der Datei \"%s\" wurde ein doppelter Eintrag für \"%s\" festgestellt. Es wird nur der erste Eintrag berücksichtigt.",
      u"TTranslationFile.ClassGetString: The file %s contains multiple entries for the ident %s. Only the first entry is being processed."},
+    {ClassCreateFurtherDoublesSkipped,
+     u"TTranslationFile.ClassCreate: Beim Laden der Datei \"%s\" wurden %s weitere doppelte Einträge oder Sprachen festgestellt, die nicht einzeln gemeldet werden. Es wird jeweils nur der erste Eintrag berücksichtigt.",
+     u"TTranslationFile.ClassCreate: The file %s contains %s further repeated entries or languages that are not reported one by one. Only the first of each is being processed."},
+    {ClassGetStringFurtherDoublesSkipped,
+     u"TTranslationFile.ClassGetString: Beim Laden der Datei \"%s\" wurden %s weitere doppelte Einträge oder Sprachen festgestellt, die nicht einzeln gemeldet werden. Es wird jeweils nur der erste Eintrag berücksichtigt.",
+     u"TTranslationFile.ClassGetString: The file %s contains %s further repeated entries or languages that are not reported one by one. Only the first of each is being processed."},
     {LoadOpenFailed,
      u"TTranslationFile.LoadFromFile: Es ist ein Ausnahmefehler beim Öffnen der Datei aufgetreten.\r\nDateiname: %s\r\nAusnahme: %s\r\n%s",
      u"TTranslationFile.LoadFromFile: An exception occured while opening the file.\r\nFilename: %s\r\nException: %s\r\n%s"},

@@ -18,6 +18,10 @@ inline constexpr char16_t ClassCreateDoubledEntry[] =
     u"TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)";
 inline constexpr char16_t ClassGetStringDoubledEntry[] =
     u"TTranslationFile.ClassGetString-FileFormatDoubleEntrySkipped-%s(FileName)-%s(Ident)";
+inline constexpr char16_t ClassCreateFurtherDoublesSkipped[] =
+    u"TTranslationFile.ClassCreate-FileFormatFurtherDoublesSkipped-%s(FileName)-%s(Count)";
+inline constexpr char16_t ClassGetStringFurtherDoublesSkipped[] =
+    u"TTranslationFile.ClassGetString-FileFormatFurtherDoublesSkipped-%s(FileName)-%s(Count)";
 inline constexpr char16_t LoadOpenFailed[] =
     u"TTranslationFile.LoadFromFile-ExceptionOnFileOpen-%s(FileName)-%s(Exception)-%s(Message)";
 inline constexpr char16_t LoadDoubledEntry[] =
@@ -47,7 +51,7 @@ struct SeedMessage {
 };
 
 // The seeded messages, in the order in which a new catalogue adds them.
-extern const SeedMessage SeedMessages[10];
+extern const SeedMessage SeedMessages[12];
 
 // The text of a message without arguments: its translation in
 // CurrentLanguage, or the ident itself.

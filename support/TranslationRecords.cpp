@@ -93,11 +93,13 @@ void ExtendTo(rtl::TStream &aStream, qint64 aLength) {
 // Upper-cases a to z only; every other character stays.
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+} // namespace
+
 // The list key of a language code: its 8-bit characters as text, through the
 // ANSI code page (ASCII, the only characters in use, maps to itself). Keys of
 // two ASCII characters are shared, so that a catalogue holds one copy of
 // "DE" rather than one per entry.
-QString LanguageKey(const TLangString &aLanguage) {
+QString trnrec::LanguageKey(const TLangString &aLanguage) {
   char bytes[2] = {};
   bool ascii = true;
   for (int i = 0; i < aLanguage.length(); ++i) {
@@ -115,6 +117,10 @@ QString LanguageKey(const TLangString &aLanguage) {
     it = shared.insert(code, QString::fromLatin1(bytes, 2));
   return it.value();
 }
+
+namespace {
+
+using trnrec::LanguageKey;
 
 // Calls aUse with the list key of aLanguage as a view, made on the stack for
 // ASCII codes: look-ups then allocate nothing.
@@ -229,6 +235,13 @@ TTranslationEntry::TTranslationEntry(const QString &aIdent, const TLangString &a
 TTranslationEntry::~TTranslationEntry() = default;
 
 qint64 TTranslationEntry::Read(rtl::TStream &aStream, qint64 aOffset) {
+  return ReadRecord(aStream, aOffset, [this](const QString &aLanguage) {
+    rtl::ShowErrorBox(Message(trnmsg::DoubledTranslation, {FIdent, aLanguage}));
+  });
+}
+
+qint64 TTranslationEntry::ReadRecord(rtl::TStream &aStream, qint64 aOffset,
+                                     const std::function<void(const QString &)> &aRepeatedLanguage) {
   PositionKeeper keeper(aStream);
   const qint64 streamSize = aStream.Size();
 
@@ -280,9 +293,8 @@ qint64 TTranslationEntry::Read(rtl::TStream &aStream, qint64 aOffset) {
   }
   FIdent = std::move(ident);
   FTranslations.Clear();
-  FTranslations.AddObjects(std::move(translations), [this](const rtl::TStringItem &aRepeated) {
-    rtl::ShowErrorBox(Message(trnmsg::DoubledTranslation, {FIdent, aRepeated.Key}));
-  });
+  FTranslations.AddObjects(std::move(translations),
+                           [&aRepeatedLanguage](const rtl::TStringItem &aRepeated) { aRepeatedLanguage(aRepeated.Key); });
   keeper.Restore();
   return position;
 }
@@ -364,44 +376,10 @@ void TTranslationEntry::RemoveTranslation(const TLangString &aLanguage) {
     FTranslations.Delete(index);
 }
 
-// --- Reading whole files ----------------------------------------------------
-
-namespace trnrec {
-
-bool IsBlank(const QString &aText) {
+bool trnrec::IsBlank(QStringView aText) {
   for (const QChar c : aText) {
     if (c.unicode() > 0x20)
       return false;
   }
   return true;
 }
-
-QByteArray ReadAll(rtl::TStream &aStream) {
-  QByteArray bytes(static_cast<qsizetype>(aStream.Size()), Qt::Uninitialized);
-  aStream.SetPosition(0);
-  bytes.truncate(static_cast<qsizetype>(aStream.Read(bytes.data(), bytes.size())));
-  return bytes;
-}
-
-ReadResult ReadEntries(rtl::TStream &aStream) {
-  ReadResult result;
-  qint64 offset = 0;
-  const qint64 size = aStream.Size();
-  try {
-    while (offset < size) {
-      auto entry = std::make_unique<TTranslationEntry>(QString());
-      const qint64 next = entry->Read(aStream, offset);
-      result.Entries.push_back({entry->Ident(), entry.release()});
-      offset = next;
-    }
-  } catch (const ETranslationFileDamaged &) {
-    result.DamagedAt = offset;
-  } catch (...) {
-    for (const rtl::TStringItem &item : result.Entries)
-      delete item.Object;
-    throw;
-  }
-  return result;
-}
-
-} // namespace trnrec

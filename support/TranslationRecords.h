@@ -17,6 +17,9 @@
 #include "rtl/StringList.h"
 
 #include <QString>
+#include <functional>
+
+class TTranslationStore;
 
 #include <QString>
 #include <memory>
@@ -48,6 +51,7 @@ public:
 
 private:
   friend class TTranslationEntry;
+  friend class TTranslationStore;
   TTranslatedString() = default;
 
   TLangString FLanguage;
@@ -104,6 +108,12 @@ public:
 
 private:
   friend class TTranslationFile;
+  friend class TTranslationStore;
+
+  // Read, telling aRepeatedLanguage of each repeated language instead of
+  // showing it.
+  qint64 ReadRecord(rtl::TStream &aStream, qint64 aOffset,
+                    const std::function<void(const QString &aLanguage)> &aRepeatedLanguage);
 
   // The text filed under aLanguage; the ident when there is none.
   QString GetTranslation(const TLangString &aLanguage) const;

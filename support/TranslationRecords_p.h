@@ -1,28 +1,17 @@
-// Reading whole translation files into entries, shared by the catalogue
-// objects and the program's catalogue.
+// Helpers of the record format shared by the catalogue's parts.
 #pragma once
 
 #include "TranslationRecords.h"
 
-#include <QByteArray>
-#include <vector>
+#include <QStringView>
 
 namespace trnrec {
 
 // Blank: nothing but characters up to U+0020.
-bool IsBlank(const QString &aText);
+bool IsBlank(QStringView aText);
 
-// The whole content of aStream, read in one go: parsing then works on memory
-// instead of issuing several small reads per record.
-QByteArray ReadAll(rtl::TStream &aStream);
-
-// The entries of a stream, in file order, keyed by ident.
-struct ReadResult {
-  std::vector<rtl::TStringItem> Entries;
-  qint64 DamagedAt = -1; // the offset of the first damaged record, or -1
-};
-
-// Reads every entry from offset 0, stopping at the first damaged record.
-ReadResult ReadEntries(rtl::TStream &aStream);
+// The list key of a language code: its 8-bit characters as text, through the
+// ANSI code page. Keys of two ASCII characters are shared.
+QString LanguageKey(const TLangString &aLanguage);
 
 } // namespace trnrec

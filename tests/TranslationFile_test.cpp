@@ -371,7 +371,9 @@ TEST_F(TranslationFile, NewCatalogueIsSeededOnlyAfterTheCatalogueStarted) {
   EXPECT_EQ(TTranslationFile().Count(), 0);
   TTranslationFile::ClassCreate(dir.file(QStringLiteral("no-such-program")));
   TTranslationFile seeded;
-  EXPECT_EQ(seeded.Count(), 10);
+  // The ten messages of the catalogue classes and the two that count the
+  // repetitions not shown one by one at start.
+  EXPECT_EQ(seeded.Count(), 12);
   EXPECT_FALSE(seeded.Changed());
   for (qint32 i = 0; i < seeded.Count(); ++i) {
     const QString ident = seeded.Getident(i);

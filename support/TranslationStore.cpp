@@ -1,0 +1,695 @@
+// The compact catalogue store: a loaded file's records in one block, a
+// sorted list of 8-byte items and a hash of ASCII idents over them.
+#include "TranslationStore_p.h"
+
+#include "TranslationMessages_p.h"
+#include "TranslationRecords_p.h"
+
+#include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+namespace {
+
+constexpr qint64 EntryOverhead = 8; // IdentBytes and EntrySize
+constexpr qint64 SlotOverhead = 8;  // code, TextBytes and two filler bytes
+constexpr qint64 MaxRecordBytes = 0xFFFFFFFFll;
+// Zero bytes after the block's content: the last record may lack its final
+// filler byte, and reading a record whole must not step past the block.
+constexpr qint64 BlockPadding = 2;
+// The first piece read from a stream; later pieces double what is there.
+constexpr qint64 FirstPiece = qint64(1) << 20;
+
+constexpr quint64 EmptySlot = ~quint64(0);
+constexpr int TagShift = 48;
+constexpr quint64 RefMask = (quint64(1) << TagShift) - 1;
+
+quint32 U32At(const char *aAt) { return qFromLittleEndian<quint32>(aAt); }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char16_t UpperAscii16(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+bool IsPrintableAscii(char16_t c) { return c >= 0x20 && c <= 0x7E; }
+
+// A hash of an ident made only of printable ASCII characters, letter case
+// folded; False for any other ident. For these idents, equal under the key
+// comparison (collation, letter case aside) means equal after folding.
+bool AsciiKeyHash(QStringView aKey, quint64 &aHash) {
+  quint64 h = 0x9E3779B97F4A7C15ull ^ static_cast<quint64>(aKey.size());
+  const char16_t *p = aKey.utf16();
+  const qsizetype n = aKey.size();
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4) {
+    quint64 chunk = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char16_t c = p[i + k];
+      if (!IsPrintableAscii(c))
+        return false;
+      chunk |= quint64(UpperAscii16(c)) << (16 * k);
+    }
+    h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  quint64 chunk = 0;
+  for (int k = 0; i < n; ++i, ++k) {
+    if (!IsPrintableAscii(p[i]))
+      return false;
+    chunk |= quint64(UpperAscii16(p[i])) << (16 * k);
+  }
+  h = (h ^ chunk) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  aHash = h;
+  return true;
+}
+
+bool AsciiKeysEqual(QStringView a, QStringView b) {
+  if (a.size() != b.size())
+    return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (UpperAscii16(a.utf16()[i]) != UpperAscii16(b.utf16()[i]))
+      return false;
+  }
+  return true;
+}
+
+// A slot of a record in the block: its code (upper-cased) and text.
+struct BlockSlot {
+  char16_t Code[2];
+  QStringView Text;
+  QStringView Key() const { return QStringView(Code, 2); }
+};
+
+// Walks the slots of a record of the block, which was checked on loading.
+class SlotWalker {
+public:
+  explicit SlotWalker(const char *aRecord) {
+    const quint32 identBytes = U32At(aRecord);
+    FAt = aRecord + EntryOverhead + identBytes;
+    FEnd = aRecord + U32At(aRecord + 4 + identBytes);
+  }
+  bool Next(BlockSlot &aSlot) {
+    if (FAt >= FEnd)
+      return false;
+    aSlot.Code[0] = static_cast<uchar>(UpperAscii(FAt[0]));
+    aSlot.Code[1] = static_cast<uchar>(UpperAscii(FAt[1]));
+    const quint32 textBytes = U32At(FAt + 2);
+    aSlot.Text = QStringView(reinterpret_cast<const char16_t *>(FAt + 6), textBytes / 2);
+    FAt += SlotOverhead + textBytes;
+    return true;
+  }
+
+private:
+  const char *FAt;
+  const char *FEnd;
+};
+
+// Whether the record's layout is sound, given the stream's size (which the
+// last record may pass by one byte, its final filler byte not stored).
+enum class RecordCheck { Intact, Damaged, NeedMore };
+
+struct RecordShape {
+  qint64 End = 0;
+  // The record can be used from the block as it is: even lengths, codes of
+  // printable ASCII, languages in ascending key order without repeats.
+  bool Compact = true;
+};
+
+} // namespace
+
+struct TTranslationStore::Owned {
+  QString Key;
+  std::unique_ptr<TTranslationEntry> Entry;
+};
+
+namespace {
+
+// Compares two language keys as the lists do, remembering the last answer:
+// the records of a catalogue mostly hold the same languages.
+class KeyOrder {
+public:
+  int Compare(QStringView a, QStringView b) {
+    const quint64 pair = quint64(a[0].unicode()) | quint64(a[1].unicode()) << 16 |
+                         quint64(b[0].unicode()) << 32 | quint64(b[1].unicode()) << 48;
+    if (pair != FLastPair) {
+      FLastPair = pair;
+      FLast = rtl::TStringList::CompareKeys(a, b);
+    }
+    return FLast;
+  }
+
+private:
+  quint64 FLastPair = ~quint64(0);
+  int FLast = 0;
+};
+
+// Checks the record at aOffset of aData (aAvailable bytes read of a stream of
+// aStreamSize bytes), with the same rules as TTranslationEntry::Read.
+RecordCheck CheckRecord(const char *aData, qint64 aAvailable, qint64 aStreamSize, qint64 aOffset,
+                        KeyOrder &aOrder, RecordShape &aShape) {
+  if (aOffset > aStreamSize - EntryOverhead)
+    return RecordCheck::Damaged;
+  if (aOffset + 4 > aAvailable)
+    return RecordCheck::NeedMore;
+  const quint32 identBytes = U32At(aData + aOffset);
+  if (identBytes > aStreamSize - aOffset - EntryOverhead)
+    return RecordCheck::Damaged;
+  if (aOffset + EntryOverhead + identBytes > aAvailable)
+    return RecordCheck::NeedMore;
+  const quint32 entrySize = U32At(aData + aOffset + 4 + identBytes);
+  qint64 position = aOffset + identBytes + EntryOverhead;
+  const qint64 end = aOffset + entrySize;
+  if (end < position || end > aStreamSize + 1)
+    return RecordCheck::Damaged;
+  if (qMin(end, aStreamSize) > aAvailable)
+    return RecordCheck::NeedMore;
+
+  bool compact = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && aOffset % 2 == 0 && identBytes % 2 == 0;
+  char16_t previous[2] = {};
+  bool first = true;
+  while (position < end) {
+    if (end - position < SlotOverhead || position > aStreamSize - 6)
+      return RecordCheck::Damaged;
+    const quint32 textBytes = U32At(aData + position + 2);
+    const qint64 slotBytes = qint64(textBytes) + SlotOverhead;
+    if (slotBytes > aStreamSize + 1 - position || slotBytes > end - position)
+      return RecordCheck::Damaged;
+    if (compact) {
+      const char16_t code[2] = {static_cast<uchar>(UpperAscii(aData[position])),
+                                static_cast<uchar>(UpperAscii(aData[position + 1]))};
+      compact = textBytes % 2 == 0 && IsPrintableAscii(code[0]) && IsPrintableAscii(code[1]) &&
+                (first || aOrder.Compare(QStringView(previous, 2), QStringView(code, 2)) < 0);
+      previous[0] = code[0];
+      previous[1] = code[1];
+      first = false;
+    }
+    position += slotBytes;
+  }
+  aShape.End = end;
+  aShape.Compact = compact;
+  return RecordCheck::Intact;
+}
+
+// Frees a block made with malloc.
+void FreeBlock(void *aBlock) { std::free(aBlock); }
+
+} // namespace
+
+TTranslationStore::TTranslationStore() : FBlock(nullptr, FreeBlock) {}
+
+TTranslationStore::~TTranslationStore() { Clear(); }
+
+void TTranslationStore::FreeItem(Ref aRef) {
+  if (IsOwned(aRef))
+    delete OwnedOf(aRef);
+}
+
+void TTranslationStore::Clear() {
+  std::vector<Ref> items;
+  items.swap(FItems);
+  for (const Ref ref : items)
+    FreeItem(ref);
+  FHash.clear();
+  FHashed = 0;
+  FOtherKeys = 0;
+  FBlock.reset();
+  FBlockSize = 0;
+}
+
+QStringView TTranslationStore::KeyOf(Ref aRef) const {
+  if (IsOwned(aRef))
+    return OwnedOf(aRef)->Key;
+  const char *record = RecordOf(aRef);
+  return QStringView(reinterpret_cast<const char16_t *>(record + 4), U32At(record) / 2);
+}
+
+// --- The hash ---------------------------------------------------------------
+
+qsizetype TTranslationStore::HashSlotOf(Ref aRef) const {
+  quint64 hash;
+  if (FHash.empty() || !AsciiKeyHash(KeyOf(aRef), hash))
+    return -1;
+  const quint64 mask = FHash.size() - 1;
+  for (quint64 i = hash & mask;; i = (i + 1) & mask) {
+    if (FHash[i] == EmptySlot)
+      return -1;
+    if ((FHash[i] & RefMask) == aRef)
+      return static_cast<qsizetype>(i);
+  }
+}
+
+void TTranslationStore::HashInsert(Ref aRef) {
+  quint64 hash;
+  if (aRef > RefMask || !AsciiKeyHash(KeyOf(aRef), hash)) {
+    ++FOtherKeys;
+    return;
+  }
+  if (2 * (FHashed + 1) > static_cast<qsizetype>(FHash.size())) {
+    ++FHashed;
+    HashRebuild(); // takes aRef in with the others: it is in FItems already
+    return;
+  }
+  const quint64 mask = FHash.size() - 1;
+  quint64 i = hash & mask;
+  while (FHash[i] != EmptySlot)
+    i = (i + 1) & mask;
+  FHash[i] = (hash >> TagShift) << TagShift | aRef;
+  ++FHashed;
+}
+
+void TTranslationStore::HashRemove(Ref aRef) {
+  const qsizetype at = HashSlotOf(aRef);
+  if (at < 0) {
+    --FOtherKeys;
+    return;
+  }
+  // Backward-shift deletion keeps every probe sequence unbroken.
+  const quint64 mask = FHash.size() - 1;
+  quint64 hole = static_cast<quint64>(at);
+  for (quint64 i = (hole + 1) & mask; FHash[i] != EmptySlot; i = (i + 1) & mask) {
+    quint64 hash;
+    AsciiKeyHash(KeyOf(FHash[i] & RefMask), hash);
+    const quint64 home = hash & mask;
+    // The entry at i may move to the hole when its home does not lie
+    // cyclically within (hole, i].
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      FHash[hole] = FHash[i];
+      hole = i;
+    }
+  }
+  FHash[hole] = EmptySlot;
+  --FHashed;
+}
+
+void TTranslationStore::HashReplace(Ref aOld, Ref aNew) {
+  const qsizetype at = HashSlotOf(aOld);
+  if (at >= 0 && aNew <= RefMask) {
+    FHash[static_cast<std::size_t>(at)] = (FHash[static_cast<std::size_t>(at)] & ~RefMask) | aNew;
+  } else if (at >= 0) { // an address the tag cannot sit above: found by collation
+    HashRemove(aOld);
+    ++FOtherKeys;
+  }
+}
+
+void TTranslationStore::HashRebuild() {
+  std::size_t capacity = 16;
+  while (capacity < 2 * FItems.size() + 2)
+    capacity *= 2;
+  FHash.assign(capacity, EmptySlot);
+  FHashed = 0;
+  FOtherKeys = 0;
+  const quint64 mask = capacity - 1;
+  for (const Ref ref : FItems) {
+    quint64 hash;
+    if (ref > RefMask || !AsciiKeyHash(KeyOf(ref), hash)) {
+      ++FOtherKeys;
+      continue;
+    }
+    quint64 i = hash & mask;
+    while (FHash[i] != EmptySlot)
+      i = (i + 1) & mask;
+    FHash[i] = (hash >> TagShift) << TagShift | ref;
+    ++FHashed;
+  }
+}
+
+// --- Look-ups ---------------------------------------------------------------
+
+bool TTranslationStore::Find(QStringView aIdent, qsizetype &aPos) const {
+  const auto it = std::lower_bound(FItems.begin(), FItems.end(), aIdent, [this](Ref aRef, QStringView aKey) {
+    return rtl::TStringList::CompareKeys(KeyOf(aRef), aKey) < 0;
+  });
+  aPos = it - FItems.begin();
+  return it != FItems.end() && rtl::TStringList::CompareKeys(KeyOf(*it), aIdent) == 0;
+}
+
+TTranslationStore::Handle TTranslationStore::Lookup(QStringView aIdent) const {
+  quint64 hash;
+  if (!FHash.empty() && AsciiKeyHash(aIdent, hash)) {
+    const quint64 mask = FHash.size() - 1;
+    const quint64 tag = hash >> TagShift;
+    for (quint64 i = hash & mask; FHash[i] != EmptySlot; i = (i + 1) & mask) {
+      if ((FHash[i] >> TagShift) == tag && AsciiKeysEqual(KeyOf(FHash[i] & RefMask), aIdent))
+        return FHash[i] & RefMask;
+    }
+    // An ASCII ident can equal, letter case aside, only another ASCII ident
+    // or one of the few others (through an expansion such as a sharp s).
+    if (FOtherKeys == 0)
+      return NoEntry;
+  }
+  qsizetype pos;
+  return Find(aIdent, pos) ? At(pos) : NoEntry;
+}
+
+QString TTranslationStore::Ident(Handle aEntry) const {
+  return IsOwned(aEntry) ? OwnedOf(aEntry)->Entry->Ident() : KeyOf(aEntry).toString();
+}
+
+quint32 TTranslationStore::TranslationsCount(Handle aEntry) const {
+  if (IsOwned(aEntry))
+    return OwnedOf(aEntry)->Entry->TranslationsCount();
+  quint32 count = 0;
+  SlotWalker walker(RecordOf(aEntry));
+  for (BlockSlot slot; walker.Next(slot);)
+    ++count;
+  return count;
+}
+
+bool TTranslationStore::FindTranslation(Handle aEntry, const TLangString &aLanguage, QStringView &aText) const {
+  if (IsOwned(aEntry)) {
+    const TTranslatedString *translation = OwnedOf(aEntry)->Entry->Find(aLanguage);
+    if (translation)
+      aText = translation->Translation();
+    return translation != nullptr;
+  }
+  // The block's codes are two printable ASCII characters: a code of two
+  // such characters matches letter case aside, any other by collation.
+  const bool ascii = aLanguage.length() == 2 && IsPrintableAscii(static_cast<uchar>(aLanguage.at(0))) &&
+                     IsPrintableAscii(static_cast<uchar>(aLanguage.at(1)));
+  const char16_t wanted[2] = {static_cast<char16_t>(static_cast<uchar>(UpperAscii(aLanguage.at(0)))),
+                              static_cast<char16_t>(static_cast<uchar>(aLanguage.length() > 1 ? UpperAscii(aLanguage.at(1)) : 0))};
+  const QString otherKey = ascii ? QString() : trnrec::LanguageKey(aLanguage);
+  SlotWalker walker(RecordOf(aEntry));
+  for (BlockSlot slot; walker.Next(slot);) {
+    const bool match = ascii ? slot.Code[0] == wanted[0] && slot.Code[1] == wanted[1]
+                             : rtl::TStringList::CompareKeys(slot.Key(), otherKey) == 0;
+    if (match) {
+      aText = slot.Text;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TTranslationStore::ForEachTranslation(Handle aEntry,
+                                           const std::function<void(QStringView, QStringView)> &aVisit) const {
+  if (IsOwned(aEntry)) {
+    const TTranslationEntry &entry = *OwnedOf(aEntry)->Entry;
+    for (quint32 i = 0; i < entry.TranslationsCount(); ++i)
+      aVisit(entry.FTranslations.Strings(i), entry.At(i)->Translation());
+    return;
+  }
+  SlotWalker walker(RecordOf(aEntry));
+  for (BlockSlot slot; walker.Next(slot);)
+    aVisit(slot.Key(), slot.Text);
+}
+
+// --- Editing ----------------------------------------------------------------
+
+TTranslationEntry *TTranslationStore::Materialize(qsizetype aPos) {
+  const Ref ref = FItems[static_cast<std::size_t>(aPos)];
+  if (IsOwned(ref))
+    return OwnedOf(ref)->Entry.get();
+  auto owned = std::make_unique<Owned>();
+  owned->Key = KeyOf(ref).toString();
+  owned->Entry = std::make_unique<TTranslationEntry>(owned->Key);
+  std::vector<rtl::TStringItem> translations;
+  try {
+    SlotWalker walker(RecordOf(ref));
+    for (BlockSlot slot; walker.Next(slot);) {
+      auto *translation = new TTranslatedString();
+      translations.push_back({QString(), translation});
+      translation->FLanguage.set(0, static_cast<char>(slot.Code[0]));
+      translation->FLanguage.set(1, static_cast<char>(slot.Code[1]));
+      translation->FTranslation = slot.Text.toString();
+      translations.back().Key = trnrec::LanguageKey(translation->FLanguage);
+    }
+  } catch (...) {
+    for (const rtl::TStringItem &item : translations)
+      delete item.Object;
+    throw;
+  }
+  owned->Entry->FTranslations.AddObjects(std::move(translations));
+  const Ref newRef = reinterpret_cast<Ref>(owned.release()) | 1;
+  HashReplace(ref, newRef);
+  FItems[static_cast<std::size_t>(aPos)] = newRef;
+  return OwnedOf(newRef)->Entry.get();
+}
+
+void TTranslationStore::Insert(qsizetype aPos, const QString &aKey, std::unique_ptr<TTranslationEntry> aEntry) {
+  auto owned = std::make_unique<Owned>();
+  owned->Key = aKey;
+  owned->Entry = std::move(aEntry);
+  const Ref ref = reinterpret_cast<Ref>(owned.get()) | 1;
+  FItems.insert(FItems.begin() + aPos, ref);
+  owned.release();
+  HashInsert(ref);
+}
+
+qsizetype TTranslationStore::Rename(qsizetype aPos, const QString &aKey) {
+  TTranslationEntry *entry = Materialize(aPos);
+  const Ref ref = FItems[static_cast<std::size_t>(aPos)];
+  HashRemove(ref);
+  FItems.erase(FItems.begin() + aPos);
+  OwnedOf(ref)->Key = aKey;
+  entry->SetIdent(aKey);
+  qsizetype target;
+  Find(aKey, target);
+  FItems.insert(FItems.begin() + target, ref);
+  HashInsert(ref);
+  return target;
+}
+
+void TTranslationStore::Delete(qsizetype aPos) {
+  const Ref ref = FItems[static_cast<std::size_t>(aPos)];
+  HashRemove(ref);
+  FItems.erase(FItems.begin() + aPos);
+  FreeItem(ref);
+}
+
+// --- Loading ----------------------------------------------------------------
+
+TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) {
+  Clear();
+  TTranslationLoadResult result;
+  const qint64 streamSize = aStream.Size();
+  aStream.SetPosition(0);
+
+  // The block grows piece by piece as records prove intact, so a file that
+  // claims much and holds little (a sparse one, a damaged length) costs
+  // only what was read before the damage showed.
+  char *block = nullptr;
+  qint64 capacity = 0;
+  qint64 available = 0;
+  auto grow = [&](qint64 aAtLeast) {
+    qint64 wanted = qMax(qMax(FirstPiece, 2 * capacity), aAtLeast);
+    wanted = qMin(wanted, streamSize);
+    char *grown = static_cast<char *>(std::realloc(block, static_cast<std::size_t>(wanted + BlockPadding)));
+    if (!grown)
+      throw std::bad_alloc();
+    block = grown;
+    capacity = wanted;
+  };
+  // Items of the file's records in file order, with the offsets of those
+  // kept as objects (a block record's offset is its Ref).
+  std::vector<Ref> fileOrder;
+  std::vector<std::pair<Ref, qint64>> ownedOffsets;
+  KeyOrder keyOrder;
+  try {
+    qint64 offset = 0;
+    bool streamEnded = false;
+    qint64 knownSize = streamSize;
+    while (offset < knownSize) {
+      RecordShape shape;
+      const RecordCheck check = CheckRecord(block, available, knownSize, offset, keyOrder, shape);
+      if (check == RecordCheck::Damaged) {
+        result.DamagedAt = offset;
+        break;
+      }
+      if (check == RecordCheck::NeedMore) {
+        if (streamEnded) { // the stream held less than it said
+          knownSize = available;
+          continue;
+        }
+        if (available == capacity)
+          grow(available + 1);
+        const qint64 read = aStream.Read(block + available, capacity - available);
+        if (read <= 0)
+          streamEnded = true;
+        else
+          available += read;
+        continue;
+      }
+      if (shape.Compact) {
+        fileOrder.push_back(static_cast<Ref>(offset) << 1);
+      } else {
+        // Read as an entry reads itself, from the record's own bytes.
+        const qint64 recordEnd = qMin(shape.End, knownSize);
+        rtl::TMemoryStream record(QByteArray::fromRawData(block + offset, recordEnd - offset));
+        auto owned = std::make_unique<Owned>();
+        owned->Entry = std::make_unique<TTranslationEntry>(QString());
+        const QString *ident = &owned->Entry->FIdent;
+        owned->Entry->ReadRecord(record, 0, [&](const QString &aLanguage) {
+          result.Events.push_back({TTranslationLoadEvent::DoubledLanguage, offset, *ident, aLanguage});
+        });
+        owned->Key = owned->Entry->Ident();
+        const Ref ref = reinterpret_cast<Ref>(owned.release()) | 1;
+        fileOrder.push_back(ref);
+        ownedOffsets.emplace_back(ref, offset);
+      }
+      offset = shape.End;
+    }
+  } catch (...) {
+    for (const Ref ref : fileOrder)
+      FreeItem(ref);
+    std::free(block);
+    throw;
+  }
+  if (block) {
+    std::memset(block + available, 0, BlockPadding);
+    // Give back what was reserved but not filled.
+    if (char *shrunk = static_cast<char *>(std::realloc(block, static_cast<std::size_t>(available + BlockPadding))))
+      block = shrunk;
+  }
+  FBlock.reset(block);
+  FBlockSize = available;
+
+  // Sorted by key; a file written by a catalogue is sorted already and costs
+  // one comparison per record. Of equal keys the first in the file stays.
+  std::sort(ownedOffsets.begin(), ownedOffsets.end());
+  const auto offsetOf = [&](Ref aRef) -> qint64 {
+    if (!IsOwned(aRef))
+      return static_cast<qint64>(aRef >> 1);
+    const auto it = std::lower_bound(ownedOffsets.begin(), ownedOffsets.end(), std::make_pair(aRef, qint64(-1)));
+    return it != ownedOffsets.end() && it->first == aRef ? it->second : -1;
+  };
+  bool sorted = true;
+  for (std::size_t i = 1; i < fileOrder.size() && sorted; ++i)
+    sorted = rtl::TStringList::CompareKeys(KeyOf(fileOrder[i - 1]), KeyOf(fileOrder[i])) < 0;
+  std::vector<Ref> items = std::move(fileOrder);
+  if (!sorted)
+    std::stable_sort(items.begin(), items.end(), [this](Ref a, Ref b) {
+      return rtl::TStringList::CompareKeys(KeyOf(a), KeyOf(b)) < 0;
+    });
+  FItems.reserve(items.size());
+  for (const Ref ref : items) {
+    if (!FItems.empty() && !sorted && rtl::TStringList::CompareKeys(KeyOf(FItems.back()), KeyOf(ref)) == 0) {
+      result.Events.push_back({TTranslationLoadEvent::DoubledIdent, offsetOf(ref), KeyOf(ref).toString(), {}});
+      FreeItem(ref);
+    } else {
+      FItems.push_back(ref);
+    }
+  }
+  std::stable_sort(result.Events.begin(), result.Events.end(),
+                   [](const TTranslationLoadEvent &a, const TTranslationLoadEvent &b) {
+                     return a.Offset != b.Offset ? a.Offset < b.Offset : a.What < b.What;
+                   });
+  HashRebuild();
+  return result;
+}
+
+// --- Writing ----------------------------------------------------------------
+
+namespace {
+
+// Collects bytes into pieces of about PieceBytes and writes each to a stream,
+// holding back the last aHoldBack bytes of the whole (the final filler byte
+// that the writer never stores).
+class PieceWriter {
+public:
+  static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
+
+  PieceWriter(rtl::TStream &aOut, qint64 aTotal) : FOut(aOut), FLeft(aTotal) { FPiece.reserve(PieceBytes); }
+  char *Room(qsizetype aCount) {
+    if (FPiece.size() + aCount > PieceBytes)
+      Flush();
+    const qsizetype at = FPiece.size();
+    FPiece.resize(at + aCount);
+    return FPiece.data() + at;
+  }
+  void Flush() {
+    const qint64 count = qMin<qint64>(FPiece.size(), FLeft);
+    if (count > 0)
+      FOut.WriteBuffer(FPiece.constData(), count);
+    FLeft -= count;
+    FPiece.resize(0);
+  }
+
+private:
+  rtl::TStream &FOut;
+  qint64 FLeft;
+  QByteArray FPiece;
+};
+
+void PutU32(char *aAt, quint32 aValue) { qToLittleEndian(aValue, aAt); }
+
+void PutText(char *aAt, QStringView aText) {
+  if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
+    qToLittleEndian<char16_t>(aText.utf16(), aText.size(), aAt);
+  else
+    std::memcpy(aAt, aText.utf16(), static_cast<std::size_t>(aText.size()) * 2);
+}
+
+} // namespace
+
+void TTranslationStore::WriteRecords(rtl::TStream &aOut) const {
+  // The sizes first: a record too long for its 32-bit EntrySize stops the
+  // save before anything is written.
+  qint64 total = 0;
+  bool lastHasTranslations = false;
+  for (const Ref ref : FItems) {
+    qint64 size;
+    if (IsOwned(ref)) {
+      const TTranslationEntry &entry = *OwnedOf(ref)->Entry;
+      size = EntryOverhead + 2 * entry.Ident().size();
+      for (quint32 i = 0; i < entry.TranslationsCount() && size <= MaxRecordBytes; ++i)
+        size += SlotOverhead + 2 * entry.At(i)->Translation().size();
+      if (size > MaxRecordBytes)
+        throw rtl::EWriteError(trnmsg::Message(trnmsg::EntryTooLong, {entry.Ident().left(80)}));
+      lastHasTranslations = entry.TranslationsCount() > 0;
+    } else {
+      const char *record = RecordOf(ref);
+      size = U32At(record + 4 + U32At(record));
+      lastHasTranslations = size > EntryOverhead + U32At(record);
+    }
+    total += size;
+  }
+
+  PieceWriter out(aOut, lastHasTranslations ? total - 1 : total);
+  for (const Ref ref : FItems) {
+    if (IsOwned(ref)) {
+      // As TTranslationEntry::Write lays it out; codes upper-cased, filler zero.
+      const TTranslationEntry &entry = *OwnedOf(ref)->Entry;
+      const QString &ident = entry.Ident();
+      qint64 size = EntryOverhead + 2 * ident.size();
+      for (quint32 i = 0; i < entry.TranslationsCount(); ++i)
+        size += SlotOverhead + 2 * entry.At(i)->Translation().size();
+      char *at = out.Room(EntryOverhead + 2 * ident.size());
+      PutU32(at, static_cast<quint32>(2 * ident.size()));
+      PutText(at + 4, ident);
+      PutU32(at + 4 + 2 * ident.size(), static_cast<quint32>(size));
+      for (quint32 i = 0; i < entry.TranslationsCount(); ++i) {
+        const TTranslatedString &translation = *entry.At(i);
+        const QString &text = translation.Translation();
+        char *slot = out.Room(SlotOverhead + 2 * text.size());
+        for (int k = 0; k < 2; ++k)
+          slot[k] = UpperAscii(k < translation.FLanguage.length() ? translation.FLanguage.at(k) : ' ');
+        PutU32(slot + 2, static_cast<quint32>(2 * text.size()));
+        PutText(slot + 6, text);
+        slot[6 + 2 * text.size()] = 0;
+        slot[7 + 2 * text.size()] = 0;
+      }
+      continue;
+    }
+    // A record of the block: its bytes, with the codes upper-cased and the
+    // filler bytes zero, as the writer leaves them.
+    const char *record = RecordOf(ref);
+    const quint32 identBytes = U32At(record);
+    char *at = out.Room(EntryOverhead + identBytes);
+    std::memcpy(at, record, EntryOverhead + identBytes);
+    SlotWalker walker(record);
+    for (BlockSlot slot; walker.Next(slot);) {
+      const qsizetype textBytes = 2 * slot.Text.size();
+      char *to = out.Room(SlotOverhead + textBytes);
+      to[0] = static_cast<char>(slot.Code[0]);
+      to[1] = static_cast<char>(slot.Code[1]);
+      std::memcpy(to + 2, reinterpret_cast<const char *>(slot.Text.utf16()) - 4, 4 + textBytes);
+      to[6 + textBytes] = 0;
+      to[7 + textBytes] = 0;
+    }
+  }
+  out.Flush();
+}
