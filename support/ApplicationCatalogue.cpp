@@ -7,7 +7,7 @@
 #include "TranslationMessages_p.h"
 #include "TranslationRecords_p.h"
 #include "TranslationStore_p.h"
-#include "platform/RegularFile.h"
+#include "TranslationFileStream_p.h"
 #include "rtl/ErrorBox.h"
 
 #include <QFileInfo>
@@ -48,52 +48,6 @@ bool gClassCreated = false;
 // The entries by ident (letter case aside); of a repeated ident the first stays.
 std::unique_ptr<TTranslationStore> gClassStore;
 
-// The catalogue file, opened for reading (others may read it, not write it)
-// only when it is a regular file: a FIFO or a device beside the program must
-// not hold up the start.
-class CatalogueStream : public rtl::TStream {
-public:
-  explicit CatalogueStream(const QString &aFileName) : FFileName(aFileName) {
-    QString reason;
-    FHandle = platform::OpenRegularFileForReading(aFileName, reason);
-    if (FHandle == platform::InvalidFileHandle)
-      throw rtl::EFOpenError(rtl::Format(QStringLiteral("Cannot open file \"%s\". %s"), {aFileName, reason}));
-  }
-  ~CatalogueStream() override { platform::CloseFile(FHandle); }
-
-  qint64 Read(void *aBuffer, qint64 aCount) override {
-    QString reason;
-    const qint64 read = platform::ReadFile(FHandle, aBuffer, aCount, reason);
-    if (read < 0)
-      throw rtl::EReadError(rtl::Format(QStringLiteral("Cannot read from file \"%s\". %s"), {FFileName, reason}));
-    return read;
-  }
-  qint64 Write(const void *, qint64) override {
-    throw rtl::EWriteError(rtl::Format(QStringLiteral("Cannot write to file \"%s\"."), {FFileName}));
-  }
-  qint64 Seek(qint64 aOffset, rtl::TSeekOrigin aOrigin) override {
-    QString reason;
-    const qint64 position = platform::SeekFile(FHandle, aOffset, static_cast<int>(aOrigin), reason);
-    if (position < 0)
-      throw rtl::EStreamError(rtl::Format(QStringLiteral("Cannot seek in file \"%s\". %s"), {FFileName, reason}));
-    return position;
-  }
-  qint64 Size() const override {
-    QString reason;
-    const qint64 size = platform::FileSize(FHandle, reason);
-    if (size < 0)
-      throw rtl::EStreamError(rtl::Format(QStringLiteral("Cannot read the size of file \"%s\". %s"), {FFileName, reason}));
-    return size;
-  }
-  void SetSize(qint64) override {
-    throw rtl::EWriteError(rtl::Format(QStringLiteral("Cannot set the size of file \"%s\"."), {FFileName}));
-  }
-
-private:
-  QString FFileName;
-  platform::FileHandle FHandle = platform::InvalidFileHandle;
-};
-
 // Makes the (empty) catalogue and reads ClassFileName into it when the file
 // exists, showing aMessages for what goes wrong. The boxes come in the order
 // of the file, once every entry is in the catalogue (and the file closed).
@@ -105,9 +59,11 @@ void LoadClassEntries(const ClassLoadMessages &aMessages) {
   // starting: the catalogue stays empty and an error box says why.
   TTranslationLoadResult read;
   try {
-    std::unique_ptr<CatalogueStream> file;
+    // Only a regular file is opened, never waiting: a FIFO or a device
+    // beside the program must not hold up the start.
+    std::unique_ptr<TTranslationFileStream> file;
     try {
-      file = std::make_unique<CatalogueStream>(gClassFileName);
+      file = TTranslationFileStream::OpenForReading(gClassFileName);
     } catch (const rtl::Exception &e) {
       rtl::ShowErrorBox(Message(aMessages.OpenFailed, {gClassFileName, e.className(), e.message()}));
       return;

@@ -3,6 +3,7 @@
 #include "TranslationCatalogue.h"
 
 #include "TranslationMessages_p.h"
+#include "TranslationFileStream_p.h"
 #include "TranslationRecords_p.h"
 #include "TranslationStore_p.h"
 #include "rtl/ErrorBox.h"
@@ -155,13 +156,15 @@ qint32 TTranslationFile::GetTranslationsCount(const QString &aIdent) const {
 
 void TTranslationFile::LoadFromFile(const QString &aFileName) {
   FFile.reset();
+  FReplacedFile.reset();
+  FFileName.clear();
   FStore->Clear();
   if (aFileName.isEmpty())
     return;
   try {
     // A missing file is created at once, failing should it appear meanwhile.
-    const rtl::TFileMode mode = QFileInfo::exists(aFileName) ? rtl::fmOpenReadWrite : rtl::fmCreateNew;
-    FFile = std::make_unique<rtl::TFileStream>(aFileName, mode | rtl::fmShareExclusive);
+    FFile = TTranslationFileStream::OpenExclusive(aFileName, !QFileInfo::exists(aFileName));
+    FFileName = aFileName;
   } catch (const rtl::Exception &e) {
     throw rtl::Exception(Message(trnmsg::LoadOpenFailed, {aFileName, e.className(), e.message()}));
   }
@@ -170,6 +173,7 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
     read = FStore->LoadFromStream(*FFile);
   } catch (const rtl::Exception &e) {
     FFile.reset();
+    FFileName.clear();
     throw rtl::Exception(Message(trnmsg::LoadReadFailed, {aFileName, e.className(), e.message()}));
   }
   // The first entry of a repeated ident stays; later ones go without a
@@ -210,12 +214,14 @@ void TTranslationFile::Save() {
     return;
   if (!FFile)
     throw rtl::Exception(Message(trnmsg::SaveWithoutFile));
-  FFile = ReplaceFile(*FStore, FFile->FileName(), true, true);
+  std::unique_ptr<rtl::TStream> saved = ReplaceFile(*FStore, FFileName, true, true);
+  FReplacedFile = std::move(FFile);
+  FFile = std::move(saved);
   FChanged = false;
 }
 
 void TTranslationFile::SaveToFile(const QString &aFileName) {
-  if (FFile && aFileName == FFile->FileName()) {
+  if (FFile && aFileName == FFileName) {
     Save();
     return;
   }

@@ -138,5 +138,12 @@ private:
   // The entries: sorted by ident, letter case aside; a repeated ident is ignored.
   std::unique_ptr<TTranslationStore> FStore;
   bool FChanged = false;
-  std::unique_ptr<rtl::TFileStream> FFile;
+  // The attached file, held without sharing, and its name.
+  std::unique_ptr<rtl::TStream> FFile;
+  QString FFileName;
+  // The file that the last Save replaced, still open and locked: another
+  // process that opened it by name just before the rename must not be able
+  // to take its lock once it is released, and so open a file that is no
+  // longer the catalogue's. Released at the next Save.
+  std::unique_ptr<rtl::TStream> FReplacedFile;
 };

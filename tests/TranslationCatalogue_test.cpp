@@ -16,6 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString &aPath, const QByteArray &aBytes) {
@@ -174,6 +182,136 @@ TEST_F(Catalogue, UnreadableFileLeavesTheCatalogueEmptyAndSaysWhy) {
   TTranslationFile::ClassCreate(program);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(qt_error_string(EISDIR))) << boxes[0].toStdString();
+}
+
+// Every kind of box in the order of the file, each shown while the entries
+// read before it are already in the catalogue (a box may be translated by
+// an entry just above it).
+TEST_F(Catalogue, BoxesComeInFileOrderWithTheEntriesBeforeThemLoaded) {
+  writeFile(catalogue, trn::Entry("zeta", {{"EN", "z"}, {"en", "again"}}) + trn::Entry("Alpha", {{"EN", "a"}}) +
+                           trn::Entry("ZETA", {{"EN", "second"}}) + trn::Entry("beta", {{"DE", "b"}, {"de", "c"}}));
+  QStringList found;
+  rtl::SetErrorBoxHook([&](const QString &aText) {
+    boxes << aText;
+    QString result;
+    found << (TTranslationFile::ClassGetString(QStringLiteral("alpha"), TLangString("EN"), result) ? result : QString());
+  });
+  TTranslationFile::ClassCreate(program);
+  EXPECT_EQ(boxes, QStringList({"TTranslationEntry.Read-FileFormatDoubledTranslationSkipped-zeta(Ident)-EN(Language)",
+                                QStringLiteral("TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%1(FileName)-ZETA(Ident)").arg(catalogue),
+                                "TTranslationEntry.Read-FileFormatDoubledTranslationSkipped-beta(Ident)-DE(Language)"}));
+  EXPECT_EQ(found.mid(1), QStringList({"a", "a"}));
+}
+
+// One ident a hundred times: ten boxes, then one that counts the rest.
+TEST_F(Catalogue, ManyRepetitionsShowTenBoxesAndOneThatCountsTheRest) {
+  QByteArray bytes = trn::Entry("Start", {{"EN", "first"}});
+  for (int i = 0; i < 100; ++i)
+    bytes += trn::Entry("Start", {{"EN", QString::number(i)}});
+  writeFile(catalogue, bytes + trn::Entry("Stop", {{"EN", "stop"}}));
+  TTranslationFile::ClassCreate(program);
+  ASSERT_EQ(boxes.size(), 11);
+  EXPECT_EQ(boxes.count(QStringLiteral("TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%1(FileName)-Start(Ident)")
+                            .arg(catalogue)),
+            10);
+  EXPECT_EQ(boxes.last(),
+            QStringLiteral("TTranslationFile.ClassCreate-FileFormatFurtherDoublesSkipped-%1(FileName)-90(Count)").arg(catalogue));
+  QString result;
+  EXPECT_TRUE(TTranslationFile::ClassGetString(QStringLiteral("Start"), TLangString("EN"), result));
+  EXPECT_EQ(result, "first");
+  EXPECT_TRUE(TTranslationFile::ClassGetString(QStringLiteral("Stop"), TLangString("EN"), result));
+}
+
+// A catalogue path that is no regular file is read as one that cannot be
+// read: one box saying what it is, an empty catalogue, and no waiting (a
+// FIFO without a writer would block an ordinary open for ever).
+TEST_F(Catalogue, PathThatIsNoRegularFileGivesOneBoxWithoutWaiting) {
+  struct Case {
+    const char *name;
+    std::function<bool(const QByteArray &)> make;
+    QString says;
+  };
+  const Case cases[] = {
+      {"fifo", [](const QByteArray &aPath) { return mkfifo(aPath.constData(), 0600) == 0; }, "It is a FIFO"},
+      {"socket",
+       [](const QByteArray &aPath) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, aPath.constData(), sizeof address.sun_path - 1);
+         const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+         close(fd);
+         return bound;
+       },
+       "It is a socket"},
+      {"device", [](const QByteArray &aPath) { return symlink("/dev/null", aPath.constData()) == 0; },
+       "It is a character device"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    QFile::remove(catalogue);
+    ASSERT_TRUE(c.make(QFile::encodeName(catalogue)));
+    TTranslationFile::ClassCreate(program);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(
+        QStringLiteral("TTranslationFile.ClassCreate-ExceptionOnFileOpen-%1(FileName)-EFOpenError(Exception)").arg(catalogue)));
+    EXPECT_TRUE(boxes[0].contains(c.says)) << boxes[0].toStdString();
+    QString result;
+    EXPECT_FALSE(TTranslationFile::ClassGetString(QStringLiteral("Ok"), TLangString("EN"), result));
+    TTranslationFile::ClassDestroy();
+  }
+}
+
+// Peak resident memory of the process so far, in bytes.
+qint64 PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A sparse file of 2 GB, and one of 100 GB: damaged at its first record,
+// they cost one box and no memory for what they do not hold.
+TEST_F(Catalogue, HugeSparseFileCostsOneBoxAndLittleMemory) {
+  for (const qint64 size : {qint64(2) << 30, qint64(100) << 30}) {
+    boxes.clear();
+    {
+      QFile f(catalogue);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      if (!f.resize(size))
+        GTEST_SKIP() << "the file system takes no sparse file of " << size << " bytes";
+    }
+    const qint64 before = PeakMemory();
+    TTranslationFile::ClassCreate(program);
+    EXPECT_LT(PeakMemory() - before, qint64(64) << 20);
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("TTranslationFile.ClassCreate-FileFormatDamagedRestSkipped-%1(FileName)-0(Offset)")
+                                      .arg(catalogue)}));
+    TTranslationFile::ClassDestroy();
+  }
+}
+
+// Look-ups of idents in printable ASCII go by a hash of the ident with its
+// letter case folded: that must find exactly what the collation finds.
+TEST_F(Catalogue, HashedLookupsFindWhatTheCollationFinds) {
+  const QStringList stored = {"Save-Failed", "a b", "x.y", "Stra\u00DFe", "\u00C4rger", "tab\there"};
+  QByteArray bytes;
+  for (const QString &ident : stored)
+    bytes += trn::Entry(ident, {{"EN", ident}});
+  writeFile(catalogue, bytes);
+  TTranslationFile::ClassCreate(program);
+  const QStringList asked = {"save-failed", "SAVE-FAILED", "Save_Failed", "Save-Failed ", "A B", "ab", "X.Y", "xy",
+                             "STRASSE", "strasse", "Strase", "\u00E4rger", "Arger", "TAB\tHERE", "tabhere"};
+  for (const QString &ident : asked) {
+    QString expected = ident;
+    for (const QString &key : stored) {
+      if (rtl::TStringList::CompareKeys(key, ident) == 0)
+        expected = key;
+    }
+    QString result;
+    EXPECT_EQ(TTranslationFile::ClassGetString(ident, TLangString("EN"), result), expected != ident || stored.contains(ident))
+        << ident.toStdString();
+    EXPECT_EQ(result, expected) << ident.toStdString();
+  }
 }
 
 // The standard start-up runs step a for the test program itself, which has

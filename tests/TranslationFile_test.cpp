@@ -6,6 +6,7 @@
 
 #include "rtl/ErrorBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -354,7 +355,11 @@ private:
 
 TEST_F(TranslationFile, FailedWritesRaiseAndKeepChanged) {
   TTranslationFile file(path);
-  for (int i = 0; i < 50; ++i)
+  file.AddOrSet(QStringLiteral("ident 00"), TLangString("EN"), QStringLiteral("some text"));
+  file.Save();
+  const QByteArray saved = readFile(path);
+  writeFile(dir.file(QStringLiteral("copy.trn")), "earlier copy");
+  for (int i = 1; i < 50; ++i)
     file.AddOrSet(QStringLiteral("ident %1").arg(i, 2, 10, QChar(u'0')), TLangString("EN"), QStringLiteral("some text"));
   {
     FileSizeLimit limit(200);
@@ -362,6 +367,10 @@ TEST_F(TranslationFile, FailedWritesRaiseAndKeepChanged) {
     EXPECT_TRUE(file.Changed());
     EXPECT_THROW(file.SaveToFile(dir.file(QStringLiteral("copy.trn"))), rtl::EWriteError);
   }
+  // The files keep their earlier content, and nothing else is left beside them.
+  EXPECT_EQ(readFile(path), saved);
+  EXPECT_EQ(readFile(dir.file(QStringLiteral("copy.trn"))), "earlier copy");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
   file.Save();
   EXPECT_FALSE(file.Changed());
   EXPECT_EQ(readFile(path).size(), 50 * (8 + 16 + 26) - 1);

@@ -26,9 +26,33 @@ QString KindOf(mode_t aMode) {
   return QStringLiteral("not a file");
 }
 
+// True when aPath names the file open as aHandle.
+bool NamesOpenFile(const QByteArray &aPath, int aHandle) {
+  struct stat named {}, opened {};
+  return ::stat(aPath.constData(), &named) == 0 && ::fstat(aHandle, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
+
+// Opens aPath again while it names another file than the one opened.
+constexpr int ReplacedRetries = 100;
+
 } // namespace
 
-FileHandle OpenRegularFileForReading(const QString &aPath, QString &aError) {
+FileHandle OpenFileByName(const QString &aPath, FileAccess aAccess, FileCreation aCreation, FileShare aShare,
+                          QString &aError) {
+  const QByteArray path = QFile::encodeName(aPath);
+  for (int attempt = 0;; ++attempt) {
+    const FileHandle handle = OpenFile(aPath, aAccess, aCreation, aShare, aError);
+    if (handle == InvalidFileHandle || aCreation == FileCreation::CreateNew || attempt == ReplacedRetries ||
+        NamesOpenFile(path, handle))
+      return handle;
+    CloseFile(handle);
+  }
+}
+
+namespace {
+
+FileHandle OpenRegular(const QString &aPath, QString &aError, int aAttempt) {
   const QByteArray path = QFile::encodeName(aPath);
   // A socket cannot be opened at all; say what it is rather than why open failed.
   struct stat named {};
@@ -67,7 +91,17 @@ FileHandle OpenRegularFileForReading(const QString &aPath, QString &aError) {
       return fail(QStringLiteral("The file is in use: another open of it does not share it."));
     return fail(qt_error_string(errno));
   }
+  // Replaced by a rename while the lock was taken (a save of the holder):
+  // read the file that has the name now.
+  if (!NamesOpenFile(path, fd) && aAttempt < ReplacedRetries) {
+    ::close(fd);
+    return OpenRegular(aPath, aError, aAttempt + 1);
+  }
   return fd;
 }
+
+} // namespace
+
+FileHandle OpenRegularFileForReading(const QString &aPath, QString &aError) { return OpenRegular(aPath, aError, 0); }
 
 } // namespace platform
