@@ -66,6 +66,15 @@ std::vector<std::pair<QString, QString>> TranslationsOf(const TTranslationEntry 
   return translations;
 }
 
+std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString &aLanguage) {
+  const QString key = aLanguage.toString();
+  for (const auto &[language, text] : TranslationsOf(aEntry)) {
+    if (language.compare(key, Qt::CaseInsensitive) == 0)
+      return text;
+  }
+  return std::nullopt;
+}
+
 QByteArray ReadCatalogueBytes(const QString &aFileName) {
   if (!QFileInfo::exists(aFileName))
     throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ RTL_DECLARE_EXCEPTION(EUsageError, rtl::Exception);
 // The translations of an entry as (language key, text) pairs, in the
 // entry's order.
 std::vector<std::pair<QString, QString>> TranslationsOf(const TTranslationEntry &aEntry);
+
+// The text that aEntry files under aLanguage (letter case aside), or nothing.
+std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString &aLanguage);
 
 // The bytes of aFileName, read while holding a shared lock. Raises
 // EToolFailure for a missing file ("no such file"), a file that another

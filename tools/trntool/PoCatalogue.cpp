@@ -13,17 +13,6 @@ namespace trntool {
 
 namespace {
 
-// The text filed under aLanguage in aEntry, or nothing.
-std::optional<QString> TextOf(const std::vector<std::pair<QString, QString>> &aTranslations,
-                              const TLangString &aLanguage) {
-  const QString key = aLanguage.toString();
-  for (const auto &[language, text] : aTranslations) {
-    if (language.compare(key, Qt::CaseInsensitive) == 0)
-      return text;
-  }
-  return std::nullopt;
-}
-
 // Why aText cannot go into a PO file; empty when it can.
 QString UnfitForPo(const QString &aText) {
   if (aText.contains(QChar(0)))
@@ -78,11 +67,10 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
   for (qsizetype i = 0; i < idents.Count(); ++i) {
     const auto *entry = static_cast<const TTranslationEntry *>(idents.Objects(i));
     const QString &ident = entry->Ident();
-    const auto translations = TranslationsOf(*entry);
-    const QString msgstr = TextOf(translations, aOptions.Language).value_or(QString());
+    const QString msgstr = TextOf(*entry, aOptions.Language).value_or(QString());
     QString source;
     if (aOptions.Source)
-      source = TextOf(translations, *aOptions.Source).value_or(QString());
+      source = TextOf(*entry, *aOptions.Source).value_or(QString());
 
     QString why;
     if (ident.isEmpty())
@@ -206,7 +194,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       skip(QStringLiteral("the text holds a NUL character"));
       continue;
     }
-    if (TextOf(TranslationsOf(*entry), aLanguage) == text)
+    if (TextOf(*entry, aLanguage) == text)
       ++result.Unchanged;
     else
       changes.push_back({entry, text});

@@ -141,14 +141,6 @@ TTranslationEntry &ExistingEntry(const TTranslationFile &aCatalogue, const QStri
   return *entry;
 }
 
-std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString &aLanguage) {
-  for (const auto &[language, text] : TranslationsOf(aEntry)) {
-    if (language.compare(aLanguage.toString(), Qt::CaseInsensitive) == 0)
-      return text;
-  }
-  return std::nullopt;
-}
-
 // What every command gets.
 struct Context {
   const Arguments &Args;
