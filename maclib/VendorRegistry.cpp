@@ -6,6 +6,7 @@
 #include "rtl/Exception.h"
 #include "rtl/SafeFileWriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,13 +82,8 @@ std::uint64_t addressValue(const MacAddress &aAddress) {
 // A short, stable name for the index of one choice of folders, so that
 // switching between folders does not rebuild the index each time.
 QString indexFileName(const QStringList &aFolders) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const QByteArray &bytes : {aFolders.join(QChar(0)).toUtf8()})
-    for (char c : bytes) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 0x100000001b3ull;
-    }
-  return QStringLiteral("vendors-%1.idx").arg(hash, 16, 16, QLatin1Char('0'));
+  const QByteArray digest = QCryptographicHash::hash(aFolders.join(QChar(0)).toUtf8(), QCryptographicHash::Sha256);
+  return QStringLiteral("vendors-%1.idx").arg(QString::fromLatin1(digest.toHex().left(16)));
 }
 
 } // namespace
@@ -139,12 +135,20 @@ void VendorRegistry::Impl::select() {
       if (!chosen.exists)
         chosen.problem = QStringLiteral("%1: missing; no %2 vendors").arg(chosen.path, VendorRegistryName(kind));
     } else {
-      const VendorSourceStamp user = stampOf(kind, options.userFolder + QLatin1Char('/') + name);
-      const VendorSourceStamp system = stampOf(kind, options.systemFolder + QLatin1Char('/') + name);
-      chosen = user.exists && (!system.exists || user.modifiedMs > system.modifiedMs) ? user : system;
+      // The first system folder's file unless a later candidate is newer; a
+      // link to the same file (as /var/lib/ieee-data holds until the first
+      // update) is not newer, so the installed path is the one shown.
+      QStringList candidates = options.systemFolders;
+      candidates << options.userFolder;
+      chosen = stampOf(kind, candidates.first() + QLatin1Char('/') + name);
+      for (const QString &folder : candidates.mid(1)) {
+        const VendorSourceStamp candidate = stampOf(kind, folder + QLatin1Char('/') + name);
+        if (candidate.exists && (!chosen.exists || candidate.modifiedMs > chosen.modifiedMs))
+          chosen = candidate;
+      }
       if (!chosen.exists)
         chosen.problem = QStringLiteral("%1: missing; no %2 vendors (install the ieee-data package, or place %3 in %4)")
-                       .arg(system.path, VendorRegistryName(kind), name, options.userFolder);
+                             .arg(chosen.path, VendorRegistryName(kind), name, options.userFolder);
     }
     selection.push_back(chosen);
   }
@@ -160,8 +164,8 @@ void VendorRegistry::Impl::open() {
     rebuild(QStringLiteral("no index file is kept; the registry files were read"));
     return;
   }
-  const QStringList folders = {options.registryFolder, options.userFolder, options.systemFolder};
-  indexPath = options.cacheFolder + QLatin1Char('/') + indexFileName(folders);
+  indexPath = options.cacheFolder + QLatin1Char('/') +
+              indexFileName(QStringList{options.registryFolder, options.userFolder} + options.systemFolders);
   const QString why = index.openFile(indexPath, selection);
   if (!why.isEmpty())
     rebuild(why);
@@ -208,8 +212,8 @@ VendorRegistry::VendorRegistry(VendorRegistryOptions aOptions) : d(std::make_uni
   if (d->options.userFolder.isEmpty())
     d->options.userFolder = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) +
                             QStringLiteral("/macformatter/ieee");
-  if (d->options.systemFolder.isEmpty())
-    d->options.systemFolder = QStringLiteral("/usr/share/ieee-data");
+  if (d->options.systemFolders.isEmpty())
+    d->options.systemFolders = QStringList{QStringLiteral("/usr/share/ieee-data"), QStringLiteral("/var/lib/ieee-data")};
   if (d->options.cacheFolder.isEmpty())
     d->options.cacheFolder = xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/macformatter");
   d->select();

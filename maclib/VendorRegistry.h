@@ -59,10 +59,12 @@ struct VendorRegistryOptions {
   QString registryFolder;
   // The user's copies: default $XDG_DATA_HOME/macformatter/ieee (else
   // ~/.local/share/macformatter/ieee). A file here is used when it is newer
-  // than the system's copy of the same registry, or when that is missing.
+  // than the system's copies of the same registry, or when they are missing.
   QString userFolder;
-  // The system's copies: default /usr/share/ieee-data (Debian's ieee-data).
-  QString systemFolder;
+  // The system's copies, the newest of each file wins: default Debian's
+  // ieee-data package, /usr/share/ieee-data as installed and
+  // /var/lib/ieee-data where its update-ieee-data command puts newer files.
+  QStringList systemFolders;
   // Where the index is kept: default $XDG_CACHE_HOME/macformatter (else
   // ~/.cache/macformatter). With useIndexFile false no index file is read
   // or written: the files are parsed into memory on first use.

@@ -204,7 +204,7 @@ TEST(VendorRegistry, SystemFolderMissingSaysWhatToInstall) {
   TempDir cache;
   VendorRegistryOptions options;
   options.userFolder = empty.file("user");
-  options.systemFolder = empty.file("system");
+  options.systemFolders = {empty.file("system")};
   options.cacheFolder = cache.path();
   VendorRegistry registry(options);
   const QStringList problems = registry.problems();
@@ -286,7 +286,7 @@ TEST(VendorRegistry, UserCopyWinsOnlyWhenNewer) {
                                       "MA-L,00D0EF,Fernwald Instruments (renamed),x\n");
   VendorRegistryOptions options;
   options.userFolder = root.file("user");
-  options.systemFolder = root.file("system");
+  options.systemFolders = {root.file("system")};
   options.cacheFolder = cache.path();
   const QDateTime systemTime = QFileInfo(root.file("system/oui.csv")).lastModified();
 
@@ -304,6 +304,32 @@ TEST(VendorRegistry, UserCopyWinsOnlyWhenNewer) {
     EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments");
     EXPECT_EQ(registry.sources()[0].path, root.file("system/oui.csv"));
   }
+}
+
+TEST(VendorRegistry, UpdatedSystemCopyWinsWhenNewerNotWhenLinked) {
+  // Debian installs the files in one folder and keeps links to them in the
+  // folder where its update command puts newer ones.
+  TempDir root;
+  TempDir cache;
+  copyFixtures(root.file("installed"));
+  QDir().mkpath(root.file("updated"));
+  ASSERT_TRUE(QFile::link(root.file("installed/oui.csv"), root.file("updated/oui.csv")));
+  VendorRegistryOptions options;
+  options.userFolder = root.file("user");
+  options.systemFolders = {root.file("installed"), root.file("updated")};
+  options.cacheFolder = cache.path();
+  {
+    VendorRegistry registry(options);
+    EXPECT_EQ(registry.sources()[0].path, root.file("installed/oui.csv"));
+  }
+  QFile::remove(root.file("updated/oui.csv"));
+  writeAll(root.file("updated/oui.csv"), "Registry,Assignment,Organization Name,Organization Address\n"
+                                         "MA-L,00D0EF,Fernwald Instruments (updated),x\n");
+  setModified(root.file("updated/oui.csv"), QFileInfo(root.file("installed/oui.csv")).lastModified().addDays(1));
+  VendorRegistry registry(options);
+  EXPECT_EQ(registry.sources()[0].path, root.file("updated/oui.csv"));
+  EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments (updated)");
+  EXPECT_EQ(registry.problems(), QStringList());
 }
 
 // --- The index ----------------------------------------------------------

@@ -1,4 +1,5 @@
-// The main window's keyboard shortcuts and what it tells screen readers.
+// The main window's keyboard shortcuts, and what the main window and the help
+// dialog tell screen readers.
 #include "Clipboard.h"
 #include "uHelpCopyright.h"
 #include "uMain.h"
@@ -91,6 +92,28 @@ TEST_F(MainWindowAccessTest, EveryControlHasAnAccessibleNameAndDescription) {
   // Each description names the key that does the same.
   EXPECT_TRUE(window.ui.edtMACcc->accessibleDescription().contains("Ctrl+4"));
   EXPECT_TRUE(window.ui.btnHelp->accessibleDescription().contains("F1"));
+}
+
+TEST(HelpDialogAccess, ControlsHaveAccessibleNamesAndDescriptions) {
+  TfrmHelpCopyright dialog(nullptr);
+  // The notice keeps its own text as its name; the two texts are named after
+  // their group boxes; the buttons by their captions.
+  const std::pair<QWidget *, QString> controls[] = {
+      {dialog.ui.StaticText1, dialog.ui.StaticText1->text()},
+      {dialog.ui.Memo1, "Icons copyright"},
+      {dialog.ui.Memo2, "License terms"},
+      {dialog.ui.btnHelp, "open online help"},
+      {dialog.ui.btnClose, "Close"},
+  };
+  for (const auto &[control, name] : controls) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), name);
+  }
+  for (QWidget *control : {static_cast<QWidget *>(dialog.ui.Memo1), static_cast<QWidget *>(dialog.ui.Memo2),
+                           static_cast<QWidget *>(dialog.ui.btnHelp), static_cast<QWidget *>(dialog.ui.btnClose)})
+    EXPECT_FALSE(control->accessibleDescription().isEmpty()) << control->objectName().toStdString();
 }
 
 } // namespace
