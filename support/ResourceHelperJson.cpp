@@ -4,8 +4,14 @@
 
 #include "rtl/DateTimeFormat.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,29 +50,95 @@ QString floatToText(double value) {
   return text;
 }
 
+// EscapeText writes each character's replacement with one fixed-size store
+// from a table and advances by its real length, as HTMLEncode does: the
+// escape of each ASCII character, XORed with the character in its first
+// unit (so "first unit XOR character" gives the backslash for an escape and
+// the character itself for every other one, whose units are all 0); entry
+// 128 stands for every non-ASCII character.
+struct EscapeTables {
+  std::array<std::array<char16_t, 6>, 129> units{};
+  std::array<quint8, 129> lengths{};
+};
+
+constexpr EscapeTables escapes = [] {
+  EscapeTables t{};
+  t.lengths.fill(1);
+  const auto escape = [&t](unsigned c, const char *text) {
+    quint8 n = 0;
+    for (; text[n]; ++n)
+      t.units[c][n] = static_cast<char16_t>(text[n]);
+    t.units[c][0] = static_cast<char16_t>(t.units[c][0] ^ c);
+    t.lengths[c] = n;
+  };
+  // JSON allows no control character inside a string: those without a
+  // short escape are written as \u00xx.
+  constexpr char hex[] = "0123456789abcdef";
+  for (unsigned c = 0; c < 0x20; ++c) {
+    const char text[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15], 0};
+    escape(c, text);
+  }
+  escape('\b', "\\b");
+  escape('\t', "\\t");
+  escape('\n', "\\n");
+  escape('\f', "\\f");
+  escape('\r', "\\r");
+  escape('"', "\\\"");
+  escape('\\', "\\\\");
+  return t;
+}();
+
+// The room past the end that the last store may reach: an entry less one unit.
+constexpr qsizetype escapeStoreSlack = 6;
+static_assert(escapeStoreSlack >=
+              static_cast<qsizetype>(std::tuple_size_v<decltype(EscapeTables::units)::value_type>) - 1);
+
 } // namespace
 
 QString TResourceHelper::JSON::EscapeText(const QString &text) {
-  QString result;
-  result.reserve(text.size() + 16);
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-    case u'\b': result.append(u"\\b"); break;
-    case u'\t': result.append(u"\\t"); break;
-    case u'\n': result.append(u"\\n"); break;
-    case u'\f': result.append(u"\\f"); break;
-    case u'\r': result.append(u"\\r"); break;
-    case u'"': result.append(u"\\\""); break;
-    case u'\\': result.append(u"\\\\"); break;
-    default:
-      // JSON allows no other control character inside a string either.
-      if (c.unicode() < 0x20)
-        result.append(QString::asprintf("\\u%04x", c.unicode()));
-      else
-        result.append(c);
-      break;
-    }
+  const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
+  const qsizetype length = text.size();
+  // Comparisons rather than a table, so that the compiler can vectorise:
+  // one more unit for the seven escapes, five more for other controls.
+  qsizetype growth = 0;
+  for (qsizetype i = 0; i < length; ++i) {
+    const char16_t c = in[i];
+    growth += (c < 0x20) * 5 - (c == u'\b' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r') * 4 +
+              (c == u'"' || c == u'\\');
   }
+  if (growth == 0)
+    return text; // shares the text: nothing to allocate
+
+  // One allocation, of the exact size plus the room of the last store.
+  QString result(length + growth + escapeStoreSlack, Qt::Uninitialized);
+  char16_t *out = reinterpret_cast<char16_t *>(result.data());
+  qsizetype i = 0;
+  while (i < length) {
+#ifdef __SSE2__
+    // Eight units at a time are copied up to the first character to escape,
+    // as HTMLEncode does.
+    if (length - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+      // A unit below U+0020 is one that saturates to 0 when 0x1F is taken off.
+      const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
+      const __m128i special = _mm_or_si128(
+          control, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+      const int mask = _mm_movemask_epi8(special);
+      const int plain = mask == 0 ? 8 : __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+      out += plain;
+      i += plain;
+      if (mask == 0)
+        continue;
+    }
+#endif
+    const char16_t c = in[i++];
+    const unsigned index = c < 128 ? c : 128;
+    std::memcpy(out, escapes.units[index].data(), sizeof escapes.units[index]);
+    out[0] = static_cast<char16_t>(escapes.units[index][0] ^ c);
+    out += escapes.lengths[index];
+  }
+  result.truncate(length + growth);
   return result;
 }
 

@@ -170,6 +170,39 @@ TEST(JSON, EscapeAndQuoteText) {
   EXPECT_EQ(TResourceHelper::JSON::QuoteText(""), "\"\"");
 }
 
+// Characters to escape in front of, inside and behind the eight-unit blocks
+// that are copied whole, against a plain one-by-one escape.
+TEST(JSON, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
+  const auto escapeOne = [](char16_t c) -> QString {
+    switch (c) {
+    case u'\b': return QStringLiteral("\\b");
+    case u'\t': return QStringLiteral("\\t");
+    case u'\n': return QStringLiteral("\\n");
+    case u'\f': return QStringLiteral("\\f");
+    case u'\r': return QStringLiteral("\\r");
+    case u'"': return QStringLiteral("\\\"");
+    case u'\\': return QStringLiteral("\\\\");
+    default:
+      return c < 0x20 ? QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QChar(u'0')) : QString(QChar(c));
+    }
+  };
+  std::mt19937 random(16);
+  for (int round = 0; round < 2000; ++round) {
+    QString text;
+    QString expected;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      // Every ASCII character, the units around them, and non-ASCII ones
+      // whose low byte looks like a control character or a quotation mark.
+      const char16_t pieces[] = {static_cast<char16_t>(random() % 0x80), u'a', 0x0122, 0x225C, 0xFF1F, 0xD83D};
+      const char16_t c = pieces[random() % std::size(pieces)];
+      text.append(QChar(c));
+      expected.append(escapeOne(c));
+    }
+    ASSERT_EQ(TResourceHelper::JSON::EscapeText(text), expected) << round;
+  }
+}
+
 // Random values of every kind, texts with every character below U+0080 and
 // beyond, but none that embeds raw JSON: the output must always parse.
 TVariant randomValue(std::mt19937 &random) {
