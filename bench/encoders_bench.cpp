@@ -1,14 +1,23 @@
 // Text encoders against their peers on the same data, in the same run:
 // EncodeBase64 / DecodeBase64 against Qt (QByteArray::toBase64, fromBase64)
 // and OpenSSL (EVP_EncodeBlock, EVP_DecodeBlock); URLEncode and HTMLEncode
-// against QUrl::toPercentEncoding and QString::toHtmlEscaped. Each case runs
-// on one warm 1 MiB buffer and on a pool of cold ones (128 MiB in all, used
-// in turn, so each call meets data that is no longer in the caches). Speeds
-// are of the 1 MiB payload (raw bytes for Base64, UTF-16 text for the
-// others); the ratios of ours to each peer are printed at the end.
+// against QUrl::toPercentEncoding and QString::toHtmlEscaped; JSON
+// EscapeText against Qt's JSON writer (a one-string array, compact). Each
+// 1 MiB case runs on one warm buffer and on a pool of cold ones (128 MiB in
+// all, used in turn, so each call meets data that is no longer in the
+// caches); Base64 also runs on 256 MiB in one call, allocation of the result
+// included. Speeds are of the payload (raw bytes for Base64, UTF-16 text for
+// the others). Every case is repeated, the contenders in random order, and
+// the medians are compared: the ratios of ours to each peer are printed at
+// the end with the spread of the repetitions.
 #include "ResourceHelper.h"
 
 #include <QUrl>
+
+#include "MedianReporter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -17,6 +26,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +35,7 @@ namespace {
 
 constexpr int payloadBytes = 1 << 20;
 constexpr int coldBuffers = 128;
+constexpr qint64 largeBytes = qint64(256) << 20;
 
 // One data set in the forms each contender takes: raw bytes, our Base64
 // text (wide, with CR LF), Qt's (8-bit, the same text), OpenSSL's (8-bit,
@@ -36,29 +47,37 @@ struct Base64Data {
   QByteArray openssl;
 };
 
-Base64Data makeBase64Data(unsigned seed) {
+Base64Data makeBase64Data(qint64 size, unsigned seed) {
   std::mt19937 random(seed);
   Base64Data d;
-  d.raw = QByteArray(payloadBytes, Qt::Uninitialized);
+  d.raw = QByteArray(size, Qt::Uninitialized);
   for (char &b : d.raw)
     b = static_cast<char>(random());
-  d.ours = TResourceHelper::EncodeBase64(d.raw.constData(), payloadBytes);
+  d.ours = TResourceHelper::EncodeBase64(d.raw.constData(), static_cast<quint32>(size));
   d.qt = d.ours.toLatin1();
   d.openssl = d.raw.toBase64();
   return d;
 }
 
-// The warm set, or the cold pool; built once, when first needed.
-const std::vector<Base64Data> &base64Sets(bool cold) {
-  static std::vector<Base64Data> warm;
-  static std::vector<Base64Data> pool;
-  std::vector<Base64Data> &sets = cold ? pool : warm;
-  if (sets.empty()) {
-    const int count = cold ? coldBuffers : 1;
+enum class Temperature { warm, cold, large };
+
+const char *temperatureName(Temperature t) {
+  return t == Temperature::warm ? "warm" : t == Temperature::cold ? "cold" : "large";
+}
+
+qint64 payloadOf(Temperature t) { return t == Temperature::large ? largeBytes : payloadBytes; }
+
+// The warm set, the cold pool or the one large set; built once, when first
+// needed.
+const std::vector<Base64Data> &base64Sets(Temperature t) {
+  static std::map<Temperature, std::vector<Base64Data>> sets;
+  std::vector<Base64Data> &chosen = sets[t];
+  if (chosen.empty()) {
+    const int count = t == Temperature::cold ? coldBuffers : 1;
     for (int i = 0; i < count; ++i)
-      sets.push_back(makeBase64Data(static_cast<unsigned>(i + 1)));
+      chosen.push_back(makeBase64Data(payloadOf(t), static_cast<unsigned>(i + 1)));
   }
-  return sets;
+  return chosen;
 }
 
 // Text of 512 Ki UTF-16 units (1 MiB): ASCII prose with the characters the
@@ -86,6 +105,34 @@ QString makeText(bool mixed, unsigned seed) {
   return text;
 }
 
+// JSON texts of 1 MiB: control characters only; plain prose with nothing
+// to escape; and mixed text with a control character, quotation mark or
+// backslash among every twenty characters or so.
+enum class JsonMix { controls, plain, mixed };
+
+const char *jsonMixName(JsonMix m) {
+  return m == JsonMix::controls ? "controls" : m == JsonMix::plain ? "plain" : "mixed";
+}
+
+QString makeJsonText(JsonMix mix, unsigned seed) {
+  std::mt19937 random(seed);
+  if (mix == JsonMix::controls) {
+    QString text(payloadBytes / 2, Qt::Uninitialized);
+    for (QChar &c : text)
+      c = QChar(static_cast<char16_t>(random() % 0x20));
+    return text;
+  }
+  QString text = makeText(mix == JsonMix::mixed, seed);
+  for (QChar &c : text) {
+    const bool special = c == u'"' || c == u'\\';
+    if (mix == JsonMix::plain && special)
+      c = u'x';
+    else if (mix == JsonMix::mixed && !c.isSurrogate() && random() % 20 == 0)
+      c = QChar(static_cast<char16_t>(u"\t\n\r\x01\x1f\"\\"[random() % 7]));
+  }
+  return text;
+}
+
 const std::vector<QString> &textSets(bool mixed, bool cold) {
   static std::map<std::pair<bool, bool>, std::vector<QString>> sets;
   std::vector<QString> &texts = sets[{mixed, cold}];
@@ -98,40 +145,51 @@ const std::vector<QString> &textSets(bool mixed, bool cold) {
 }
 
 // Runs op on each set in turn and counts the payload.
-template <typename Set, typename Op> void runOver(benchmark::State &state, const std::vector<Set> &sets, Op op) {
+template <typename Set, typename Op>
+void runOver(benchmark::State &state, const std::vector<Set> &sets, qint64 payload, Op op) {
   std::size_t next = 0;
   for (auto _ : state) {
     op(sets[next]);
     if (++next == sets.size())
       next = 0;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * payloadBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * payload);
 }
 
-void registerBase64(bool cold) {
-  const std::string temperature = cold ? "cold" : "warm";
+// The bytes of the given size, left uninitialised, as a caller of OpenSSL
+// allocates its output.
+std::unique_ptr<unsigned char[]> outputBuffer(qint64 size) {
+  return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<std::size_t>(size)]);
+}
+
+void registerBase64(Temperature t) {
+  const std::string temperature = temperatureName(t);
   const auto add = [&](const std::string &name, auto op) {
-    benchmark::RegisterBenchmark(name.c_str(), [cold, op](benchmark::State &state) {
-      runOver(state, base64Sets(cold), op);
-    })->Unit(benchmark::kMicrosecond);
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), [t, op](benchmark::State &state) {
+      runOver(state, base64Sets(t), payloadOf(t), op);
+    });
+    b->Unit(t == Temperature::large ? benchmark::kMillisecond : benchmark::kMicrosecond);
+    // One call on 256 MiB is timed on its own, a few times per repetition.
+    if (t == Temperature::large)
+      b->Iterations(2);
   };
   add("EncodeBase64/" + temperature + "/ours", [](const Base64Data &d) {
-    benchmark::DoNotOptimize(TResourceHelper::EncodeBase64(d.raw.constData(), payloadBytes));
+    benchmark::DoNotOptimize(TResourceHelper::EncodeBase64(d.raw.constData(), static_cast<quint32>(d.raw.size())));
   });
   add("EncodeBase64/" + temperature + "/qt", [](const Base64Data &d) { benchmark::DoNotOptimize(d.raw.toBase64()); });
   add("EncodeBase64/" + temperature + "/openssl", [](const Base64Data &d) {
     // Allocated per call as the others do.
-    std::vector<unsigned char> out(d.openssl.size() + 1);
-    benchmark::DoNotOptimize(
-        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char *>(d.raw.constData()), payloadBytes));
+    const auto out = outputBuffer(d.openssl.size() + 1);
+    benchmark::DoNotOptimize(EVP_EncodeBlock(out.get(), reinterpret_cast<const unsigned char *>(d.raw.constData()),
+                                             static_cast<int>(d.raw.size())));
   });
   add("DecodeBase64/" + temperature + "/ours",
       [](const Base64Data &d) { benchmark::DoNotOptimize(TResourceHelper::DecodeBase64(d.ours)); });
   add("DecodeBase64/" + temperature + "/qt",
       [](const Base64Data &d) { benchmark::DoNotOptimize(QByteArray::fromBase64(d.qt)); });
   add("DecodeBase64/" + temperature + "/openssl", [](const Base64Data &d) {
-    std::vector<unsigned char> out(d.openssl.size() / 4 * 3);
-    benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(d.openssl.constData()),
+    const auto out = outputBuffer(d.openssl.size() / 4 * 3);
+    benchmark::DoNotOptimize(EVP_DecodeBlock(out.get(), reinterpret_cast<const unsigned char *>(d.openssl.constData()),
                                              static_cast<int>(d.openssl.size())));
   });
 }
@@ -140,56 +198,62 @@ void registerText(bool mixed, bool cold) {
   const std::string kind = std::string(mixed ? "mixed" : "ascii") + "_" + (cold ? "cold" : "warm");
   const auto add = [&](const std::string &name, auto op) {
     benchmark::RegisterBenchmark(name.c_str(), [mixed, cold, op](benchmark::State &state) {
-      runOver(state, textSets(mixed, cold), op);
+      runOver(state, textSets(mixed, cold), payloadBytes, op);
     })->Unit(benchmark::kMicrosecond);
   };
-  add("URLEncode/" + kind + "/ours", [](const QString &t) { benchmark::DoNotOptimize(TResourceHelper::URLEncode(t)); });
+  add("URLEncode/" + kind + "/ours",
+      [](const QString &t) { benchmark::DoNotOptimize(TResourceHelper::URLEncode(t)); });
   add("URLEncode/" + kind + "/qt", [](const QString &t) { benchmark::DoNotOptimize(QUrl::toPercentEncoding(t)); });
   add("HTMLEncode/" + kind + "/ours",
       [](const QString &t) { benchmark::DoNotOptimize(TResourceHelper::HTMLEncode(t)); });
   add("HTMLEncode/" + kind + "/qt", [](const QString &t) { benchmark::DoNotOptimize(t.toHtmlEscaped()); });
 }
 
-// Prints, after the usual table, how many times faster ours is than each
-// peer of the same case ("EncodeBase64/warm/ours" against ".../qt").
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  // Keeps the fastest repetition of each: other work on the machine only
-  // ever makes a run slower.
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration)
+void registerJson(JsonMix mix) {
+  const std::string kind = jsonMixName(mix);
+  const auto add = [&](const std::string &name, auto op) {
+    benchmark::RegisterBenchmark(name.c_str(), [mix, op](benchmark::State &state) {
+      static const std::vector<QString> texts{makeJsonText(mix, 1)};
+      runOver(state, texts, payloadBytes, op);
+    })->Unit(benchmark::kMicrosecond);
+  };
+  add("JSONEscapeText/" + kind + "/ours",
+      [](const QString &t) { benchmark::DoNotOptimize(TResourceHelper::JSON::EscapeText(t)); });
+  add("JSONEscapeText/" + kind + "/qt", [](const QString &t) {
+    benchmark::DoNotOptimize(QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact));
+  });
+}
+
+// Speeds from the medians of the repetitions, and how many times faster
+// ours is than each peer of the same case ("EncodeBase64/warm/ours" against
+// ".../qt"), with the spread of each side's repetitions.
+void printRatios(const std::map<std::string, bench::TimeSummary> &summaries) {
+  std::map<std::string, std::map<std::string, bench::TimeSummary>> cases;
+  for (const auto &[name, summary] : summaries) {
+    const auto slash = name.rfind('/');
+    cases[name.substr(0, slash)][name.substr(slash + 1)] = summary;
+  }
+  std::printf("\nMedians of the repetitions (CPU time); spread = (slowest - fastest) / median.\n");
+  std::printf("%-26s %-8s %10s %7s %10s %7s %8s\n", "case", "peer", "ours MB/s", "spread", "peer MB/s", "spread",
+              "ratio");
+  for (const auto &[caseName, contenders] : cases) {
+    const auto ours = contenders.find("ours");
+    if (ours == contenders.end())
+      continue;
+    // The time unit of each case is the same for all its contenders.
+    const double megabytes =
+        static_cast<double>(caseName.find("/large") != std::string::npos ? largeBytes : payloadBytes) / 1e6;
+    const double unitsPerSecond = caseName.find("/large") != std::string::npos ? 1e3 : 1e6;
+    const auto speed = [&](const bench::TimeSummary &s) { return megabytes / (s.median / unitsPerSecond); };
+    for (const auto &[peer, summary] : contenders) {
+      if (peer == "ours")
         continue;
-      const std::string name = run.run_name.function_name;
-      const auto slash = name.rfind('/');
-      double &best = FTimes[name.substr(0, slash)][name.substr(slash + 1)];
-      const double time = run.GetAdjustedCPUTime();
-      if (best == 0 || time < best)
-        best = time;
+      std::printf("%-26s %-8s %10.0f %6.1f%% %10.0f %6.1f%% %7.2fx\n", caseName.c_str(), peer.c_str(),
+                  speed(ours->second), ours->second.spreadPercent(), speed(summary), summary.spreadPercent(),
+                  summary.median / ours->second.median);
     }
   }
-
-  void Finalize() override {
-    std::printf("\n%-28s %-9s %12s %12s %8s\n", "case", "peer", "ours MB/s", "peer MB/s", "ratio");
-    for (const auto &[caseName, times] : FTimes) {
-      const auto ours = times.find("ours");
-      if (ours == times.end())
-        continue;
-      for (const auto &[peer, time] : times) {
-        if (peer == "ours")
-          continue;
-        // CPU times (the machine is shared) in microseconds per 1 MiB.
-        std::printf("%-28s %-9s %12.0f %12.0f %7.2fx\n", caseName.c_str(), peer.c_str(),
-                    payloadBytes / ours->second, payloadBytes / time, time / ours->second);
-      }
-    }
-    ConsoleReporter::Finalize();
-  }
-
-private:
-  std::map<std::string, std::map<std::string, double>> FTimes;
-};
+}
 
 } // namespace
 
@@ -197,26 +261,18 @@ int main(int argc, char **argv) {
   // Buffers of a few MiB come from the heap and are reused, as in a process
   // that has been running a while, rather than each being mapped afresh,
   // whose page faults would weigh on whoever happens to run first or grows
-  // its result step by step (Qt's escaping does).
+  // its result step by step (Qt's escaping does). The 256 MiB results are
+  // mapped afresh on every call, for every contender alike.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  for (const bool cold : {false, true})
-    registerBase64(cold);
+  for (const Temperature t : {Temperature::warm, Temperature::cold, Temperature::large})
+    registerBase64(t);
   for (const bool cold : {false, true}) {
     for (const bool mixed : {false, true})
       registerText(mixed, cold);
   }
-  // Repetitions in random order, ours and the peers interleaved, unless the
-  // command line says otherwise.
-  std::vector<char *> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char minTime[] = "--benchmark_min_time=0.1";
-  args.insert(args.begin() + 1, {repetitions, interleave, minTime});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  for (const JsonMix mix : {JsonMix::controls, JsonMix::plain, JsonMix::mixed})
+    registerJson(mix);
+  printRatios(bench::RunRepeated(argc, argv, 5, "0.1"));
   return 0;
 }
