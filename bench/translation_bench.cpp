@@ -1,11 +1,22 @@
-// The translation catalogue with 100,000 idents, each with a German and an
-// English text: saving and loading a catalogue file (MB/s of the file), the
-// load at start, look-ups by ident and language (hits and misses) against
-// GNU gettext's dgettext on a .mo compiled by msgfmt from the same English
-// texts, and a rename (one entry moved) against sorting the whole list
-// again. Ratios of ours to each peer are printed at the end. Keys compare by
-// the collation of the user's locale (LC_COLLATE / LANG), as in use.
+// The translation catalogue at 10,000, 100,000 and 1,000,000 idents, each
+// with a German and an English text:
+//   - loading (at start, and by a catalogue object) and saving, in MB/s of
+//     the file, each in a fresh process (the file in the page cache) and in
+//     a warm loop, with the memory that the loaded catalogue takes against
+//     the file's size;
+//   - look-ups by ident and language at 100,000 idents, hits and misses in
+//     random order, against GNU gettext's dgettext on a .mo compiled by
+//     msgfmt from the same English texts. Both sides first look up every
+//     ident once (gettext's first look-up of an ident is slow), then ours
+//     and gettext's alternate, round by round, over the same shuffled idents;
+//     the ratio (gettext's time / ours, > 1: ours is faster) is taken per
+//     round.
+// Every figure is the median of several runs, with the spread (lowest and
+// highest) beside it. Keys compare by the collation of the user's locale
+// (LC_COLLATE / LANG), as in use.
+//   translation_bench [--quick]
 #include "TranslationFiles.h"
+#include "rtl/ErrorBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,252 +24,289 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QtEndian>
 
-#include <benchmark/benchmark.h>
 #include <libintl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int identCount = 100000;
 constexpr char gettextDomain[] = "macformatter_bench";
+constexpr int runs = 7;
 
-// The catalogue's texts, the file written from them, and the same English
-// texts as a gettext catalogue.
-struct Data {
-  QTemporaryDir folder;
-  QString catalogueFile;
-  QString reversedFile; // the same records, last first
-  qint64 catalogueBytes = 0;
-  QStringList idents;             // in random order
-  QStringList absentIdents;       // never in the catalogue
-  std::vector<QByteArray> identsUtf8, absentUtf8;
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()> &aWork) {
+  const auto start = Clock::now();
+  aWork();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Median and spread of a set of measurements.
+struct Spread {
+  double median, low, high;
 };
 
-Data &data() {
-  static Data d = [] {
-    Data x;
-    std::mt19937 random(7);
-    const char *const verbs[] = {"Load", "Save", "Open", "Close", "Read", "Write", "Find", "Sort"};
-    const char *const reasons[] = {"Failed", "NotFound", "Denied", "Busy", "Damaged", "Skipped"};
-    QStringList german, english;
-    for (int i = 0; i < identCount; ++i) {
-      const QString ident = QStringLiteral("TUnit%1.%2-%3-%s(FileName)")
-                                .arg(i, 6, 10, QChar(u'0'))
-                                .arg(QLatin1String(verbs[random() % 8]), QLatin1String(reasons[random() % 6]));
-      x.idents << ident;
-      x.absentIdents << ident + QStringLiteral("-absent");
-      german << QStringLiteral("Beim Bearbeiten der Datei %s ist der Fehler %1 aufgetreten.").arg(i);
-      english << QStringLiteral("The error %1 occurred while the file %s was being processed.").arg(i);
-    }
-
-    // The catalogue file, written by a catalogue.
-    x.catalogueFile = x.folder.filePath(QStringLiteral("bench.trn"));
-    {
-      TTranslationFile file(x.catalogueFile);
-      for (int i = 0; i < identCount; ++i) {
-        const quint32 index = file.AddOrSet(x.idents[i], TLangString("DE"), german[i]);
-        file.SetTranslation(index, TLangString("EN"), english[i]);
-      }
-      file.Save();
-    }
-    x.catalogueBytes = QFile(x.catalogueFile).size();
-    {
-      QFile in(x.catalogueFile);
-      in.open(QIODevice::ReadOnly);
-      rtl::TMemoryStream sorted(in.readAll());
-      std::vector<std::unique_ptr<TTranslationEntry>> entries;
-      for (qint64 offset = 0; offset < sorted.Size(); offset = entries.back()->Read(sorted, offset))
-        entries.push_back(std::make_unique<TTranslationEntry>(QString()));
-      rtl::TMemoryStream reversed;
-      qint64 offset = 0;
-      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        offset = (*it)->Write(reversed, offset);
-      x.reversedFile = x.folder.filePath(QStringLiteral("reversed.trn"));
-      QFile out(x.reversedFile);
-      out.open(QIODevice::WriteOnly);
-      out.write(reversed.Bytes());
-    }
-
-    // The gettext catalogue: <folder>/en/LC_MESSAGES/<domain>.mo.
-    const QString po = x.folder.filePath(QStringLiteral("bench.po"));
-    {
-      QFile out(po);
-      out.open(QIODevice::WriteOnly);
-      QTextStream text(&out);
-      text << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
-      for (int i = 0; i < identCount; ++i)
-        text << "#, no-c-format\nmsgid \"" << x.idents[i] << "\"\nmsgstr \"" << english[i] << "\"\n\n";
-    }
-    const QString moFolder = x.folder.filePath(QStringLiteral("en/LC_MESSAGES"));
-    QDir().mkpath(moFolder);
-    if (QProcess::execute(QStringLiteral("msgfmt"),
-                          {QStringLiteral("-o"), moFolder + u'/' + QLatin1String(gettextDomain) + QStringLiteral(".mo"), po}) != 0) {
-      std::fprintf(stderr, "msgfmt failed (is the gettext package installed?)\n");
-      std::exit(1);
-    }
-    std::setlocale(LC_ALL, "C.UTF-8");
-    setenv("LANGUAGE", "en", 1);
-    bindtextdomain(gettextDomain, x.folder.path().toLocal8Bit().constData());
-
-    std::shuffle(x.idents.begin(), x.idents.end(), random);
-    for (const QString &ident : std::as_const(x.idents))
-      x.identsUtf8.push_back(ident.toUtf8());
-    for (const QString &ident : std::as_const(x.absentIdents))
-      x.absentUtf8.push_back(ident.toUtf8());
-    // The application-wide catalogue: the program "bench.exe" beside bench.trn.
-    TTranslationFile::ClassCreate(x.folder.filePath(QStringLiteral("bench.exe")));
-    if (std::string(dgettext(gettextDomain, x.identsUtf8[0].constData())) == x.identsUtf8[0].toStdString()) {
-      std::fprintf(stderr, "gettext found no translation: the comparison would be void\n");
-      std::exit(1);
-    }
-    return x;
-  }();
-  return d;
+Spread spreadOf(std::vector<double> aValues) {
+  std::sort(aValues.begin(), aValues.end());
+  return {aValues[aValues.size() / 2], aValues.front(), aValues.back()};
 }
 
-void BM_Save(benchmark::State &state) {
-  Data &d = data();
-  TTranslationFile file(d.catalogueFile);
-  for (auto _ : state) {
-    file.Add(d.idents[0]); // marks it changed, changes nothing
-    file.Save();
+QString identOf(int aIndex) {
+  static const char *const verbs[] = {"Load", "Save", "Open", "Close", "Read", "Write", "Find", "Sort"};
+  static const char *const reasons[] = {"Failed", "NotFound", "Denied", "Busy", "Damaged", "Skipped"};
+  return QStringLiteral("TUnit%1.%2-%3-%s(FileName)")
+      .arg(aIndex, 7, 10, QChar(u'0'))
+      .arg(QLatin1String(verbs[aIndex % 8]), QLatin1String(reasons[aIndex % 6]));
+}
+QString germanOf(int aIndex) { return QStringLiteral("Beim Bearbeiten der Datei %s ist der Fehler %1 aufgetreten.").arg(aIndex); }
+QString englishOf(int aIndex) { return QStringLiteral("The error %1 occurred while the file %s was being processed.").arg(aIndex); }
+
+void appendU32(QByteArray &aTo, quint32 aValue) {
+  char bytes[4];
+  qToLittleEndian(aValue, bytes);
+  aTo.append(bytes, 4);
+}
+
+void appendText(QByteArray &aTo, const QString &aText) {
+  for (const QChar c : aText) {
+    aTo.append(static_cast<char>(c.unicode() & 0xFF));
+    aTo.append(static_cast<char>(c.unicode() >> 8));
   }
-  state.SetBytesProcessed(state.iterations() * d.catalogueBytes);
 }
 
-// Loading the file as written (sorted), or with its records in reverse
-// order, which costs O(n log n) comparisons instead of n.
-void BM_Load(benchmark::State &state, bool reversed) {
-  Data &d = data();
-  for (auto _ : state) {
-    auto file = std::make_unique<TTranslationFile>();
-    file->LoadFromFile(reversed ? d.reversedFile : d.catalogueFile);
-    benchmark::DoNotOptimize(file->Count());
-    state.PauseTiming();
-    file.reset();
-    state.ResumeTiming();
+// A catalogue file of aCount idents as a catalogue writes it (sorted: the
+// idents differ first in their fixed-width numbers), built byte by byte.
+void writeCatalogue(const QString &aPath, int aCount) {
+  QFile out(aPath);
+  out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  QByteArray bytes;
+  for (int i = 0; i < aCount; ++i) {
+    const QString ident = identOf(i), german = germanOf(i), english = englishOf(i);
+    appendU32(bytes, static_cast<quint32>(2 * ident.size()));
+    appendText(bytes, ident);
+    appendU32(bytes, static_cast<quint32>(8 + 2 * ident.size() + 16 + 2 * german.size() + 2 * english.size()));
+    bytes.append("DE");
+    appendU32(bytes, static_cast<quint32>(2 * german.size()));
+    appendText(bytes, german);
+    bytes.append(2, '\0');
+    bytes.append("EN");
+    appendU32(bytes, static_cast<quint32>(2 * english.size()));
+    appendText(bytes, english);
+    bytes.append(2, '\0');
+    if (bytes.size() > (8 << 20)) {
+      out.write(bytes);
+      bytes.clear();
+    }
   }
-  state.SetBytesProcessed(state.iterations() * d.catalogueBytes);
+  bytes.chop(1); // the final filler byte, which the writer never stores
+  out.write(bytes);
 }
 
-void BM_LoadAtStart(benchmark::State &state) {
-  Data &d = data();
-  for (auto _ : state) {
-    TTranslationFile::ClassCreate(d.folder.filePath(QStringLiteral("bench.exe")));
-    state.PauseTiming();
+// Resident memory of this process, in bytes.
+qint64 residentBytes() {
+  QFile status(QStringLiteral("/proc/self/statm"));
+  status.open(QIODevice::ReadOnly);
+  const QList<QByteArray> fields = status.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// --- The fresh process: one operation, its time and memory printed ----------
+
+int runChild(const QString &aMode, const QString &aFile) {
+  rtl::SetErrorBoxHook([](const QString &aText) { std::fprintf(stderr, "box: %s\n", qPrintable(aText)); });
+  const QString program = aFile.chopped(4) + QStringLiteral(".exe");
+  const qint64 before = residentBytes();
+  double seconds = 0;
+  qint64 kept = 0;
+  if (aMode == QLatin1String("load-start")) {
+    seconds = secondsOf([&] { TTranslationFile::ClassCreate(program); });
+    kept = residentBytes() - before;
+  } else if (aMode == QLatin1String("load-file")) {
+    TTranslationFile file;
+    seconds = secondsOf([&] { file.LoadFromFile(aFile); });
+    kept = residentBytes() - before;
+  } else { // save: a loaded catalogue with one change written back
+    TTranslationFile file(aFile);
+    file.AddOrSet(identOf(0), TLangString("EN"), englishOf(0));
+    seconds = secondsOf([&] { file.Save(); });
+  }
+  std::printf("%.6f %lld\n", seconds, static_cast<long long>(kept));
+  return 0;
+}
+
+struct ChildResult {
+  double seconds;
+  qint64 kept;
+};
+
+ChildResult runFresh(const QString &aMode, const QString &aFile) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), aMode, aFile});
+  child.waitForFinished(-1);
+  const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+  if (child.exitCode() != 0 || fields.size() != 2) {
+    std::fprintf(stderr, "the %s child failed: %s\n", qPrintable(aMode), child.readAllStandardError().constData());
+    std::exit(1);
+  }
+  return {fields[0].toDouble(), fields[1].toLongLong()};
+}
+
+void readIntoPageCache(const QString &aPath) {
+  QFile f(aPath);
+  f.open(QIODevice::ReadOnly);
+  while (!f.read(1 << 20).isEmpty()) {
+  }
+}
+
+// --- Load and save ------------------------------------------------------------
+
+void benchFiles(const QString &aFolder, int aCount) {
+  const QString file = aFolder + QStringLiteral("/cat%1.trn").arg(aCount);
+  writeCatalogue(file, aCount);
+  const double megabytes = QFile(file).size() / 1e6;
+  readIntoPageCache(file);
+
+  std::vector<double> freshStart, freshFile, freshSave, memory;
+  for (int i = 0; i < runs; ++i) {
+    const ChildResult start = runFresh(QStringLiteral("load-start"), file);
+    freshStart.push_back(megabytes / start.seconds);
+    memory.push_back(start.kept / (megabytes * 1e6));
+    freshFile.push_back(megabytes / runFresh(QStringLiteral("load-file"), file).seconds);
+    freshSave.push_back(megabytes / runFresh(QStringLiteral("save"), file).seconds);
+    readIntoPageCache(file);
+  }
+
+  std::vector<double> warmStart, warmFile, warmSave;
+  const QString program = file.chopped(4) + QStringLiteral(".exe");
+  for (int i = 0; i < runs; ++i) {
+    warmStart.push_back(megabytes / secondsOf([&] { TTranslationFile::ClassCreate(program); }));
     TTranslationFile::ClassDestroy();
-    state.ResumeTiming();
+    auto loaded = std::make_unique<TTranslationFile>();
+    warmFile.push_back(megabytes / secondsOf([&] { loaded->LoadFromFile(file); }));
+    loaded->Add(identOf(0)); // marks it changed, changes nothing
+    warmSave.push_back(megabytes / secondsOf([&] { loaded->Save(); }));
   }
-  TTranslationFile::ClassCreate(d.folder.filePath(QStringLiteral("bench.exe")));
-  state.SetBytesProcessed(state.iterations() * d.catalogueBytes);
+
+  const auto line = [&](const char *aWhat, const std::vector<double> &aValues, const char *aUnit) {
+    const Spread s = spreadOf(aValues);
+    std::printf("%9d %-22s %9.2f %s  (%.2f - %.2f)\n", aCount, aWhat, s.median, aUnit, s.low, s.high);
+  };
+  std::printf("\n%9s %-22s %9s\n", "idents", "case", "median");
+  std::printf("%9d %-22s %9.1f MB\n", aCount, "file size", megabytes);
+  line("load at start, fresh", freshStart, "MB/s");
+  line("load at start, warm", warmStart, "MB/s");
+  line("LoadFromFile, fresh", freshFile, "MB/s");
+  line("LoadFromFile, warm", warmFile, "MB/s");
+  line("Save, fresh", freshSave, "MB/s");
+  line("Save, warm", warmSave, "MB/s");
+  line("memory / file size", memory, "x   ");
+  QFile::remove(file);
 }
 
-void BM_LookupOurs(benchmark::State &state, bool hit) {
-  Data &d = data();
-  const QStringList &idents = hit ? d.idents : d.absentIdents;
+// --- Look-ups against gettext -----------------------------------------------
+
+void benchLookups(const QString &aFolder, int aCount) {
+  const QString file = aFolder + QStringLiteral("/bench.trn");
+  writeCatalogue(file, aCount);
+  const QString po = aFolder + QStringLiteral("/bench.po");
+  {
+    QFile out(po);
+    out.open(QIODevice::WriteOnly);
+    QTextStream text(&out);
+    text << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    for (int i = 0; i < aCount; ++i)
+      text << "#, no-c-format\nmsgid \"" << identOf(i) << "\"\nmsgstr \"" << englishOf(i) << "\"\n\n";
+  }
+  const QString moFolder = aFolder + QStringLiteral("/en/LC_MESSAGES");
+  QDir().mkpath(moFolder);
+  if (QProcess::execute(QStringLiteral("msgfmt"),
+                        {QStringLiteral("-o"), moFolder + u'/' + QLatin1String(gettextDomain) + QStringLiteral(".mo"), po}) != 0) {
+    std::fprintf(stderr, "msgfmt failed (is the gettext package installed?)\n");
+    std::exit(1);
+  }
+  std::setlocale(LC_MESSAGES, "C.UTF-8");
+  setenv("LANGUAGE", "en", 1);
+  bindtextdomain(gettextDomain, aFolder.toLocal8Bit().constData());
+  TTranslationFile::ClassCreate(aFolder + QStringLiteral("/bench.exe"));
+
+  std::mt19937 random(7);
+  QStringList hits, misses;
+  for (int i = 0; i < aCount; ++i) {
+    hits << identOf(i);
+    misses << identOf(i) + QStringLiteral("-absent");
+  }
+  std::shuffle(hits.begin(), hits.end(), random);
+  std::shuffle(misses.begin(), misses.end(), random);
+  std::vector<QByteArray> hitsUtf8, missesUtf8;
+  for (const QString &ident : std::as_const(hits))
+    hitsUtf8.push_back(ident.toUtf8());
+  for (const QString &ident : std::as_const(misses))
+    missesUtf8.push_back(ident.toUtf8());
+
   const TLangString english("EN");
-  std::size_t i = 0;
-  QString result;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(TTranslationFile::ClassGetString(idents[static_cast<qsizetype>(i)], english, result));
-    i = (i + 1) % identCount;
+  std::size_t found = 0;
+  const auto ours = [&](const QStringList &aIdents) {
+    QString result;
+    for (const QString &ident : aIdents)
+      found += TTranslationFile::ClassGetString(ident, english, result);
+  };
+  const auto theirs = [&](const std::vector<QByteArray> &aIdents) {
+    for (const QByteArray &ident : aIdents)
+      found += dgettext(gettextDomain, ident.constData()) != ident.constData();
+  };
+  // Every ident once on both sides before anything is timed.
+  ours(hits);
+  ours(misses);
+  theirs(hitsUtf8);
+  theirs(missesUtf8);
+  if (std::string(dgettext(gettextDomain, hitsUtf8[0].constData())) == hitsUtf8[0].toStdString()) {
+    std::fprintf(stderr, "gettext found no translation: the comparison would be void\n");
+    std::exit(1);
   }
-  state.SetItemsProcessed(state.iterations());
-}
 
-void BM_LookupGettext(benchmark::State &state, bool hit) {
-  Data &d = data();
-  const std::vector<QByteArray> &idents = hit ? d.identsUtf8 : d.absentUtf8;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(dgettext(gettextDomain, idents[i].constData()));
-    i = (i + 1) % identCount;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-// Renaming one ident of 100,000 to a name that sorts elsewhere, and back:
-// ours moves the one entry; the peer renames the key and sorts the whole
-// list again.
-void BM_Rename(benchmark::State &state, bool fullSort) {
-  Data &d = data();
-  rtl::TStringList list(rtl::TDuplicates::dupError, false);
-  list.SetSorted(false);
-  for (const QString &ident : std::as_const(d.idents))
-    list.Add(ident);
-  list.SetSorted(true);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const qsizetype index = list.IndexOf(d.idents[static_cast<qsizetype>(i)]);
-    const qsizetype moved = list.SetKey(index, d.absentIdents[static_cast<qsizetype>(i)]);
-    if (fullSort) {
-      list.SetSorted(false);
-      list.SetSorted(true);
+  std::printf("\n%9s %-10s %12s %14s %9s %18s\n", "idents", "look-up", "ours ns/op", "gettext ns/op", "ratio",
+              "ratio spread");
+  for (const bool hit : {true, false}) {
+    std::vector<double> ourTimes, theirTimes, ratios;
+    for (int round = 0; round < runs; ++round) {
+      const double a = secondsOf([&] { ours(hit ? hits : misses); });
+      const double b = secondsOf([&] { theirs(hit ? hitsUtf8 : missesUtf8); });
+      ourTimes.push_back(a * 1e9 / aCount);
+      theirTimes.push_back(b * 1e9 / aCount);
+      ratios.push_back(b / a);
     }
-    list.SetKey(moved, d.idents[static_cast<qsizetype>(i)]);
-    i = (i + 1) % identCount;
+    const Spread r = spreadOf(ratios);
+    std::printf("%9d %-10s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, hit ? "hit" : "miss", spreadOf(ourTimes).median,
+                spreadOf(theirTimes).median, r.median, r.low, r.high);
   }
+  if (found == 0)
+    std::printf("(nothing found)\n");
+  TTranslationFile::ClassDestroy();
 }
-
-// After the usual table: ours against each peer of the same case, as time
-// per operation (ratio > 1: ours is faster), and the file speeds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      const std::string name = run.benchmark_name();
-      const auto slash = name.rfind('/');
-      if (slash != std::string::npos)
-        FTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
-    }
-  }
-
-  void Finalize() override {
-    std::printf("\n%-16s %-9s %14s %14s %9s\n", "case", "peer", "ours ns/op", "peer ns/op", "ratio");
-    for (const auto &[caseName, times] : FTimes) {
-      const auto ours = times.find("ours");
-      if (ours == times.end())
-        continue;
-      for (const auto &[peer, time] : times) {
-        if (peer != "ours")
-          std::printf("%-16s %-9s %14.1f %14.1f %8.2fx\n", caseName.c_str(), peer.c_str(), ours->second, time,
-                      time / ours->second);
-      }
-    }
-    ConsoleReporter::Finalize();
-  }
-
-private:
-  std::map<std::string, std::map<std::string, double>> FTimes;
-};
 
 } // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  benchmark::RegisterBenchmark("Save", BM_Save)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Load", BM_Load, false)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("LoadReversed", BM_Load, true)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("LoadAtStart", BM_LoadAtStart)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("LookupHit/ours", BM_LookupOurs, true);
-  benchmark::RegisterBenchmark("LookupHit/gettext", BM_LookupGettext, true);
-  benchmark::RegisterBenchmark("LookupMiss/ours", BM_LookupOurs, false);
-  benchmark::RegisterBenchmark("LookupMiss/gettext", BM_LookupGettext, false);
-  benchmark::RegisterBenchmark("Rename/ours", BM_Rename, false)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("Rename/fullsort", BM_Rename, true)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const QStringList args = app.arguments();
+  if (args.size() == 4 && args[1] == QLatin1String("--child"))
+    return runChild(args[2], args[3]);
+  const bool quick = args.contains(QStringLiteral("--quick"));
+
+  QTemporaryDir folder;
+  std::printf("translation catalogue, %d runs each; median (lowest - highest)\n", runs);
+  for (const int count : quick ? std::vector<int>{10000} : std::vector<int>{10000, 100000, 1000000})
+    benchFiles(folder.path(), count);
+  benchLookups(folder.path(), quick ? 10000 : 100000);
   return 0;
 }

@@ -109,9 +109,11 @@ public:
 
   // Sets up the catalogue of the running program: the module's path with
   // the extension ".trn", read when the file exists (letting others read it
-  // meanwhile). Repeated idents and languages and damage are each shown in
-  // an error box, and loading goes on. A file that exists but cannot be
-  // opened or read leaves the catalogue empty and says why in an error box.
+  // meanwhile). Repeated idents and languages are shown in error boxes in
+  // the order of the file, once every entry is in: the first ten one by
+  // one, the rest counted in one box; damage in one box after them. A path
+  // that exists but is no regular file (never waited on), or that cannot be
+  // opened or read, leaves the catalogue empty and says why in an error box.
   static void ClassCreate();
   // As ClassCreate, for the module at aModulePath.
   static void ClassCreate(const QString &aModulePath);
