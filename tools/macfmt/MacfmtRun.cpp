@@ -141,6 +141,11 @@ bool MacfmtRunner::Succeeded() const {
 
 bool MacfmtRunner::NeedsPlaces() const { return FSettings.output != MacfmtSettings::Output::Text; }
 
+bool MacfmtRunner::Rewrites() const {
+  return !FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text && !FSettings.allFormats &&
+         !FSettings.info;
+}
+
 void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
   const Place place{{}, aIndex, 1};
   if (FSettings.mode != MacfmtSettings::Mode::Extract) {
@@ -150,8 +155,7 @@ void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
   FLine = aIndex;
   FLineStart = FCounted = FRegionBase = 0;
   ExtractRegion(aText, {});
-  if (!FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text && !FSettings.allFormats &&
-      !FSettings.info)
+  if (Rewrites())
     FOut.Append('\n');
 }
 
@@ -162,8 +166,7 @@ bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
   std::size_t have = 0;
   std::string error;
   const bool extract = FSettings.mode == MacfmtSettings::Mode::Extract;
-  const bool rewrite = extract && !FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text &&
-                       !FSettings.allFormats && !FSettings.info;
+  const bool rewrite = extract && Rewrites();
 
   // Line by line: a line longer than MaxLineLength is counted, not kept.
   std::size_t line = 1;
@@ -265,7 +268,8 @@ void MacfmtRunner::HandleLine(std::string_view aLine, const Place &aPlace) {
       WriteRecord(address, text, place);
       return;
     case ReverseResult::NotFromMacAddress:
-      Refuse(aPlace, "no ff:fe in the interface identifier, so it was not formed from a MAC address", text);
+      Refuse(aPlace, "no ff:fe in the interface identifier, so it was not formed from a MAC address",
+             QuoteForMessage(text));
       return;
     case ReverseResult::NotAnInterfaceIdentifier:
       break;
@@ -282,19 +286,15 @@ void MacfmtRunner::HandleLine(std::string_view aLine, const Place &aPlace) {
     detailed = std::string(reason) + " (binary data)";
   else if (!IsValidUtf8(aLine))
     detailed = std::string(reason) + " (not valid UTF-8)";
-  Refuse(aPlace, detailed.empty() ? reason : detailed, aLine);
+  Refuse(aPlace, detailed.empty() ? reason : detailed, QuoteForMessage(aLine));
 }
 
 void MacfmtRunner::HandleOverlongLine(std::size_t aLength, const Place &aPlace) {
-  ++FRefused;
-  std::string message = "macfmt: " + SourceLabel(aPlace.source) + ":" + std::to_string(aPlace.line) + ": " +
-                        (FSettings.mode == MacfmtSettings::Mode::Reverse ? "not an IPv6 address"
-                                                                         : "not a MAC address") +
-                        ": a line of " + std::to_string(aLength) + " bytes\n";
-  FErrors.Append(message);
+  Refuse(aPlace, FSettings.mode == MacfmtSettings::Mode::Reverse ? "not an IPv6 address" : "not a MAC address",
+         "a line of " + std::to_string(aLength) + " bytes");
 }
 
-void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::string_view aInput) {
+void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::string_view aWhat) {
   ++FRefused;
   std::string message = "macfmt: ";
   if (aPlace.source.empty())
@@ -304,15 +304,14 @@ void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::st
   message += ": ";
   message += aReason;
   message += ": ";
-  message += QuoteForMessage(aInput);
+  message += aWhat;
   message += '\n';
   FErrors.Append(message);
 }
 
 void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSource) {
   const bool places = NeedsPlaces();
-  const bool rewrite = !FSettings.onlyMatching && FSettings.output == MacfmtSettings::Output::Text &&
-                       !FSettings.allFormats && !FSettings.info;
+  const bool rewrite = Rewrites();
   // Counts the line breaks between the last counted byte and aUpTo (an
   // offset in aRegion).
   const auto countLines = [&](std::size_t aUpTo) {

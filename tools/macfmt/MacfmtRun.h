@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The vendor of an address as the output shows it.
 struct VendorNote {
@@ -67,8 +66,13 @@ private:
   void WriteTextRecord(const MacAddress &aAddress);
   void WriteCsvRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
   void WriteJsonRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
-  void Refuse(const Place &aPlace, std::string_view aReason, std::string_view aInput);
+  // Reports an input that is no address: aWhat is the quoted input or a
+  // description of it.
+  void Refuse(const Place &aPlace, std::string_view aReason, std::string_view aWhat);
+  // Records carry their source, line and column (CSV, JSON).
   bool NeedsPlaces() const;
+  // -x alone: addresses are rewritten inside the text that is copied.
+  bool Rewrites() const;
   std::optional<VendorNote> Vendor(const MacAddress &aAddress) const;
 
   MacfmtSettings FSettings;
