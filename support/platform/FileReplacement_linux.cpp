@@ -248,7 +248,9 @@ int CreateTemp(FileReplacement &aOut, FileShare aShare, bool aExists, const stru
     if (aExists) {
       // The owner first: changing it clears the set-id bits that the mode restores.
       if (aOld.st_uid != ::geteuid() || aOld.st_gid != ::getegid())
-        (void)::fchown(fd, aOld.st_uid, aOld.st_gid); // as far as this user may
+        if (::fchown(fd, aOld.st_uid, aOld.st_gid) != 0) {
+          // Only as far as this user may: otherwise the new file is the user's own.
+        }
       ::fchmod(fd, aOld.st_mode & 07777);
     }
     return fd;
@@ -384,7 +386,9 @@ void AbandonReplacement(FileReplacement &aReplacement) {
     ::unlinkat(aReplacement.Folder, aReplacement.TempName.constData(), 0);
   aReplacement.TempName.clear();
   if (aReplacement.InPlaceRegular && aReplacement.Data >= 0)
-    (void)::ftruncate(aReplacement.Data, 0);
+    if (::ftruncate(aReplacement.Data, 0) != 0) {
+      // Nothing more can be done for an abandoned write in place.
+    }
   CloseReplacement(aReplacement, false);
 }
 
