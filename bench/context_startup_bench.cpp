@@ -1,17 +1,22 @@
 // Start-up steps b (process context) and c (the helper class's state) with
-// many other processes running. Each measurement runs in a fresh process,
-// since both steps do their work once per process: the program starts
+// many other processes running. The steps do their work once per process,
+// so each of their measurements runs in a fresh process: the program starts
 // itself with --probe, which creates the application object, times the two
-// steps and prints the microseconds.
+// steps and prints the microseconds. The process chain alone is also timed
+// in a warm loop.
 //
-// The peer, timed in the same run, builds the process chain the way a
-// process snapshot does: it reads every process's entry first and then
-// walks the chain in that table. Ours reads only the ancestors.
+// The peer, timed in the same run and in turn with ours, builds the process
+// chain the way a process snapshot does: it reads every process's entry
+// first and then walks the chain in that table. Ours reads only the
+// ancestors. Medians of the rounds with their spread, and the ratio round
+// by round.
 //
-//   context_startup_bench [--children=N] [benchmark options]
+//   context_startup_bench [--children=N] [--rounds=N]
 #include "EarlyExaminer.h"
 #include "ResourceHelper.h"
 #include "platform/ProcessTable.h"
+
+#include "PairedRuns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +24,6 @@
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -48,11 +52,13 @@ EarlyExaminer::TProcessChainResult snapshotChain(quint32 aProcessId) {
   });
 }
 
-// --probe=ours|peer: steps b and c in this fresh process, microseconds to stdout.
+// --probe=ours|peer: steps b and c in this fresh process, processor
+// microseconds (user and system: reading /proc is the kernel's work) to
+// stdout. Processor time, so that a busy machine's waits do not count.
 int runProbe(int argc, char **argv, bool aPeer) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   if (aPeer) {
     benchmark::DoNotOptimize(snapshotChain(platform::CurrentProcessId()));
     EarlyExaminer::SetModulePath();
@@ -60,9 +66,7 @@ int runProbe(int argc, char **argv, bool aPeer) {
     EarlyExaminer::Initialize();
   }
   TResourceHelper::ClassInitialize();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  std::printf("%lld\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+  std::printf("%.1f\n", (ThreadCpuSeconds() - start) * 1e6);
   return 0;
 }
 
@@ -74,46 +78,20 @@ double probeSeconds(const char *aMode) {
   return probe.readAllStandardOutput().trimmed().toDouble() / 1e6;
 }
 
-struct Totals {
-  double seconds = 0;
-  long long runs = 0;
-  double mean() const { return runs ? seconds / static_cast<double>(runs) : 0; }
-};
-Totals oursStartup, peerStartup, oursWalk, peerWalk;
-
-void startupSteps(benchmark::State &state, const char *aMode, Totals *aTotals) {
-  for (auto _ : state) {
-    const double seconds = probeSeconds(aMode);
-    if (seconds < 0) {
-      state.SkipWithError("probe failed");
-      return;
-    }
-    state.SetIterationTime(seconds);
-    aTotals->seconds += seconds;
-    ++aTotals->runs;
-  }
-}
-BENCHMARK_CAPTURE(startupSteps, b_and_c_ours, "ours", &oursStartup)->UseManualTime()->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startupSteps, b_and_c_snapshot_peer, "peer", &peerStartup)->UseManualTime()->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-
-void processChain(benchmark::State &state, bool aPeer, Totals *aTotals) {
+// The chain of this process, aCalls times over, in processor seconds per call.
+double warmChainSeconds(bool aPeer, int aCalls) {
   const quint32 self = platform::CurrentProcessId();
   const QString root = platform::DefaultProcRoot();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
+  for (int i = 0; i < aCalls; ++i) {
     if (aPeer)
       benchmark::DoNotOptimize(snapshotChain(self));
     else
       benchmark::DoNotOptimize(EarlyExaminer::ExamineProcessChain(
           self, [&root](quint32 id) { return platform::ReadProcessRow(id, root); }));
-    aTotals->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++aTotals->runs;
   }
+  return (ThreadCpuSeconds() - start) / aCalls;
 }
-BENCHMARK_CAPTURE(processChain, ancestors_ours, false, &oursWalk)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(processChain, snapshot_peer, true, &peerWalk)->Unit(benchmark::kMicrosecond);
 
 // Idle processes that the measurement has to live beside; they die with us.
 std::vector<pid_t> startIdleProcesses(int aCount) {
@@ -149,32 +127,28 @@ void endProcesses(const std::vector<pid_t> &aChildren) {
 
 int main(int argc, char **argv) {
   int childCount = 2000;
-  std::vector<char *> arguments;
-  for (int i = 0; i < argc; ++i) {
+  int rounds = 21;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--probe=", 8) == 0)
       return runProbe(argc, argv, std::strcmp(argv[i] + 8, "peer") == 0);
     if (std::strncmp(argv[i], "--children=", 11) == 0)
       childCount = std::atoi(argv[i] + 11);
-    else
-      arguments.push_back(argv[i]);
+    else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+      rounds = std::max(1, std::atoi(argv[i] + 9));
   }
-  int benchmarkArgc = static_cast<int>(arguments.size());
-  benchmark::Initialize(&benchmarkArgc, arguments.data());
 
   // Started before any thread exists, so the children only ever pause.
   const std::vector<pid_t> children = startIdleProcesses(childCount);
   const qsizetype running = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-  std::printf("processes running: about %lld (%zu started for this run)\n", static_cast<long long>(running),
-              children.size());
-  benchmark::RunSpecifiedBenchmarks();
-  endProcesses(children);
+  std::printf("processes running: about %lld (%zu started for this run); peer: a full process snapshot\n",
+              static_cast<long long>(running), children.size());
 
-  std::printf("\nsteps b+c, mean of fresh processes: ours %.3f ms, snapshot peer %.3f ms, ratio ours/peer %.2f "
-              "(target: ours below 5 ms)\n",
-              oursStartup.mean() * 1e3, peerStartup.mean() * 1e3,
-              peerStartup.mean() > 0 ? oursStartup.mean() / peerStartup.mean() : 0.0);
-  std::printf("process chain alone: ours %.1f us, snapshot peer %.1f us, ratio ours/peer %.3f\n",
-              oursWalk.mean() * 1e6, peerWalk.mean() * 1e6, peerWalk.mean() > 0 ? oursWalk.mean() / peerWalk.mean() : 0.0);
-  benchmark::Shutdown();
+  const TPairedRuns fresh = RunPaired(rounds, [] { return probeSeconds("ours"); }, [] { return probeSeconds("peer"); });
+  PrintPaired("steps b+c, fresh process (cpu)", "snapshot", fresh, 1e3, "ms");
+  const TPairedRuns warm =
+      RunPaired(rounds, [] { return warmChainSeconds(false, 20); }, [] { return warmChainSeconds(true, 20); });
+  PrintPaired("process chain, warm loop (cpu)", "snapshot", warm, 1e6, "us");
+  endProcesses(children);
+  std::printf("target: steps b+c below 5 ms in a fresh process (median above)\n");
   return 0;
 }

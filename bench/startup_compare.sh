@@ -1,40 +1,61 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of macformatter against a minimal Qt Widgets
 # program with one line edit, both started until their window has been shown,
-# in the same run, under the offscreen platform and under Xvfb.
-#   bench/startup_compare.sh BUILD_DIR [RUNS]
+# in turn round after round (the peer first in every other round), under the
+# offscreen platform and under Xvfb. Prints medians with their spread
+# (min-max) and the ratios ours/peer taken round by round: wall time,
+# processor time (user and system, 10 ms steps; steadier on a busy
+# machine) and peak memory.
+#   bench/startup_compare.sh BUILD_DIR [ROUNDS]
 # BUILD_DIR is a Release build with the benchmarks (scripts/build does one).
 set -euo pipefail
-build_dir=${1:?usage: startup_compare.sh BUILD_DIR [RUNS]}
-runs=${2:-30}
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/timing.sh"
+build_dir=${1:?usage: startup_compare.sh BUILD_DIR [ROUNDS]}
+rounds=${2:-21}
 ours="$build_dir/app/macformatter_startup_probe"
 peer="$build_dir/bench/minimal_lineedit_probe"
-[[ -x $ours && -x $peer ]] || { echo "build the benchmarks first (missing probes in $build_dir)" >&2; exit 1; }
+[[ -x $ours && -x $peer ]] || { echo "build the probes first (macformatter_startup_probe, minimal_lineedit_probe)" >&2; exit 1; }
 
-# Prints "seconds kilobytes" for one run, measured by GNU time.
+work="$(mktemp -d)"
+timing_dir="$work"
+xvfb_pid=""
+trap '[[ -n $xvfb_pid ]] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+
+# One run of PROGRAM: wall and processor seconds and peak memory to
+# $work/NAME.wall, NAME.cpu and NAME.memory.
 measure() {
-  local out
-  out=$(mktemp)
-  /usr/bin/time -f "%e %M" -o "$out" "$1" >/dev/null 2>&1 || { echo "$1 failed" >&2; rm -f "$out"; exit 1; }
-  cat "$out"
-  rm -f "$out"
+  local name=$1 program=$2 wall cpu memory
+  read -r wall cpu memory < <(wall_cpu_memory "$program")
+  [[ -n $memory ]] || { echo "failed: $program" >&2; exit 1; }
+  echo "$wall" >>"$work/$name.wall"
+  echo "$cpu" >>"$work/$name.cpu"
+  echo "$memory" >>"$work/$name.memory"
 }
 
-# Alternates the two programs so that both see the same machine state.
 compare() {
-  local label=$1 i ours_time=0 peer_time=0 ours_mem=0 peer_mem=0 t m
-  for ((i = 0; i < runs; i++)); do
-    read -r t m < <(measure "$ours"); ours_time=$(echo "$ours_time + $t" | bc -l); ((m > ours_mem)) && ours_mem=$m
-    read -r t m < <(measure "$peer"); peer_time=$(echo "$peer_time + $t" | bc -l); ((m > peer_mem)) && peer_mem=$m
+  local label=$1 i figure
+  rm -f "$work"/*.wall "$work"/*.cpu "$work"/*.memory
+  for ((i = 0; i < rounds; i++)); do
+    if ((i % 2 == 0)); then measure ours "$ours"; measure peer "$peer"
+    else measure peer "$peer"; measure ours "$ours"; fi
   done
-  printf '%-10s start-up: macformatter %.1f ms, minimal %.1f ms, ratio %.2f (target <= 1.30)\n' "$label" \
-    "$(echo "$ours_time * 1000 / $runs" | bc -l)" "$(echo "$peer_time * 1000 / $runs" | bc -l)" \
-    "$(echo "$ours_time / $peer_time" | bc -l)"
-  printf '%-10s peak memory: macformatter %d KiB, minimal %d KiB, ratio %.2f (target <= 1.20)\n' "$label" \
-    "$ours_mem" "$peer_mem" "$(echo "$ours_mem / $peer_mem" | bc -l)"
+  for figure in wall cpu memory; do
+    ratios "$work/ours.$figure" "$work/peer.$figure" >"$work/$figure.ratio"
+  done
+  printf '%-10s start-up wall ms: macformatter %s   minimal %s   ratio %s (target <= 1.30)\n' "$label" \
+    "$(shown "$work/ours.wall" 1000 1)" "$(shown "$work/peer.wall" 1000 1)" "$(shown "$work/wall.ratio" 1 2)"
+  printf '%-10s start-up cpu ms:  macformatter %s   minimal %s   ratio %s\n' "$label" \
+    "$(shown "$work/ours.cpu" 1000 0)" "$(shown "$work/peer.cpu" 1000 0)" "$(shown "$work/cpu.ratio" 1 2)"
+  printf '%-10s peak memory KiB:  macformatter %s   minimal %s   ratio %s (target <= 1.20)\n' "$label" \
+    "$(shown "$work/ours.memory" 1 0)" "$(shown "$work/peer.memory" 1 0)" "$(shown "$work/memory.ratio" 1 2)"
 }
 
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+echo "$rounds rounds each; median [min-max]"
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 QT_QPA_PLATFORM=offscreen compare offscreen
 
 display_number=""
@@ -43,7 +64,6 @@ for n in $(seq 90 140); do
 done
 Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export DISPLAY=":$display_number"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 QT_QPA_PLATFORM=xcb compare xvfb
