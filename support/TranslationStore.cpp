@@ -592,7 +592,10 @@ class PieceWriter {
 public:
   static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
 
-  PieceWriter(rtl::TStream &aOut, qint64 aTotal) : FOut(aOut), FLeft(aTotal) { FPiece.reserve(PieceBytes); }
+  PieceWriter(rtl::TStream &aOut, qint64 aTotal) : FOut(aOut), FLeft(aTotal) {
+    // A small catalogue takes only what it needs.
+    FPiece.reserve(static_cast<qsizetype>(qMin<qint64>(PieceBytes, aTotal + 1)));
+  }
   char *Room(qsizetype aCount) {
     if (FPiece.size() + aCount > PieceBytes)
       Flush();
