@@ -14,7 +14,7 @@
 // Every figure is the median of several runs, with the spread (lowest and
 // highest) beside it. Keys compare by the collation of the user's locale
 // (LC_COLLATE / LANG), as in use.
-//   translation_bench [--quick]
+//   translation_bench [--quick] [--lookups]   (--lookups: the look-ups alone)
 #include "TranslationFiles.h"
 #include "rtl/ErrorBox.h"
 
@@ -305,8 +305,10 @@ int main(int argc, char **argv) {
 
   QTemporaryDir folder;
   std::printf("translation catalogue, %d runs each; median (lowest - highest)\n", runs);
-  for (const int count : quick ? std::vector<int>{10000} : std::vector<int>{10000, 100000, 1000000})
-    benchFiles(folder.path(), count);
+  if (!args.contains(QStringLiteral("--lookups"))) {
+    for (const int count : quick ? std::vector<int>{10000} : std::vector<int>{10000, 100000, 1000000})
+      benchFiles(folder.path(), count);
+  }
   benchLookups(folder.path(), quick ? 10000 : 100000);
   return 0;
 }

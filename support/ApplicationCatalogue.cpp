@@ -133,7 +133,7 @@ bool TTranslationFile::ClassGetString(const QString &aIdent, const TLangString &
     QStringView text;
     if (entry != TTranslationStore::NoEntry && gClassStore->FindTranslation(entry, aLanguage, text) &&
         !trnrec::IsBlank(text)) {
-      aResult = text.toString();
+      trnrec::AssignText(aResult, text);
       return true;
     }
   }

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
+
 using trnmsg::Message;
 
 namespace {
@@ -374,6 +376,11 @@ void TTranslationEntry::RemoveTranslation(const TLangString &aLanguage) {
   const qsizetype index = FTranslations.IndexOf(LanguageKey(aLanguage));
   if (index >= 0)
     FTranslations.Delete(index);
+}
+
+void trnrec::AssignText(QString &aTo, QStringView aText) {
+  aTo.resize(aText.size()); // keeps the capacity of an unshared text
+  std::copy(aText.begin(), aText.end(), aTo.begin());
 }
 
 bool trnrec::IsBlank(QStringView aText) {

@@ -9,7 +9,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -22,8 +21,13 @@ constexpr qint64 MaxRecordBytes = 0xFFFFFFFFll;
 // Zero bytes after the block's content: the last record may lack its final
 // filler byte, and reading a record whole must not step past the block.
 constexpr qint64 BlockPadding = 2;
-// The first piece read from a stream; later pieces double what is there.
-constexpr qint64 FirstPiece = qint64(1) << 20;
+// The piece read from a stream at a time: small enough that its records are
+// still in the processor's cache when they are checked and hashed.
+constexpr qint64 ReadPiece = qint64(256) << 10;
+// How much of a record a look-up fetches ahead: its ident, the heads of its
+// slots and their texts, for the records of a typical catalogue.
+constexpr qint64 PrefetchBytes = 512;
+constexpr qint64 CacheLine = 64;
 
 constexpr quint64 EmptySlot = ~quint64(0);
 constexpr int TagShift = 48;
@@ -36,33 +40,50 @@ char16_t UpperAscii16(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<
 bool IsPrintableAscii(char16_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // A hash of an ident made only of printable ASCII characters, letter case
-// folded; False for any other ident. For these idents, equal under the key
-// comparison (collation, letter case aside) means equal after folding.
+// folded, never 0; False for any other ident. For these idents, equal under
+// the key comparison (collation, letter case aside) means equal after folding.
+// Four UTF-16 units in one 64-bit word: aWord with each unit upper-cased,
+// or False when a unit is not printable ASCII (0x20 to 0x7E). Each 16-bit
+// lane is worked on at once, with its top bit as the lane's flag.
+bool FoldAsciiUnits(quint64 &aWord) {
+  constexpr quint64 Ones = 0x0001000100010001ull;
+  constexpr quint64 High = Ones * 0x8000;
+  const quint64 low15 = aWord & ~High;
+  const quint64 belowSpace = ~((low15 | High) - Ones * 0x20) & High;
+  const quint64 aboveTilde = (low15 + Ones * (0x8000 - 0x7F)) & High;
+  if (((aWord & High) | belowSpace | aboveTilde) != 0)
+    return false;
+  const quint64 lowerCase = (low15 + Ones * (0x8000 - 'a')) & ~(low15 + Ones * (0x8000 - 'z' - 1)) & High;
+  aWord ^= lowerCase >> 10; // 0x8000 >> 10 is 0x20, the case bit
+  return true;
+}
+
+// A hash of an ident made only of printable ASCII characters, letter case
+// folded, never 0; False for any other ident. For these idents, equal under
+// the key comparison (collation, letter case aside) means equal after folding.
 bool AsciiKeyHash(QStringView aKey, quint64 &aHash) {
   quint64 h = 0x9E3779B97F4A7C15ull ^ static_cast<quint64>(aKey.size());
   const char16_t *p = aKey.utf16();
   const qsizetype n = aKey.size();
   qsizetype i = 0;
+  quint64 chunk;
   for (; i + 4 <= n; i += 4) {
-    quint64 chunk = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char16_t c = p[i + k];
-      if (!IsPrintableAscii(c))
-        return false;
-      chunk |= quint64(UpperAscii16(c)) << (16 * k);
-    }
+    std::memcpy(&chunk, p + i, sizeof chunk);
+    if (!FoldAsciiUnits(chunk))
+      return false;
     h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
-  quint64 chunk = 0;
-  for (int k = 0; i < n; ++i, ++k) {
-    if (!IsPrintableAscii(p[i]))
-      return false;
-    chunk |= quint64(UpperAscii16(p[i])) << (16 * k);
-  }
+  // The last units, padded with a printable character (the length is in
+  // the hash already).
+  char16_t tail[4] = {u'A', u'A', u'A', u'A'};
+  std::copy(p + i, p + n, tail);
+  std::memcpy(&chunk, tail, sizeof chunk);
+  if (!FoldAsciiUnits(chunk))
+    return false;
   h = (h ^ chunk) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
-  aHash = h;
+  aHash = h != 0 ? h : 1;
   return true;
 }
 
@@ -193,12 +214,9 @@ RecordCheck CheckRecord(const char *aData, qint64 aAvailable, qint64 aStreamSize
   return RecordCheck::Intact;
 }
 
-// Frees a block made with malloc.
-void FreeBlock(void *aBlock) { std::free(aBlock); }
-
 } // namespace
 
-TTranslationStore::TTranslationStore() : FBlock(nullptr, FreeBlock) {}
+TTranslationStore::TTranslationStore() = default;
 
 TTranslationStore::~TTranslationStore() { Clear(); }
 
@@ -215,8 +233,7 @@ void TTranslationStore::Clear() {
   FHash.clear();
   FHashed = 0;
   FOtherKeys = 0;
-  FBlock.reset();
-  FBlockSize = 0;
+  FBlock.Clear();
 }
 
 QStringView TTranslationStore::KeyOf(Ref aRef) const {
@@ -294,7 +311,7 @@ void TTranslationStore::HashReplace(Ref aOld, Ref aNew) {
   }
 }
 
-void TTranslationStore::HashRebuild() {
+void TTranslationStore::HashRebuild(const std::vector<quint64> *aHashes) {
   std::size_t capacity = 16;
   while (capacity < 2 * FItems.size() + 2)
     capacity *= 2;
@@ -302,9 +319,10 @@ void TTranslationStore::HashRebuild() {
   FHashed = 0;
   FOtherKeys = 0;
   const quint64 mask = capacity - 1;
-  for (const Ref ref : FItems) {
-    quint64 hash;
-    if (ref > RefMask || !AsciiKeyHash(KeyOf(ref), hash)) {
+  for (std::size_t at = 0; at < FItems.size(); ++at) {
+    const Ref ref = FItems[at];
+    quint64 hash = aHashes ? (*aHashes)[at] : 0;
+    if (ref > RefMask || (aHashes ? hash == 0 : !AsciiKeyHash(KeyOf(ref), hash))) {
       ++FOtherKeys;
       continue;
     }
@@ -332,8 +350,12 @@ TTranslationStore::Handle TTranslationStore::Lookup(QStringView aIdent) const {
     const quint64 mask = FHash.size() - 1;
     const quint64 tag = hash >> TagShift;
     for (quint64 i = hash & mask; FHash[i] != EmptySlot; i = (i + 1) & mask) {
-      if ((FHash[i] >> TagShift) == tag && AsciiKeysEqual(KeyOf(FHash[i] & RefMask), aIdent))
-        return FHash[i] & RefMask;
+      if ((FHash[i] >> TagShift) != tag)
+        continue;
+      const Ref ref = FHash[i] & RefMask;
+      PrefetchRecord(ref); // the tag matched: almost surely the entry sought
+      if (AsciiKeysEqual(KeyOf(ref), aIdent))
+        return ref;
     }
     // An ASCII ident can equal, letter case aside, only another ASCII ident
     // or one of the few others (through an expansion such as a sharp s).
@@ -342,6 +364,15 @@ TTranslationStore::Handle TTranslationStore::Lookup(QStringView aIdent) const {
   }
   qsizetype pos;
   return Find(aIdent, pos) ? At(pos) : NoEntry;
+}
+
+void TTranslationStore::PrefetchRecord(Ref aRef) const {
+  if (IsOwned(aRef))
+    return;
+  const char *record = RecordOf(aRef);
+  const char *end = qMin(record + PrefetchBytes, FBlock.Data() + FBlock.Size());
+  for (const char *line = record; line < end; line += CacheLine)
+    __builtin_prefetch(line);
 }
 
 QString TTranslationStore::Ident(Handle aEntry) const {
@@ -470,23 +501,19 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
 
   // The block grows piece by piece as records prove intact, so a file that
   // claims much and holds little (a sparse one, a damaged length) costs
-  // only what was read before the damage showed.
-  char *block = nullptr;
-  qint64 capacity = 0;
+  // only what was read before the damage showed. Each record is checked,
+  // hashed and compared with the one before while its piece is still in
+  // the cache.
   qint64 available = 0;
-  auto grow = [&](qint64 aAtLeast) {
-    qint64 wanted = qMax(qMax(FirstPiece, 2 * capacity), aAtLeast);
-    wanted = qMin(wanted, streamSize);
-    char *grown = static_cast<char *>(std::realloc(block, static_cast<std::size_t>(wanted + BlockPadding)));
-    if (!grown)
-      throw std::bad_alloc();
-    block = grown;
-    capacity = wanted;
-  };
-  // Items of the file's records in file order, with the offsets of those
-  // kept as objects (a block record's offset is its Ref).
+  // Items of the file's records in file order with the hashes of their keys
+  // (0: not hashed), and the offsets of those kept as objects (a block
+  // record's offset is its Ref).
   std::vector<Ref> fileOrder;
+  std::vector<quint64> hashes;
   std::vector<std::pair<Ref, qint64>> ownedOffsets;
+  // A file written by a catalogue is sorted already; then the items stand
+  // as they were read.
+  bool sorted = true;
   KeyOrder keyOrder;
   try {
     qint64 offset = 0;
@@ -494,7 +521,7 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
     qint64 knownSize = streamSize;
     while (offset < knownSize) {
       RecordShape shape;
-      const RecordCheck check = CheckRecord(block, available, knownSize, offset, keyOrder, shape);
+      const RecordCheck check = CheckRecord(FBlock.Data(), available, knownSize, offset, keyOrder, shape);
       if (check == RecordCheck::Damaged) {
         result.DamagedAt = offset;
         break;
@@ -504,21 +531,24 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
           knownSize = available;
           continue;
         }
-        if (available == capacity)
-          grow(available + 1);
-        const qint64 read = aStream.Read(block + available, capacity - available);
+        // A long record is read in pieces as long as what it has shown so
+        // far, so that it is checked a few times, not once per piece.
+        const qint64 want = qMin(qMax(ReadPiece, available - offset), streamSize - available);
+        const qint64 read = want > 0 ? aStream.Read(FBlock.Extend(want), want) : 0;
+        FBlock.Truncate(available + qMax<qint64>(read, 0));
         if (read <= 0)
           streamEnded = true;
         else
           available += read;
         continue;
       }
+      Ref ref;
       if (shape.Compact) {
-        fileOrder.push_back(static_cast<Ref>(offset) << 1);
+        ref = static_cast<Ref>(offset) << 1;
       } else {
         // Read as an entry reads itself, from the record's own bytes.
         const qint64 recordEnd = qMin(shape.End, knownSize);
-        rtl::TMemoryStream record(QByteArray::fromRawData(block + offset, recordEnd - offset));
+        rtl::TMemoryStream record(QByteArray::fromRawData(FBlock.Data() + offset, recordEnd - offset));
         auto owned = std::make_unique<Owned>();
         owned->Entry = std::make_unique<TTranslationEntry>(QString());
         const QString *ident = &owned->Entry->FIdent;
@@ -526,29 +556,36 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
           result.Events.push_back({TTranslationLoadEvent::DoubledLanguage, offset, *ident, aLanguage});
         });
         owned->Key = owned->Entry->Ident();
-        const Ref ref = reinterpret_cast<Ref>(owned.release()) | 1;
-        fileOrder.push_back(ref);
+        ref = reinterpret_cast<Ref>(owned.release()) | 1;
         ownedOffsets.emplace_back(ref, offset);
       }
+      fileOrder.push_back(ref);
+      const QStringView key = KeyOf(ref);
+      if (sorted && fileOrder.size() > 1)
+        sorted = rtl::TStringList::CompareKeys(KeyOf(fileOrder[fileOrder.size() - 2]), key) < 0;
+      quint64 hash;
+      hashes.push_back(AsciiKeyHash(key, hash) ? hash : 0);
       offset = shape.End;
     }
+    // Zero bytes after the content, then what was reserved but not filled
+    // given back.
+    std::memset(FBlock.Extend(BlockPadding), 0, BlockPadding);
+    FBlock.ShrinkToFit();
   } catch (...) {
     for (const Ref ref : fileOrder)
       FreeItem(ref);
-    std::free(block);
+    FBlock.Clear();
     throw;
   }
-  if (block) {
-    std::memset(block + available, 0, BlockPadding);
-    // Give back what was reserved but not filled.
-    if (char *shrunk = static_cast<char *>(std::realloc(block, static_cast<std::size_t>(available + BlockPadding))))
-      block = shrunk;
-  }
-  FBlock.reset(block);
-  FBlockSize = available;
 
-  // Sorted by key; a file written by a catalogue is sorted already and costs
-  // one comparison per record. Of equal keys the first in the file stays.
+  if (sorted) {
+    FItems = std::move(fileOrder);
+    HashRebuild(&hashes);
+    return result; // its events came in file order
+  }
+
+  // Sorted by key; of equal keys the first in the file stays.
+  hashes = {};
   std::sort(ownedOffsets.begin(), ownedOffsets.end());
   const auto offsetOf = [&](Ref aRef) -> qint64 {
     if (!IsOwned(aRef))
@@ -556,17 +593,13 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
     const auto it = std::lower_bound(ownedOffsets.begin(), ownedOffsets.end(), std::make_pair(aRef, qint64(-1)));
     return it != ownedOffsets.end() && it->first == aRef ? it->second : -1;
   };
-  bool sorted = true;
-  for (std::size_t i = 1; i < fileOrder.size() && sorted; ++i)
-    sorted = rtl::TStringList::CompareKeys(KeyOf(fileOrder[i - 1]), KeyOf(fileOrder[i])) < 0;
   std::vector<Ref> items = std::move(fileOrder);
-  if (!sorted)
-    std::stable_sort(items.begin(), items.end(), [this](Ref a, Ref b) {
-      return rtl::TStringList::CompareKeys(KeyOf(a), KeyOf(b)) < 0;
-    });
+  std::stable_sort(items.begin(), items.end(), [this](Ref a, Ref b) {
+    return rtl::TStringList::CompareKeys(KeyOf(a), KeyOf(b)) < 0;
+  });
   FItems.reserve(items.size());
   for (const Ref ref : items) {
-    if (!FItems.empty() && !sorted && rtl::TStringList::CompareKeys(KeyOf(FItems.back()), KeyOf(ref)) == 0) {
+    if (!FItems.empty() && rtl::TStringList::CompareKeys(KeyOf(FItems.back()), KeyOf(ref)) == 0) {
       result.Events.push_back({TTranslationLoadEvent::DoubledIdent, offsetOf(ref), KeyOf(ref).toString(), {}});
       FreeItem(ref);
     } else {

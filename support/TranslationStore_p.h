@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TranslationRecords.h"
+#include "platform/LargeBuffer.h"
 
 #include <QString>
 #include <QStringView>
@@ -94,7 +95,10 @@ private:
 
   static bool IsOwned(Ref aRef) { return (aRef & 1) != 0; }
   static Owned *OwnedOf(Ref aRef) { return reinterpret_cast<Owned *>(aRef & ~Ref(1)); }
-  const char *RecordOf(Ref aRef) const { return FBlock.get() + (aRef >> 1); }
+  const char *RecordOf(Ref aRef) const { return FBlock.Data() + (aRef >> 1); }
+  // Starts fetching the first bytes of a block record into the cache, so
+  // that its ident, slot heads and texts arrive together, not one by one.
+  void PrefetchRecord(Ref aRef) const;
   QStringView KeyOf(Ref aRef) const;
   void FreeItem(Ref aRef);
 
@@ -103,11 +107,12 @@ private:
   void HashInsert(Ref aRef);
   void HashRemove(Ref aRef);
   void HashReplace(Ref aOld, Ref aNew);
-  void HashRebuild();
+  // Makes the hash anew from FItems; aHashes, when given, holds each item's
+  // hash as AsciiKeyHash gives it, or 0 for a key it does not hash.
+  void HashRebuild(const std::vector<quint64> *aHashes = nullptr);
   qsizetype HashSlotOf(Ref aRef) const;
 
-  std::unique_ptr<char, void (*)(void *)> FBlock;
-  qint64 FBlockSize = 0;
+  platform::TLargeBuffer FBlock; // the records read, then BlockPadding zero bytes
   std::vector<Ref> FItems; // sorted by key, letter case aside, under the user's collation
   // Open addressing: each slot holds a Ref with a 16-bit tag of the hash in
   // its top bits, or EmptySlot.

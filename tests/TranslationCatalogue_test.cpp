@@ -293,14 +293,16 @@ TEST_F(Catalogue, HugeSparseFileCostsOneBoxAndLittleMemory) {
 // Look-ups of idents in printable ASCII go by a hash of the ident with its
 // letter case folded: that must find exactly what the collation finds.
 TEST_F(Catalogue, HashedLookupsFindWhatTheCollationFinds) {
-  const QStringList stored = {"Save-Failed", "a b", "x.y", "Stra\u00DFe", "\u00C4rger", "tab\there"};
+  const QStringList stored = {"Save-Failed", "a b", "x.y", "Stra\u00DFe", "\u00C4rger", "tab\there",
+                              "az`{@[~", "del\u007F", "q"};
   QByteArray bytes;
   for (const QString &ident : stored)
     bytes += trn::Entry(ident, {{"EN", ident}});
   writeFile(catalogue, bytes);
   TTranslationFile::ClassCreate(program);
   const QStringList asked = {"save-failed", "SAVE-FAILED", "Save_Failed", "Save-Failed ", "A B", "ab", "X.Y", "xy",
-                             "STRASSE", "strasse", "Strase", "\u00E4rger", "Arger", "TAB\tHERE", "tabhere"};
+                             "STRASSE", "strasse", "Strase", "\u00E4rger", "Arger", "TAB\tHERE", "tabhere",
+                             "AZ`{@[~", "AZ@[@[~", "aZ`{@[~ ", "DEL\u007F", "Q", "q "};
   for (const QString &ident : asked) {
     QString expected = ident;
     for (const QString &key : stored) {

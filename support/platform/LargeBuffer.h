@@ -1,6 +1,6 @@
-// A growable byte buffer for large texts built in memory before they are
-// written: it grows without copying what it holds, and asks the system for
-// large pages, so that filling tens of megabytes costs few page faults.
+// A growable byte buffer for large texts built or read in memory: it grows
+// without copying what it holds, and asks the system for large pages, so
+// that filling tens of megabytes costs few page faults.
 #pragma once
 
 #include <QtGlobal>
@@ -27,8 +27,13 @@ public:
   }
   // Cuts the buffer to aSize bytes (no more than it holds).
   void Truncate(qsizetype aSize) { FSize = qMin(aSize, FSize); }
+  // Gives back the memory reserved beyond the size (to whole pages).
+  void ShrinkToFit();
+  // Empties the buffer and gives back all its memory.
+  void Clear();
 
   const char *Data() const { return FData; }
+  char *Data() { return FData; }
   qsizetype Size() const { return FSize; }
 
 private:

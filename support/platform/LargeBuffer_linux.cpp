@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -24,9 +25,27 @@ void AskForHugePages(void *aData, qsizetype aSize) {
 
 } // namespace
 
-TLargeBuffer::~TLargeBuffer() {
+TLargeBuffer::~TLargeBuffer() { Clear(); }
+
+void TLargeBuffer::Clear() {
   if (FData)
     ::munmap(FData, static_cast<size_t>(FCapacity));
+  FData = nullptr;
+  FSize = 0;
+  FCapacity = 0;
+}
+
+void TLargeBuffer::ShrinkToFit() {
+  if (FSize == 0) {
+    Clear();
+    return;
+  }
+  const qsizetype page = ::sysconf(_SC_PAGESIZE);
+  const qsizetype capacity = (FSize + page - 1) / page * page;
+  // Shrinking in place never moves the bytes; a refusal keeps the reservation.
+  if (capacity < FCapacity &&
+      ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), 0) != MAP_FAILED)
+    FCapacity = capacity;
 }
 
 char *TLargeBuffer::Grow(qsizetype aCount) {
