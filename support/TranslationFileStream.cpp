@@ -19,9 +19,9 @@ std::unique_ptr<TTranslationFileStream> TTranslationFileStream::OpenForReading(c
 std::unique_ptr<TTranslationFileStream> TTranslationFileStream::OpenExclusive(const QString &aFileName, bool aCreate) {
   QString reason;
   const platform::FileHandle handle =
-      platform::OpenFileByName(aFileName, platform::FileAccess::ReadWrite,
-                               aCreate ? platform::FileCreation::CreateNew : platform::FileCreation::OpenExisting,
-                               platform::FileShare::Exclusive, reason);
+      platform::OpenFile(aFileName, platform::FileAccess::ReadWrite,
+                         aCreate ? platform::FileCreation::CreateNew : platform::FileCreation::OpenExisting,
+                         platform::FileShare::Exclusive, reason);
   if (handle == platform::InvalidFileHandle) {
     if (aCreate)
       throw rtl::EFCreateError(rtl::Format(QStringLiteral("Cannot create file \"%s\". %s"), {aFileName, reason}));

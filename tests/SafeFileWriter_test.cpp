@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -365,6 +367,46 @@ TEST_F(SafeFileWriter, ShareModesHoldAcrossTheReplacement) {
   EXPECT_THROW(TFileStream(path, fmOpenRead | fmShareDenyWrite), EFOpenError);
   kept.reset();
   EXPECT_EQ(ReadFile(path), "saved");
+}
+
+// A save renames its new file over the target between another open's open()
+// and its lock: that open must end up holding the file the name has now, not
+// the replaced one. Each save writes a number of its own; while the reader
+// holds its shared lock no save can begin, so the name's content must be the
+// reader's.
+TEST_F(SafeFileWriter, AnOpenDuringSavesHoldsTheFileTheNameHasNow) {
+  WriteFile(path, "0");
+  std::atomic<bool> stop = false;
+  std::thread saver([&] {
+    for (int round = 1; !stop; ++round) {
+      try {
+        TSafeFileWriter out(path);
+        const QByteArray content = QByteArray::number(round);
+        out.WriteBuffer(content.constData(), content.size());
+        out.Commit();
+      } catch (const EFCreateError &) {
+        // the reader holds the file: try again
+      }
+    }
+  });
+  int held = 0;
+  QByteArray heldContent, namedContent;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       held < 2000 && heldContent == namedContent && std::chrono::steady_clock::now() < deadline;) {
+    try {
+      TFileStream reader(path, fmOpenRead | fmShareDenyWrite);
+      char buffer[32];
+      heldContent = QByteArray(buffer, static_cast<int>(reader.Read(buffer, sizeof buffer)));
+      namedContent = ReadFile(path);
+      ++held;
+    } catch (const EFOpenError &) {
+      // a save holds the file
+    }
+  }
+  stop = true;
+  saver.join();
+  EXPECT_EQ(heldContent, namedContent) << "after " << held << " opens";
+  EXPECT_GT(held, 0);
 }
 
 // Killed at random moments while saving one of two contents over and over,

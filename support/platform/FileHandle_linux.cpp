@@ -2,6 +2,8 @@
 // description, so two opens conflict even within one process.
 #include "platform/FileHandle.h"
 
+#include "platform/FileHandle_linux_p.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -43,18 +45,11 @@ int OpenFlags(FileAccess aAccess, FileCreation aCreation) {
   return flags;
 }
 
-} // namespace
-
-FileHandle OpenFile(const QString &aPath, FileAccess aAccess, FileCreation aCreation, FileShare aShare,
-                    QString &aError) {
-  const QByteArray path = QFile::encodeName(aPath);
-  if (path.isEmpty()) {
-    aError = SystemReason(ENOENT);
-    return InvalidFileHandle;
-  }
+// Opens aPath once and takes its share lock; aInfo is what the handle is.
+FileHandle OpenAndLock(const QByteArray &aPath, int aFlags, FileShare aShare, struct stat &aInfo, QString &aError) {
   int fd;
   do
-    fd = ::open(path.constData(), OpenFlags(aAccess, aCreation), 0666);
+    fd = ::open(aPath.constData(), aFlags, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     aError = SystemReason(errno);
@@ -65,28 +60,74 @@ FileHandle OpenFile(const QString &aPath, FileAccess aAccess, FileCreation aCrea
     aError = aReason;
     return InvalidFileHandle;
   };
-
-  struct stat info {};
-  if (::fstat(fd, &info) != 0)
+  if (::fstat(fd, &aInfo) != 0)
     return fail(SystemReason(errno));
-  if (S_ISDIR(info.st_mode))
+  if (S_ISDIR(aInfo.st_mode))
     return fail(SystemReason(EISDIR));
+  QString reason;
+  if (!linux_detail::TakeShareLock(fd, aShare, reason))
+    return fail(reason);
+  return fd;
+}
 
-  if (aShare != FileShare::DenyNone) {
-    const int operation = (aShare == FileShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    int rc;
-    do
-      rc = ::flock(fd, operation);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      if (errno == EWOULDBLOCK)
-        return fail(QStringLiteral("The file is in use: another open of it does not share it."));
-      return fail(SystemReason(errno));
-    }
+} // namespace
+
+namespace linux_detail {
+
+bool TakeShareLock(FileHandle aHandle, FileShare aShare, QString &aError) {
+  if (aShare == FileShare::DenyNone)
+    return true;
+  const int operation = (aShare == FileShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int rc;
+  do
+    rc = ::flock(aHandle, operation);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0)
+    return true;
+  aError = errno == EWOULDBLOCK ? QStringLiteral("The file is in use: another open of it does not share it.")
+                                : SystemReason(errno);
+  return false;
+}
+
+bool NamesOpenFile(const QByteArray &aPath, FileHandle aHandle) {
+  struct stat named {}, opened {};
+  return ::stat(aPath.constData(), &named) == 0 && ::fstat(aHandle, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
+
+} // namespace linux_detail
+
+FileHandle OpenFile(const QString &aPath, FileAccess aAccess, FileCreation aCreation, FileShare aShare,
+                    QString &aError) {
+  const QByteArray path = QFile::encodeName(aPath);
+  if (path.isEmpty()) {
+    aError = SystemReason(ENOENT);
+    return InvalidFileHandle;
+  }
+  const int flags = OpenFlags(aAccess, aCreation);
+  FileHandle fd = InvalidFileHandle;
+  struct stat info {};
+  for (int attempt = 0;; ++attempt) {
+    fd = OpenAndLock(path, flags, aShare, info, aError);
+    if (fd == InvalidFileHandle)
+      return InvalidFileHandle;
+    // Only a lock on a regular file can be left behind by a rename over the
+    // name; a FIFO or a device is taken as opened. A file made here
+    // (CreateNew) is the one just created: opening the name again could
+    // only fail on it.
+    const bool lockedRegular = aShare != FileShare::DenyNone && S_ISREG(info.st_mode);
+    if (!lockedRegular || aCreation == FileCreation::CreateNew || attempt == linux_detail::ReplacedRetries ||
+        linux_detail::NamesOpenFile(path, fd))
+      break;
+    ::close(fd);
   }
 
-  if (aCreation == FileCreation::CreateAlways && info.st_size != 0 && ::ftruncate(fd, 0) != 0)
-    return fail(SystemReason(errno));
+  // Emptied only now: not a file that a save replaced meanwhile.
+  if (aCreation == FileCreation::CreateAlways && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    aError = SystemReason(errno);
+    ::close(fd);
+    return InvalidFileHandle;
+  }
   return fd;
 }
 

@@ -15,11 +15,4 @@ namespace platform {
 // with the functions of FileHandle.h.
 FileHandle OpenRegularFileForReading(const QString &aPath, QString &aError);
 
-// OpenFile, made sure that once the share lock is held the name still names
-// the file that was opened: a file replaced by a rename while the open
-// waited for nothing but the lock (a save of its holder) is opened again,
-// so that no one holds a file that is no longer there under that name.
-FileHandle OpenFileByName(const QString &aPath, FileAccess aAccess, FileCreation aCreation, FileShare aShare,
-                          QString &aError);
-
 } // namespace platform

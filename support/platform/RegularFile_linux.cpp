@@ -2,11 +2,12 @@
 // hold up the open; the kind is checked on the open descriptor, not the name.
 #include "platform/RegularFile.h"
 
+#include "platform/FileHandle_linux_p.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,32 +26,6 @@ QString KindOf(mode_t aMode) {
     return QStringLiteral("a block device");
   return QStringLiteral("not a file");
 }
-
-// True when aPath names the file open as aHandle.
-bool NamesOpenFile(const QByteArray &aPath, int aHandle) {
-  struct stat named {}, opened {};
-  return ::stat(aPath.constData(), &named) == 0 && ::fstat(aHandle, &opened) == 0 && named.st_dev == opened.st_dev &&
-         named.st_ino == opened.st_ino;
-}
-
-// Opens aPath again while it names another file than the one opened.
-constexpr int ReplacedRetries = 100;
-
-} // namespace
-
-FileHandle OpenFileByName(const QString &aPath, FileAccess aAccess, FileCreation aCreation, FileShare aShare,
-                          QString &aError) {
-  const QByteArray path = QFile::encodeName(aPath);
-  for (int attempt = 0;; ++attempt) {
-    const FileHandle handle = OpenFile(aPath, aAccess, aCreation, aShare, aError);
-    if (handle == InvalidFileHandle || aCreation == FileCreation::CreateNew || attempt == ReplacedRetries ||
-        NamesOpenFile(path, handle))
-      return handle;
-    CloseFile(handle);
-  }
-}
-
-namespace {
 
 FileHandle OpenRegular(const QString &aPath, QString &aError, int aAttempt) {
   const QByteArray path = QFile::encodeName(aPath);
@@ -82,18 +57,12 @@ FileHandle OpenRegular(const QString &aPath, QString &aError, int aAttempt) {
     return fail(QStringLiteral("It is %1, not a regular file.").arg(KindOf(info.st_mode)));
   // Reads of a regular file wait for the disk as usual.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  int rc;
-  do
-    rc = ::flock(fd, LOCK_SH | LOCK_NB);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    if (errno == EWOULDBLOCK)
-      return fail(QStringLiteral("The file is in use: another open of it does not share it."));
-    return fail(qt_error_string(errno));
-  }
+  QString reason;
+  if (!linux_detail::TakeShareLock(fd, FileShare::DenyWrite, reason))
+    return fail(reason);
   // Replaced by a rename while the lock was taken (a save of the holder):
   // read the file that has the name now.
-  if (!NamesOpenFile(path, fd) && aAttempt < ReplacedRetries) {
+  if (!linux_detail::NamesOpenFile(path, fd) && aAttempt < linux_detail::ReplacedRetries) {
     ::close(fd);
     return OpenRegular(aPath, aError, aAttempt + 1);
   }
