@@ -620,34 +620,38 @@ namespace {
 
 // Collects bytes into pieces of about PieceBytes and writes each to a stream,
 // holding back the last aHoldBack bytes of the whole (the final filler byte
-// that the writer never stores).
+// that the writer never stores). The piece is small enough to come from
+// memory the process already has and to stay in the cache until written.
 class PieceWriter {
 public:
-  static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
+  static constexpr qsizetype PieceBytes = qsizetype(64) << 10;
 
-  PieceWriter(rtl::TStream &aOut, qint64 aTotal) : FOut(aOut), FLeft(aTotal) {
-    // A small catalogue takes only what it needs.
-    FPiece.reserve(static_cast<qsizetype>(qMin<qint64>(PieceBytes, aTotal + 1)));
-  }
+  PieceWriter(rtl::TStream &aOut, qint64 aTotal) : FOut(aOut), FLeft(aTotal) {}
   char *Room(qsizetype aCount) {
-    if (FPiece.size() + aCount > PieceBytes)
+    if (FUsed + aCount > static_cast<qsizetype>(FPiece.size())) {
       Flush();
-    const qsizetype at = FPiece.size();
-    FPiece.resize(at + aCount);
-    return FPiece.data() + at;
+      // A small catalogue takes only what it needs; a record longer than a
+      // piece takes a piece of its own length.
+      if (aCount > static_cast<qsizetype>(FPiece.size()))
+        FPiece.resize(static_cast<std::size_t>(qMax<qint64>(aCount, qMin<qint64>(PieceBytes, FLeft + 1))));
+    }
+    char *at = FPiece.data() + FUsed;
+    FUsed += aCount;
+    return at;
   }
   void Flush() {
-    const qint64 count = qMin<qint64>(FPiece.size(), FLeft);
+    const qint64 count = qMin<qint64>(FUsed, FLeft);
     if (count > 0)
-      FOut.WriteBuffer(FPiece.constData(), count);
+      FOut.WriteBuffer(FPiece.data(), count);
     FLeft -= count;
-    FPiece.resize(0);
+    FUsed = 0;
   }
 
 private:
   rtl::TStream &FOut;
   qint64 FLeft;
-  QByteArray FPiece;
+  std::vector<char> FPiece;
+  qsizetype FUsed = 0;
 };
 
 void PutU32(char *aAt, quint32 aValue) { qToLittleEndian(aValue, aAt); }

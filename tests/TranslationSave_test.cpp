@@ -175,7 +175,8 @@ TEST(TranslationSave, FileHeldWithoutSharingStaysHeldAcrossSaves) {
 
 // Records that the writer would lay out otherwise (letter case of codes,
 // slot order, filler bytes, odd lengths, a repeated language) are written as
-// the record classes write them, whether an entry was edited or not.
+// the record classes write them, whether an entry was edited or not; a
+// record longer than the writer's piece goes whole.
 TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("mixed.trn"));
@@ -185,7 +186,8 @@ TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
   // begin at odd offsets.
   const QByteArray odd = trn::U32(6) + trn::Utf16("Odd") + trn::U32(25) + "EN" + trn::U32(3) + QByteArray("a\0b\0\0", 5);
   const QByteArray input = trn::Entry("Alpha", {{"EN", "a"}, {"DE", "b"}}) + trn::Entry("beta", {{"de", "lower"}}) + filler +
-                           trn::Entry("Gamma", {{"EN", "g"}, {"en", "again"}}) + odd + trn::Entry("Plain", {{"DE", "p"}, {"EN", "q"}}) +
+                           trn::Entry("Gamma", {{"EN", "g"}, {"en", "again"}}) +
+                           trn::Entry("Long", {{"DE", QString(50000, u'l')}}) + odd + trn::Entry("Plain", {{"DE", "p"}, {"EN", "q"}}) +
                            trn::Entry("Zero");
   writeFile(path, input);
 
@@ -212,6 +214,7 @@ TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
   {
     TTranslationFile file(path);
     file.SetTranslation(static_cast<quint32>(file.Count() - 1), TLangString("EN"), QStringLiteral("z"));
+    file.SetTranslation(0, TLangString("EN"), QString(70000, u'a')); // Alpha
     file.RemoveIdent(QStringLiteral("Plain"));
     file.Save();
   }
@@ -220,8 +223,10 @@ TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
   EXPECT_EQ(reread.GetTranslation(QStringLiteral("Zero"), TLangString("EN")), "z");
   EXPECT_EQ(reread.GetTranslation(QStringLiteral("beta"), TLangString("DE")), "lower");
   EXPECT_EQ(reread.GetTranslation(QStringLiteral("Gamma"), TLangString("EN")), "g");
+  EXPECT_EQ(reread.GetTranslation(QStringLiteral("Alpha"), TLangString("EN")), QString(70000, u'a'));
+  EXPECT_EQ(reread.GetTranslation(QStringLiteral("Long"), TLangString("DE")), QString(50000, u'l'));
   EXPECT_EQ(reread.GetTranslation(QStringLiteral("Plain"), TLangString("EN")), "");
-  EXPECT_EQ(reread.Count(), 6);
+  EXPECT_EQ(reread.Count(), 7);
 }
 
 } // namespace
