@@ -3,17 +3,13 @@
 // the cleansing filters.
 #include "ResourceHelper.h"
 
+#include "TextReplacement_p.h"
 #include "rtl/Base64.h"
 #include "rtl/CodePage.h"
 #include "rtl/FormEncoding.h"
 #include "rtl/Random.h"
 
 #include <array>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -35,42 +31,18 @@ template <typename Keep> QString filtered(const QString &text, Keep keep) {
 
 // --- HTML ----------------------------------------------------------------
 
-// HTMLEncode writes each character's replacement with one fixed-size store
-// from a table, then advances by its real length, so that the loop has no
-// branch per special character. The output text has room for the last
-// store beyond its length and is cut to it at the end.
-constexpr qsizetype storeSlack = 8;
-
-// The entity of each ASCII character, XORed with the character in its first
-// unit, so that "first unit XOR character" gives "&" for the four entities
-// and the character itself for every other one (whose units are all 0);
-// entry 128 stands for every non-ASCII character.
-struct HtmlTables {
-  std::array<std::array<char16_t, 8>, 129> units{};
-  std::array<quint8, 129> lengths{};
-};
-
-constexpr HtmlTables html = [] {
-  HtmlTables t{};
-  t.lengths.fill(1);
-  const auto entity = [&t](char c, const char *text) {
-    const auto i = static_cast<unsigned char>(c);
-    quint8 n = 0;
-    for (; text[n]; ++n)
-      t.units[i][n] = static_cast<char16_t>(text[n]);
-    t.units[i][0] = static_cast<char16_t>(t.units[i][0] ^ static_cast<char16_t>(c));
-    t.lengths[i] = n;
-  };
-  entity('"', "&quot;");
-  entity('&', "&amp;");
-  entity('<', "&lt;");
-  entity('>', "&gt;");
+// The entity of each character that HTML escapes.
+constexpr textreplace::TTable<8> html = [] {
+  textreplace::TTable<8> t;
+  t.Replace('"', "&quot;");
+  t.Replace('&', "&amp;");
+  t.Replace('<', "&lt;");
+  t.Replace('>', "&gt;");
   return t;
 }();
 
-// A store writes a whole entry and the position moves on by at least one
-// unit, so it reaches at most an entry less one unit past the end.
-static_assert(storeSlack >= static_cast<qsizetype>(std::tuple_size_v<decltype(HtmlTables::units)::value_type>) - 1);
+using HtmlEscaped = textreplace::TReplaced<0, u'"', u'&', u'<', u'>'>;
+static_assert(HtmlEscaped::Matches(html));
 
 // --- MakeName ------------------------------------------------------------
 
@@ -117,34 +89,8 @@ QString TResourceHelper::HTMLEncode(const QString &aString) {
     return aString; // shares the text: nothing to allocate
 
   // One allocation, of the exact size plus the room of the last store.
-  QString result(length + growth + storeSlack, Qt::Uninitialized);
-  char16_t *out = reinterpret_cast<char16_t *>(result.data());
-  qsizetype i = 0;
-  while (i < length) {
-#ifdef __SSE2__
-    // Eight units at a time are copied up to the first special character.
-    // The store may reach past that character; what it writes there is
-    // overwritten next, and eight units remaining give at least eight out.
-    if (length - i >= 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-      const __m128i special =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
-                       _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('>'))));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
-      const int mask = _mm_movemask_epi8(special);
-      const int plain = mask == 0 ? 8 : __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-      out += plain;
-      i += plain;
-      if (mask == 0)
-        continue;
-    }
-#endif
-    const char16_t c = in[i++];
-    const unsigned index = c < 128 ? c : 128;
-    std::memcpy(out, html.units[index].data(), sizeof html.units[index]);
-    out[0] = static_cast<char16_t>(html.units[index][0] ^ c);
-    out += html.lengths[index];
-  }
+  QString result(length + growth + html.StoreSlack, Qt::Uninitialized);
+  textreplace::WriteReplaced<HtmlEscaped>(in, length, reinterpret_cast<char16_t *>(result.data()), html);
   result.truncate(length + growth);
   return result;
 }

@@ -2,16 +2,11 @@
 // lists of variants, with texts that are themselves JSON embedded unchanged.
 #include "ResourceHelper.h"
 
+#include "TextReplacement_p.h"
 #include "rtl/DateTimeFormat.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -50,48 +45,27 @@ QString floatToText(double value) {
   return text;
 }
 
-// EscapeText writes each character's replacement with one fixed-size store
-// from a table and advances by its real length, as HTMLEncode does: the
-// escape of each ASCII character, XORed with the character in its first
-// unit (so "first unit XOR character" gives the backslash for an escape and
-// the character itself for every other one, whose units are all 0); entry
-// 128 stands for every non-ASCII character.
-struct EscapeTables {
-  std::array<std::array<char16_t, 6>, 129> units{};
-  std::array<quint8, 129> lengths{};
-};
-
-constexpr EscapeTables escapes = [] {
-  EscapeTables t{};
-  t.lengths.fill(1);
-  const auto escape = [&t](unsigned c, const char *text) {
-    quint8 n = 0;
-    for (; text[n]; ++n)
-      t.units[c][n] = static_cast<char16_t>(text[n]);
-    t.units[c][0] = static_cast<char16_t>(t.units[c][0] ^ c);
-    t.lengths[c] = n;
-  };
-  // JSON allows no control character inside a string: those without a
-  // short escape are written as \u00xx.
+// The escape of each ASCII character: JSON allows no control character
+// inside a string, those without a short escape are written as \u00xx.
+constexpr textreplace::TTable<6> escapes = [] {
+  textreplace::TTable<6> t;
   constexpr char hex[] = "0123456789abcdef";
-  for (unsigned c = 0; c < 0x20; ++c) {
+  for (unsigned char c = 0; c < 0x20; ++c) {
     const char text[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15], 0};
-    escape(c, text);
+    t.Replace(c, text);
   }
-  escape('\b', "\\b");
-  escape('\t', "\\t");
-  escape('\n', "\\n");
-  escape('\f', "\\f");
-  escape('\r', "\\r");
-  escape('"', "\\\"");
-  escape('\\', "\\\\");
+  t.Replace('\b', "\\b");
+  t.Replace('\t', "\\t");
+  t.Replace('\n', "\\n");
+  t.Replace('\f', "\\f");
+  t.Replace('\r', "\\r");
+  t.Replace('"', "\\\"");
+  t.Replace('\\', "\\\\");
   return t;
 }();
 
-// The room past the end that the last store may reach: an entry less one unit.
-constexpr qsizetype escapeStoreSlack = 6;
-static_assert(escapeStoreSlack >=
-              static_cast<qsizetype>(std::tuple_size_v<decltype(EscapeTables::units)::value_type>) - 1);
+using JsonEscaped = textreplace::TReplaced<0x20, u'"', u'\\'>;
+static_assert(JsonEscaped::Matches(escapes));
 
 } // namespace
 
@@ -110,34 +84,8 @@ QString TResourceHelper::JSON::EscapeText(const QString &text) {
     return text; // shares the text: nothing to allocate
 
   // One allocation, of the exact size plus the room of the last store.
-  QString result(length + growth + escapeStoreSlack, Qt::Uninitialized);
-  char16_t *out = reinterpret_cast<char16_t *>(result.data());
-  qsizetype i = 0;
-  while (i < length) {
-#ifdef __SSE2__
-    // Eight units at a time are copied up to the first character to escape,
-    // as HTMLEncode does.
-    if (length - i >= 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-      // A unit below U+0020 is one that saturates to 0 when 0x1F is taken off.
-      const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
-      const __m128i special = _mm_or_si128(
-          control, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
-      const int mask = _mm_movemask_epi8(special);
-      const int plain = mask == 0 ? 8 : __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-      out += plain;
-      i += plain;
-      if (mask == 0)
-        continue;
-    }
-#endif
-    const char16_t c = in[i++];
-    const unsigned index = c < 128 ? c : 128;
-    std::memcpy(out, escapes.units[index].data(), sizeof escapes.units[index]);
-    out[0] = static_cast<char16_t>(escapes.units[index][0] ^ c);
-    out += escapes.lengths[index];
-  }
+  QString result(length + growth + escapes.StoreSlack, Qt::Uninitialized);
+  textreplace::WriteReplaced<JsonEscaped>(in, length, reinterpret_cast<char16_t *>(result.data()), escapes);
   result.truncate(length + growth);
   return result;
 }
