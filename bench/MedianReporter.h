@@ -3,40 +3,15 @@
 // after the usual table rather than trust one run, best or worst.
 #pragma once
 
+#include "Spread.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
-
-// The median of a benchmark's repetitions, and their lowest and highest
-// time, in the benchmark's time unit per iteration.
-struct TimeSummary {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-  std::size_t runs = 0;
-
-  // The spread of the repetitions as a share of the median, in percent.
-  double spreadPercent() const { return median > 0 ? (high - low) / median * 100 : 0; }
-};
-
-inline TimeSummary Summarize(std::vector<double> times) {
-  TimeSummary s;
-  if (times.empty())
-    return s;
-  std::sort(times.begin(), times.end());
-  const std::size_t n = times.size();
-  s.median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-  s.low = times.front();
-  s.high = times.back();
-  s.runs = n;
-  return s;
-}
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -54,10 +29,10 @@ public:
   }
 
   // Every benchmark that ran, by name, with the summary of its repetitions.
-  std::map<std::string, TimeSummary> Summaries() const {
-    std::map<std::string, TimeSummary> result;
+  std::map<std::string, TSpread> Summaries() const {
+    std::map<std::string, TSpread> result;
     for (const auto &[name, times] : FTimes)
-      result[name] = Summarize(times);
+      result[name] = SpreadOf(times);
     return result;
   }
 
@@ -68,7 +43,7 @@ private:
 // Runs the registered benchmarks, each repeated in random order so that the
 // contenders alternate and share whatever else the machine is doing (the
 // command line may say otherwise), and returns the summaries.
-inline std::map<std::string, TimeSummary> RunRepeated(int argc, char **argv, int repetitions,
+inline std::map<std::string, TSpread> RunRepeated(int argc, char **argv, int repetitions,
                                                       const char *minTimeSeconds) {
   std::string repetitionsArgument = "--benchmark_repetitions=" + std::to_string(repetitions);
   std::string minTimeArgument = std::string("--benchmark_min_time=") + minTimeSeconds;

@@ -5,7 +5,8 @@
 // round by round. Never the best run.
 #pragma once
 
-#include <algorithm>
+#include "Spread.h"
+
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -19,21 +20,8 @@ inline double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-struct TSpread {
-  double Median = 0, Min = 0, Max = 0;
-};
-
-inline TSpread SpreadOf(std::vector<double> aValues) {
-  if (aValues.empty())
-    return {};
-  std::sort(aValues.begin(), aValues.end());
-  const std::size_t n = aValues.size();
-  const double median = n % 2 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
-  return {median, aValues.front(), aValues.back()};
-}
-
 struct TPairedRuns {
-  std::vector<double> Ours, Peer, Ratio; // Ratio: ours / peer, round by round
+  std::vector<double> Ours, Peer; // seconds, one of each per round
 };
 
 // aRounds rounds of aOurs and aPeer, each call returning the seconds of one
@@ -53,18 +41,17 @@ inline TPairedRuns RunPaired(int aRounds, const std::function<double()> &aOurs, 
       continue;
     runs.Ours.push_back(ours);
     runs.Peer.push_back(peer);
-    runs.Ratio.push_back(ours / peer);
   }
   return runs;
 }
 
 // One line: both medians with their spreads in aUnit (seconds times aScale),
-// then the median ratio ours/peer with its spread.
+// then the median ratio ours/peer, taken round by round, with its spread.
 inline void PrintPaired(const char *aLabel, const char *aPeerName, const TPairedRuns &aRuns, double aScale,
                         const char *aUnit) {
-  const TSpread ours = SpreadOf(aRuns.Ours), peer = SpreadOf(aRuns.Peer), ratio = SpreadOf(aRuns.Ratio);
-  std::printf("%-28s ours %9.3f %s [%.3f-%.3f]   %s %9.3f %s [%.3f-%.3f]   ratio ours/peer %.3g [%.3g-%.3g]  (%zu rounds)\n",
-              aLabel, ours.Median * aScale, aUnit, ours.Min * aScale, ours.Max * aScale, aPeerName,
-              peer.Median * aScale, aUnit, peer.Min * aScale, peer.Max * aScale, ratio.Median, ratio.Min, ratio.Max,
-              aRuns.Ratio.size());
+  const std::string ours = bench::SpreadText(bench::SpreadOf(aRuns.Ours), 3, aScale);
+  const std::string peer = bench::SpreadText(bench::SpreadOf(aRuns.Peer), 3, aScale);
+  const std::string ratio = bench::SpreadText(bench::SpreadOf(bench::RatiosOf(aRuns.Ours, aRuns.Peer)), 3);
+  std::printf("%-28s ours %s %s   %s %s %s   ratio ours/peer %s  (%zu rounds)\n", aLabel, ours.c_str(), aUnit,
+              aPeerName, peer.c_str(), aUnit, ratio.c_str(), aRuns.Ours.size());
 }

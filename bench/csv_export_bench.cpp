@@ -15,6 +15,7 @@
 //   csv_export_bench [--rounds N] [--sizes 10000,100000,...]
 #include "ResourceHelper.h"
 #include "SqlQueryDataSet.h"
+#include "Spread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,28 +164,9 @@ void CreateDatabase(const QString &aPath, long aRows) {
   QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 }
 
-// Median and spread of a series.
-struct Summary {
-  double median = 0, low = 0, high = 0;
-};
-
-Summary Summarise(std::vector<double> aValues) {
-  Summary s;
-  if (aValues.empty())
-    return s;
-  std::sort(aValues.begin(), aValues.end());
-  const std::size_t n = aValues.size();
-  s.median = n % 2 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
-  s.low = aValues.front();
-  s.high = aValues.back();
-  return s;
-}
-
-// "median [lowest..highest]" with aDecimals places.
-QByteArray Spread(const Summary &s, int aDecimals) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.*f [%.*f..%.*f]", aDecimals, s.median, aDecimals, s.low, aDecimals, s.high);
-  return text;
+// "median [lowest..highest]" of aValues with aDecimals places.
+std::string Spread(const std::vector<double> &aValues, int aDecimals) {
+  return bench::SpreadText(bench::SpreadOf(aValues), aDecimals);
 }
 
 void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &aSelf, const QByteArray &aSqlite3) {
@@ -197,7 +179,6 @@ void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &
   CreateDatabase(database, aRows);
 
   std::vector<double> freshTime, freshRss, freshAbove, warmTime, warmAbove, peerTime, peerRss;
-  std::vector<double> freshRatio, warmRatio, rssRatio;
   QSqlDatabase db = OpenDatabase(QStringLiteral("warm"), database);
   ExportHere(db, ours); // the warm loop starts warm: code, converters and pages loaded
   for (int round = 0; round < aRounds; ++round) {
@@ -228,9 +209,6 @@ void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &
     peerRss.push_back(shell.maxRssKiB / 1024.0);
     warmTime.push_back(warm.seconds * 1000);
     warmAbove.push_back(warm.peakAboveStartKiB / 1024.0);
-    freshRatio.push_back(fresh.seconds / shell.seconds);
-    warmRatio.push_back(warm.seconds / shell.seconds);
-    rssRatio.push_back(static_cast<double>(fresh.maxRssKiB) / static_cast<double>(shell.maxRssKiB));
   }
   db.close();
   db = QSqlDatabase();
@@ -239,15 +217,16 @@ void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &
   std::printf("\n%ld rows, CSV of %.1f MiB (the shell's: %.1f MiB), %d rounds: median [lowest..highest]\n", aRows,
               static_cast<double>(QFileInfo(ours).size()) / (1 << 20),
               static_cast<double>(QFileInfo(peer).size()) / (1 << 20), aRounds);
-  std::printf("  time ms      MakeCSV fresh %s   warm %s   sqlite3 %s\n",
-              Spread(Summarise(freshTime), 0).constData(), Spread(Summarise(warmTime), 0).constData(),
-              Spread(Summarise(peerTime), 0).constData());
-  std::printf("  time ratio   fresh/sqlite3 %s   warm/sqlite3 %s\n", Spread(Summarise(freshRatio), 2).constData(),
-              Spread(Summarise(warmRatio), 2).constData());
+  std::printf("  time ms      MakeCSV fresh %s   warm %s   sqlite3 %s\n", Spread(freshTime, 0).c_str(),
+              Spread(warmTime, 0).c_str(), Spread(peerTime, 0).c_str());
+  std::printf("  time ratio   fresh/sqlite3 %s   warm/sqlite3 %s\n",
+              Spread(bench::RatiosOf(freshTime, peerTime), 2).c_str(),
+              Spread(bench::RatiosOf(warmTime, peerTime), 2).c_str());
   std::printf("  peak MiB     MakeCSV process %s (export above start: fresh %s, warm %s)   sqlite3 process %s\n",
-              Spread(Summarise(freshRss), 1).constData(), Spread(Summarise(freshAbove), 1).constData(),
-              Spread(Summarise(warmAbove), 1).constData(), Spread(Summarise(peerRss), 1).constData());
-  std::printf("  peak ratio   MakeCSV process/sqlite3 process %s\n", Spread(Summarise(rssRatio), 2).constData());
+              Spread(freshRss, 1).c_str(), Spread(freshAbove, 1).c_str(), Spread(warmAbove, 1).c_str(),
+              Spread(peerRss, 1).c_str());
+  std::printf("  peak ratio   MakeCSV process/sqlite3 process %s\n",
+              Spread(bench::RatiosOf(freshRss, peerRss), 2).c_str());
   std::fflush(stdout);
 
   for (const QString &file : {database, ours, peer, figuresFile, discard, timeFile})

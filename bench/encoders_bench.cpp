@@ -227,8 +227,8 @@ void registerJson(JsonMix mix) {
 // Speeds from the medians of the repetitions, and how many times faster
 // ours is than each peer of the same case ("EncodeBase64/warm/ours" against
 // ".../qt"), with the spread of each side's repetitions.
-void printRatios(const std::map<std::string, bench::TimeSummary> &summaries) {
-  std::map<std::string, std::map<std::string, bench::TimeSummary>> cases;
+void printRatios(const std::map<std::string, bench::TSpread> &summaries) {
+  std::map<std::string, std::map<std::string, bench::TSpread>> cases;
   for (const auto &[name, summary] : summaries) {
     const auto slash = name.rfind('/');
     cases[name.substr(0, slash)][name.substr(slash + 1)] = summary;
@@ -244,13 +244,13 @@ void printRatios(const std::map<std::string, bench::TimeSummary> &summaries) {
     const double megabytes =
         static_cast<double>(caseName.find("/large") != std::string::npos ? largeBytes : payloadBytes) / 1e6;
     const double unitsPerSecond = caseName.find("/large") != std::string::npos ? 1e3 : 1e6;
-    const auto speed = [&](const bench::TimeSummary &s) { return megabytes / (s.median / unitsPerSecond); };
+    const auto speed = [&](const bench::TSpread &s) { return megabytes / (s.Median / unitsPerSecond); };
     for (const auto &[peer, summary] : contenders) {
       if (peer == "ours")
         continue;
       std::printf("%-26s %-8s %10.0f %6.1f%% %10.0f %6.1f%% %7.2fx\n", caseName.c_str(), peer.c_str(),
-                  speed(ours->second), ours->second.spreadPercent(), speed(summary), summary.spreadPercent(),
-                  summary.median / ours->second.median);
+                  speed(ours->second), ours->second.SpreadPercent(), speed(summary), summary.SpreadPercent(),
+                  summary.Median / ours->second.Median);
     }
   }
 }

@@ -76,18 +76,18 @@ int main(int argc, char **argv) {
   for (int step = 0, repeat = firstRepeat; step < steps; ++step, repeat *= 4) {
     const auto find = [&](const char *name) {
       const auto it = summaries.find(std::string(name) + "/" + std::to_string(repeat));
-      return it == summaries.end() ? bench::TimeSummary() : it->second;
+      return it == summaries.end() ? bench::TSpread() : it->second;
     };
-    const bench::TimeSummary o = find("IsRegExMatch/ours");
-    const bench::TimeSummary q = find("IsRegExMatch/qt");
-    if (o.runs == 0)
+    const bench::TSpread o = find("IsRegExMatch/ours");
+    const bench::TSpread q = find("IsRegExMatch/qt");
+    if (o.Count == 0)
       continue;
     char growth[16] = "-";
     if (previous > 0)
-      std::snprintf(growth, sizeof growth, "%.2fx", o.median / previous);
+      std::snprintf(growth, sizeof growth, "%.2fx", o.Median / previous);
     std::printf("%10lld %12.1f %6.1f%% %9s %12.1f %6.1f%% %8.2fx\n", static_cast<long long>(repeat) * piece.size(),
-                o.median, o.spreadPercent(), growth, q.median, q.spreadPercent(), q.median / o.median);
-    previous = o.median;
+                o.Median, o.SpreadPercent(), growth, q.Median, q.SpreadPercent(), q.Median / o.Median);
+    previous = o.Median;
   }
   return 0;
 }
