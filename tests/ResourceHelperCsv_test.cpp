@@ -268,6 +268,20 @@ protected:
     auto dataset = FDb.Open(QStringLiteral("SELECT Name, Count FROM people"));
     return TResourceHelper::MakeCSV(dataset.get(), true, aFile);
   }
+  // Export under a file size limit of 4 KiB, which stops the write part-way
+  // as a disk that fills up does.
+  bool ExportCutOff(const QString &aFile) {
+    rlimit saved{};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = Export(aFile);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    return written;
+  }
   CsvDatabase FDb;
 };
 
@@ -298,19 +312,8 @@ TEST_F(MakeCsvFailure, FullDisk) {
 }
 
 TEST_F(MakeCsvFailure, ShortWriteRemovesTheCutOffFile) {
-  // A file size limit stops the write part-way, as a disk that fills up does.
   const QString path = FDb.File("short.csv");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool written = Export(path);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedSignal);
-
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(ExportCutOff(path));
   EXPECT_FALSE(QFile::exists(path)) << "a cut-off export is not left behind";
   EXPECT_EQ(QDir(FDb.File("")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.db")});
 }
@@ -322,17 +325,7 @@ TEST_F(MakeCsvFailure, AFailedExportKeepsTheEarlierOne) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("earlier export\r\n");
   }
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool written = Export(path);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedSignal);
-
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(ExportCutOff(path));
   EXPECT_EQ(ReadAll(path), QByteArray("earlier export\r\n"));
   EXPECT_EQ(QDir(FDb.File("")).entryList(QDir::Files | QDir::Hidden),
             (QStringList{QStringLiteral("earlier.csv"), QStringLiteral("test.db")}));
