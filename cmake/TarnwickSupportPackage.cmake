@@ -13,6 +13,30 @@ include(CMakePackageConfigHelpers)
 set(TARNWICK_SUPPORT_SOVERSION 1)
 set(TARNWICK_SUPPORT_PRIVATE_HEADERS_REGEX "(_p\\.h|/VersionResource\\.h|/VersionResourceFormat\\.h)$")
 
+# Appends to the list named out, for each match of pattern in text, that
+# match rewritten by replacement ("\\1": the name the pattern's group holds).
+function(tarnwick_support_names out text pattern replacement)
+  string(REGEX MATCHALL "${pattern}" decls "${text}")
+  set(found ${${out}})
+  foreach(decl IN LISTS decls)
+    string(REGEX REPLACE "${pattern}" "${replacement}" name "${decl}")
+    list(APPEND found "${name}")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Appends to the list named out the export patterns of a class (suffix
+# empty: its members, its own type information and virtual tables) or of a
+# namespace (suffix "::*": those of everything in it).
+function(tarnwick_support_scope_patterns out scope suffix)
+  set(patterns ${${out}} "${scope}::*")
+  foreach(kind IN ITEMS "typeinfo for" "typeinfo name for" "vtable for" "VTT for")
+    list(APPEND patterns "${kind} ${scope}${suffix}")
+  endforeach()
+  list(APPEND patterns "virtual thunk to ${scope}::*" "non-virtual thunk to ${scope}::*")
+  set(${out} ${patterns} PARENT_SCOPE)
+endfunction()
+
 # The export list of the shared library, made from the public headers: every
 # class, struct and namespace they declare at the start of a line (the code
 # style indents nothing inside namespaces), their type information and
@@ -34,26 +58,11 @@ function(tarnwick_support_version_script out)
         list(APPEND names ${name})
       endif()
     endforeach()
-    string(REGEX MATCHALL "\nRTL_DECLARE_EXCEPTION\\([A-Za-z_][A-Za-z0-9_]*" decls "${text}")
-    foreach(decl IN LISTS decls)
-      string(REGEX REPLACE ".*\\(" "" name "${decl}")
-      list(APPEND names ${name})
-    endforeach()
-    string(REGEX MATCHALL "\nnamespace [A-Za-z_][A-Za-z0-9_]* {" decls "${text}")
-    foreach(decl IN LISTS decls)
-      string(REGEX REPLACE "\nnamespace ([A-Za-z_][A-Za-z0-9_]*) {" "\\1" name "${decl}")
-      list(APPEND namespaces ${name})
-    endforeach()
-    string(REGEX MATCHALL "\nextern [A-Za-z_][A-Za-z0-9_:<>]* [A-Za-z_][A-Za-z0-9_]* " decls "${text}")
-    foreach(decl IN LISTS decls)
-      string(REGEX REPLACE ".* ([A-Za-z_][A-Za-z0-9_]*) $" "\\1" name "${decl}")
-      list(APPEND functions ${name})
-    endforeach()
-    string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\\(" decls "${text}")
-    foreach(decl IN LISTS decls)
-      string(REGEX REPLACE ".*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${decl}")
-      list(APPEND functions "${name}?*")
-    endforeach()
+    tarnwick_support_names(names "${text}" "\nRTL_DECLARE_EXCEPTION\\(([A-Za-z_][A-Za-z0-9_]*)" "\\1")
+    tarnwick_support_names(namespaces "${text}" "\nnamespace ([A-Za-z_][A-Za-z0-9_]*) {" "\\1")
+    tarnwick_support_names(functions "${text}" "\nextern [A-Za-z_][A-Za-z0-9_:<>]* ([A-Za-z_][A-Za-z0-9_]*) " "\\1")
+    tarnwick_support_names(functions "${text}"
+                           "\n[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?([A-Za-z_][A-Za-z0-9_]*)\\(" "\\1?*")
   endforeach()
   list(REMOVE_DUPLICATES names)
   list(REMOVE_DUPLICATES namespaces)
@@ -67,13 +76,11 @@ function(tarnwick_support_version_script out)
 
   set(lines)
   foreach(name IN LISTS names)
-    list(APPEND lines "${name}::*" "typeinfo for ${name}" "typeinfo name for ${name}"
-         "vtable for ${name}" "VTT for ${name}" "virtual thunk to ${name}::*" "non-virtual thunk to ${name}::*")
+    tarnwick_support_scope_patterns(lines ${name} "")
   endforeach()
   foreach(name IN LISTS namespaces)
-    list(APPEND lines "${name}::*" "typeinfo for ${name}::*" "typeinfo name for ${name}::*"
-         "vtable for ${name}::*" "VTT for ${name}::*" "virtual thunk to ${name}::*"
-         "non-virtual thunk to ${name}::*" "guard variable for ${name}::*")
+    tarnwick_support_scope_patterns(lines ${name} "::*")
+    list(APPEND lines "guard variable for ${name}::*")
   endforeach()
   list(APPEND lines ${functions})
   set(script "# Made by cmake/TarnwickSupportPackage.cmake from the public headers.\n")
