@@ -7,13 +7,7 @@ set -euo pipefail
 program=$1
 here="$(cd "$(dirname "$0")" && pwd)"
 
-source "$here/xvfb_session.sh" 90 140
-
-"$program" &
-app_pid=$!
-# Bare Xvfb has no window manager and so no activation: wait for the mapped window.
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^input MAC$' | head -n 1) \
-  || fail "the main window did not appear"
+source "$here/main_window_session.sh" "$program" 90 140
 
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
 field_text_after_click() { # x y: click there and print the clipboard
@@ -26,11 +20,8 @@ expect() { # actual expected what
   echo "ok: $3 = $1"
 }
 
-# Focus the input field and type twelve digits (complete only at the last one).
-xdotool mousemove --window "$window" 50 13 click 1
-sleep 0.2
-xdotool type --delay 30 "0A1B2C3D4E5F"
-sleep 0.3
+# Twelve digits, complete only at the last one.
+type_into_input "0A1B2C3D4E5F"
 
 # Output fields, top to bottom, at their centres (x 53, y = top + 11).
 expect "$(field_text_after_click 53 37)" "0A-1B-2C-3D-4E-5F" "click on edtMACcd"

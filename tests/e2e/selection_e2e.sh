@@ -7,12 +7,7 @@ set -euo pipefail
 program=$1
 here="$(cd "$(dirname "$0")" && pwd)"
 
-source "$here/xvfb_session.sh" 191 240
-
-"$program" &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^input MAC$' | head -n 1) \
-  || fail "the main window did not appear"
+source "$here/main_window_session.sh" "$program" 191 240
 
 selection() { xclip -o -selection "$1" 2>/dev/null || true; }
 expect_both() { # expected what: clipboard and primary selection both hold it
@@ -24,10 +19,7 @@ expect_both() { # expected what: clipboard and primary selection both hold it
   echo "ok: $2 = $1 (clipboard and primary selection)"
 }
 
-xdotool mousemove --window "$window" 50 13 click 1
-sleep 0.2
-xdotool type --delay 30 "0a1b2c3d4e5f"
-sleep 0.3
+type_into_input "0a1b2c3d4e5f"
 
 # A click on edtMACcc (third output field).
 xdotool mousemove --window "$window" 53 85 click 1
