@@ -409,6 +409,50 @@ TEST_F(SafeFileWriter, AnOpenDuringSavesHoldsTheFileTheNameHasNow) {
   EXPECT_GT(held, 0);
 }
 
+// Writers save over and over; one of them may lock the old file just after
+// another renamed its new file over it. A reader that then holds
+// the new file shares it with no writer, so no save may replace it while
+// it is held.
+TEST_F(SafeFileWriter, AHeldFileIsNotReplacedByAWriterThatOpenedTheOneBefore) {
+  WriteFile(path, "0");
+  std::atomic<bool> stop = false;
+  std::atomic<int> next = 1;
+  const auto save = [&] {
+    while (!stop) {
+      try {
+        TSafeFileWriter out(path);
+        const QByteArray content = QByteArray::number(next++);
+        out.WriteBuffer(content.constData(), content.size());
+        out.Commit();
+      } catch (const EFCreateError &) {
+        // the reader or another writer holds the file: try again
+      }
+    }
+  };
+  std::thread writers[] = {std::thread(save), std::thread(save), std::thread(save)};
+  int held = 0;
+  QByteArray heldContent, namedContent;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+       heldContent == namedContent && std::chrono::steady_clock::now() < deadline;) {
+    try {
+      TFileStream reader(path, fmOpenRead | fmShareDenyWrite);
+      char buffer[32];
+      heldContent = QByteArray(buffer, static_cast<int>(reader.Read(buffer, sizeof buffer)));
+      // Long enough for a writer that locked a replaced file to finish its save.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      namedContent = ReadFile(path);
+      ++held;
+    } catch (const EFOpenError &) {
+      // a save holds the file
+    }
+  }
+  stop = true;
+  for (std::thread &writer : writers)
+    writer.join();
+  EXPECT_EQ(heldContent, namedContent) << "after " << held << " opens";
+  EXPECT_GT(held, 0);
+}
+
 // Killed at random moments while saving one of two contents over and over,
 // the file is always one of them, whole.
 TEST_F(SafeFileWriter, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {

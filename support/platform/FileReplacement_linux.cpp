@@ -6,6 +6,8 @@
 // send the rename elsewhere.
 #include "platform/FileReplacement.h"
 
+#include "platform/FileHandle_linux_p.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -202,9 +204,7 @@ bool OpenRegularInPlace(FileReplacement &aOut, FileShare aShare, bool aLock, QSt
     ::close(fd);
     return false;
   }
-  if (aLock && aShare != FileShare::DenyNone && Retry([&] { return ::flock(fd, LockOperation(aShare)); }) != 0) {
-    aError = errno == EWOULDBLOCK ? QStringLiteral("The file is in use: another open of it does not share it.")
-                                  : SystemReason(errno);
+  if (aLock && !linux_detail::TakeShareLock(fd, aShare, aError)) {
     ::close(fd);
     return false;
   }
@@ -306,20 +306,25 @@ bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, Fil
     // A file this user may not write is not replaced either.
     if (::faccessat(aOut.Folder, aOut.TargetName.constData(), W_OK, AT_EACCESS) != 0)
       return fail(errno);
-    if (aLockOld && aShare != FileShare::DenyNone) {
+    for (int attempt = 0; aLockOld && aShare != FileShare::DenyNone; ++attempt) {
       aOut.Old = ::openat(aOut.Folder, aOut.TargetName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (aOut.Old < 0 && errno == EACCES)
         aOut.Old = ::openat(aOut.Folder, aOut.TargetName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (aOut.Old < 0 && errno == ENOENT && attempt > 0)
+        break; // gone since: nothing to hold
       if (aOut.Old < 0)
         return fail(errno);
-      if (Retry([&] { return ::flock(aOut.Old, LockOperation(aShare)); }) != 0) {
-        if (errno != EWOULDBLOCK)
-          return fail(errno);
+      if (!linux_detail::TakeShareLock(aOut.Old, aShare, aError)) {
         CloseHandle(aOut.Old);
         CloseHandle(aOut.Folder);
-        aError = QStringLiteral("The file is in use: another open of it does not share it.");
         return false;
       }
+      // Another writer may have renamed its new file over the name between
+      // the open and the lock: hold the file that has the name now, so that
+      // the share modes of its holders bind this writer.
+      if (attempt == linux_detail::ReplacedRetries || NameIsFile(aOut.Folder, aOut.TargetName.constData(), aOut.Old))
+        break;
+      CloseHandle(aOut.Old);
     }
   }
 
