@@ -26,7 +26,7 @@ constexpr qint64 BlockPadding = 2;
 constexpr qint64 ReadPiece = qint64(256) << 10;
 // How much of a record a look-up fetches ahead: its ident, the heads of its
 // slots and their texts, for the records of a typical catalogue.
-constexpr qint64 PrefetchBytes = 512;
+constexpr qint64 PrefetchBytes = 256;
 constexpr qint64 CacheLine = 64;
 
 constexpr quint64 EmptySlot = ~quint64(0);

@@ -116,7 +116,7 @@ private:
   std::vector<Ref> FItems; // sorted by key, letter case aside, under the user's collation
   // Open addressing: each slot holds a Ref with a 16-bit tag of the hash in
   // its top bits, or EmptySlot.
-  std::vector<quint64> FHash;
+  platform::TLargeArray<quint64> FHash;
   qsizetype FHashed = 0;
   qsizetype FOtherKeys = 0;
 };

@@ -5,6 +5,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace platform {
 
 class TLargeBuffer {
@@ -43,6 +46,37 @@ private:
   char *FData = nullptr;
   qsizetype FSize = 0;
   qsizetype FCapacity = 0;
+};
+
+// A fixed-length array of plain items in a large buffer of its own, for
+// tables that are read at random: large pages spare the look-ups most of
+// their address translation misses.
+template <typename T> class TLargeArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  bool empty() const { return FCount == 0; }
+  std::size_t size() const { return FCount; }
+  T &operator[](std::size_t aIndex) { return FItems[aIndex]; }
+  const T &operator[](std::size_t aIndex) const { return FItems[aIndex]; }
+
+  // Makes the array aCount items of aValue.
+  void assign(std::size_t aCount, const T &aValue) {
+    clear();
+    FItems = reinterpret_cast<T *>(FBuffer.Extend(static_cast<qsizetype>(aCount * sizeof(T))));
+    std::fill_n(FItems, aCount, aValue);
+    FCount = aCount;
+  }
+  void clear() {
+    FBuffer.Clear();
+    FItems = nullptr;
+    FCount = 0;
+  }
+
+private:
+  TLargeBuffer FBuffer;
+  T *FItems = nullptr;
+  std::size_t FCount = 0;
 };
 
 } // namespace platform

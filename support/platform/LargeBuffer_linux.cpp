@@ -1,8 +1,9 @@
 // The large buffer on Linux: an anonymous mapping of its own, moved by
 // mremap when it grows (page tables move, bytes do not), marked for
-// transparent huge pages.
+// transparent huge pages once it is large.
 #include "platform/LargeBuffer.h"
 
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <sys/mman.h>
@@ -12,7 +13,29 @@ namespace platform {
 
 namespace {
 
-constexpr qsizetype InitialCapacity = qsizetype(4) << 20;
+constexpr qsizetype InitialCapacity = qsizetype(64) << 10;
+constexpr std::uintptr_t HugePageBytes = std::uintptr_t(2) << 20;
+// From this capacity on the buffer asks for huge pages: a huge page is then
+// mostly filled, where a small buffer would take a whole one for a few bytes.
+constexpr qsizetype HugePagesFrom = qsizetype(4) << 20;
+
+// A new mapping that starts on a huge page boundary, so that huge pages can
+// back it from its first byte: more is mapped, and the slack either side
+// given back.
+void *MapAligned(qsizetype aCapacity) {
+  const std::size_t length = static_cast<std::size_t>(aCapacity) + HugePageBytes;
+  void *mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    return mapped;
+  char *start = static_cast<char *>(mapped);
+  char *aligned = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(start) + HugePageBytes - 1) & ~(HugePageBytes - 1));
+  if (aligned > start)
+    ::munmap(start, static_cast<std::size_t>(aligned - start));
+  char *end = aligned + aCapacity;
+  if (start + length > end)
+    ::munmap(end, static_cast<std::size_t>(start + length - end));
+  return aligned;
+}
 
 void AskForHugePages(void *aData, qsizetype aSize) {
 #ifdef MADV_HUGEPAGE
@@ -55,14 +78,19 @@ char *TLargeBuffer::Grow(qsizetype aCount) {
     qsizetype capacity = FCapacity == 0 ? InitialCapacity : FCapacity;
     while (capacity < FSize + aCount)
       capacity *= 2;
-    void *data = FData ? ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), MREMAP_MAYMOVE)
-                       : ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *data;
+    if (FData)
+      data = ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), MREMAP_MAYMOVE);
+    else if (capacity >= HugePagesFrom)
+      data = MapAligned(capacity);
+    else
+      data = ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED)
       throw std::bad_alloc();
     FData = static_cast<char *>(data);
     FCapacity = capacity;
-    AskForHugePages(FData, FCapacity);
+    if (FCapacity >= HugePagesFrom)
+      AskForHugePages(FData, FCapacity);
   }
   char *at = FData + FSize;
   FSize += aCount;
