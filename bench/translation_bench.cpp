@@ -15,6 +15,7 @@
 // highest) beside it. Keys compare by the collation of the user's locale
 // (LC_COLLATE / LANG), as in use.
 //   translation_bench [--quick] [--lookups]   (--lookups: the look-ups alone)
+#include "Spread.h"
 #include "TranslationFiles.h"
 #include "rtl/ErrorBox.h"
 
@@ -49,16 +50,6 @@ double secondsOf(const std::function<void()> &aWork) {
   const auto start = Clock::now();
   aWork();
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Median and spread of a set of measurements.
-struct Spread {
-  double median, low, high;
-};
-
-Spread spreadOf(std::vector<double> aValues) {
-  std::sort(aValues.begin(), aValues.end());
-  return {aValues[aValues.size() / 2], aValues.front(), aValues.back()};
 }
 
 QString identOf(int aIndex) {
@@ -198,8 +189,8 @@ void benchFiles(const QString &aFolder, int aCount) {
   }
 
   const auto line = [&](const char *aWhat, const std::vector<double> &aValues, const char *aUnit) {
-    const Spread s = spreadOf(aValues);
-    std::printf("%9d %-22s %9.2f %s  (%.2f - %.2f)\n", aCount, aWhat, s.median, aUnit, s.low, s.high);
+    const bench::TSpread s = bench::SpreadOf(aValues);
+    std::printf("%9d %-22s %9.2f %s  (%.2f - %.2f)\n", aCount, aWhat, s.Median, aUnit, s.Low, s.High);
   };
   std::printf("\n%9s %-22s %9s\n", "idents", "case", "median");
   std::printf("%9d %-22s %9.1f MB\n", aCount, "file size", megabytes);
@@ -285,9 +276,9 @@ void benchLookups(const QString &aFolder, int aCount) {
       theirTimes.push_back(b * 1e9 / aCount);
       ratios.push_back(b / a);
     }
-    const Spread r = spreadOf(ratios);
-    std::printf("%9d %-10s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, hit ? "hit" : "miss", spreadOf(ourTimes).median,
-                spreadOf(theirTimes).median, r.median, r.low, r.high);
+    const bench::TSpread r = bench::SpreadOf(ratios);
+    std::printf("%9d %-10s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, hit ? "hit" : "miss", bench::SpreadOf(ourTimes).Median,
+                bench::SpreadOf(theirTimes).Median, r.Median, r.Low, r.High);
   }
   if (found == 0)
     std::printf("(nothing found)\n");

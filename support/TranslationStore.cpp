@@ -24,6 +24,9 @@ constexpr qint64 BlockPadding = 2;
 // The piece read from a stream at a time: small enough that its records are
 // still in the processor's cache when they are checked and hashed.
 constexpr qint64 ReadPiece = qint64(256) << 10;
+// The most that a load reserves ahead of reading (address space only: memory
+// is taken as the file's bytes come in).
+constexpr qint64 MaxBlockReservation = qint64(1) << 30;
 // How much of a record a look-up fetches ahead: its ident, the heads of its
 // slots and their texts, for the records of a typical catalogue.
 constexpr qint64 PrefetchBytes = 256;
@@ -264,7 +267,7 @@ void TTranslationStore::HashInsert(Ref aRef) {
     ++FOtherKeys;
     return;
   }
-  if (2 * (FHashed + 1) > static_cast<qsizetype>(FHash.size())) {
+  if (20 * (FHashed + 1) > 17 * static_cast<qsizetype>(FHash.size())) { // past a load of 0.85
     ++FHashed;
     HashRebuild(); // takes aRef in with the others: it is in FItems already
     return;
@@ -313,7 +316,7 @@ void TTranslationStore::HashReplace(Ref aOld, Ref aNew) {
 
 void TTranslationStore::HashRebuild(const std::vector<quint64> *aHashes) {
   std::size_t capacity = 16;
-  while (capacity < 2 * FItems.size() + 2)
+  while (capacity < FItems.size() + FItems.size() / 4 + 2) // a load of 0.8 at most
     capacity *= 2;
   FHash.assign(capacity, EmptySlot);
   FHashed = 0;
@@ -505,6 +508,7 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
   // hashed and compared with the one before while its piece is still in
   // the cache.
   qint64 available = 0;
+  FBlock.Reserve(qMin(streamSize, MaxBlockReservation) + BlockPadding);
   // Items of the file's records in file order with the hashes of their keys
   // (0: not hashed), and the offsets of those kept as objects (a block
   // record's offset is its Ref).

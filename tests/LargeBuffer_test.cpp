@@ -48,6 +48,22 @@ TEST(LargeBuffer, KeepsItsBytesAcrossGrowthTruncationAndShrinking) {
   EXPECT_EQ(buffer.Data(), nullptr);
 }
 
+TEST(LargeBuffer, ReservedRoomIsFilledWithoutMoving) {
+  platform::TLargeBuffer buffer;
+  buffer.Reserve(qsizetype(10) << 20);
+  char *first = buffer.Extend(1);
+  *first = 'a';
+  for (int i = 0; i < 9; ++i)
+    std::memset(buffer.Extend(qsizetype(1) << 20), 'b', std::size_t(1) << 20);
+  EXPECT_EQ(buffer.Data(), first);
+  buffer.Reserve(qsizetype(1) << 30); // too late: changes nothing
+  EXPECT_EQ(buffer.Data(), first);
+  std::memset(buffer.Extend(qsizetype(2) << 20), 'c', std::size_t(2) << 20); // past the room: grows
+  EXPECT_EQ(buffer.Data()[0], 'a');
+  EXPECT_EQ(buffer.Data()[(qsizetype(9) << 20)], 'b');
+  EXPECT_EQ(buffer.Data()[buffer.Size() - 1], 'c');
+}
+
 TEST(LargeArray, HoldsItsItemsAndSmallArraysTakeLittleMemory) {
   platform::TLargeArray<quint64> large;
   large.assign(std::size_t(1) << 20, 7);

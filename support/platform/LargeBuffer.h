@@ -28,6 +28,10 @@ public:
     }
     return Grow(aCount);
   }
+  // Makes room for aCapacity bytes in all, so that the buffer does not move
+  // until it holds more; memory is taken only as bytes are written. Does
+  // nothing once the buffer holds memory, or when the room cannot be had.
+  void Reserve(qsizetype aCapacity);
   // Cuts the buffer to aSize bytes (no more than it holds).
   void Truncate(qsizetype aSize) { FSize = qMin(aSize, FSize); }
   // Gives back the memory reserved beyond the size (to whole pages).

@@ -15,9 +15,9 @@ namespace {
 
 constexpr qsizetype InitialCapacity = qsizetype(64) << 10;
 constexpr std::uintptr_t HugePageBytes = std::uintptr_t(2) << 20;
-// From this capacity on the buffer asks for huge pages: a huge page is then
-// mostly filled, where a small buffer would take a whole one for a few bytes.
-constexpr qsizetype HugePagesFrom = qsizetype(4) << 20;
+// From this capacity on the buffer asks for huge pages, where a small buffer
+// would take a whole one for a few bytes.
+constexpr qsizetype HugePagesFrom = qsizetype(2) << 20;
 
 // A new mapping that starts on a huge page boundary, so that huge pages can
 // back it from its first byte: more is mapped, and the slack either side
@@ -35,6 +35,18 @@ void *MapAligned(qsizetype aCapacity) {
   if (start + length > end)
     ::munmap(end, static_cast<std::size_t>(start + length - end));
   return aligned;
+}
+
+qsizetype WholePages(qsizetype aBytes) {
+  const qsizetype page = ::sysconf(_SC_PAGESIZE);
+  return (aBytes + page - 1) / page * page;
+}
+
+// A new mapping of aCapacity bytes, large ones marked for huge pages.
+void *Map(qsizetype aCapacity) {
+  return aCapacity >= HugePagesFrom
+             ? MapAligned(aCapacity)
+             : ::mmap(nullptr, static_cast<size_t>(aCapacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 
 void AskForHugePages(void *aData, qsizetype aSize) {
@@ -63,12 +75,24 @@ void TLargeBuffer::ShrinkToFit() {
     Clear();
     return;
   }
-  const qsizetype page = ::sysconf(_SC_PAGESIZE);
-  const qsizetype capacity = (FSize + page - 1) / page * page;
+  const qsizetype capacity = WholePages(FSize);
   // Shrinking in place never moves the bytes; a refusal keeps the reservation.
   if (capacity < FCapacity &&
       ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), 0) != MAP_FAILED)
     FCapacity = capacity;
+}
+
+void TLargeBuffer::Reserve(qsizetype aCapacity) {
+  if (FData || aCapacity <= 0 || aCapacity > std::numeric_limits<qsizetype>::max() / 2)
+    return;
+  const qsizetype capacity = WholePages(aCapacity);
+  void *data = Map(capacity);
+  if (data == MAP_FAILED)
+    return; // growing later asks again, piece by piece
+  FData = static_cast<char *>(data);
+  FCapacity = capacity;
+  if (FCapacity >= HugePagesFrom)
+    AskForHugePages(FData, FCapacity);
 }
 
 char *TLargeBuffer::Grow(qsizetype aCount) {
@@ -78,13 +102,8 @@ char *TLargeBuffer::Grow(qsizetype aCount) {
     qsizetype capacity = FCapacity == 0 ? InitialCapacity : FCapacity;
     while (capacity < FSize + aCount)
       capacity *= 2;
-    void *data;
-    if (FData)
-      data = ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), MREMAP_MAYMOVE);
-    else if (capacity >= HugePagesFrom)
-      data = MapAligned(capacity);
-    else
-      data = ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *data = FData ? ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), MREMAP_MAYMOVE)
+                       : Map(capacity);
     if (data == MAP_FAILED)
       throw std::bad_alloc();
     FData = static_cast<char *>(data);
