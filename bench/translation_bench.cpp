@@ -10,7 +10,8 @@
 //     ident once (gettext's first look-up of an ident is slow), then ours
 //     and gettext's alternate, round by round, over the same shuffled idents;
 //     the ratio (gettext's time / ours, > 1: ours is faster) is taken per
-//     round.
+//     round. Hits are timed twice on gettext's side: as it hands back a
+//     pointer, and with the text read, as ours hands the text over.
 // Every figure is the median of several runs, with the spread (lowest and
 // highest) beside it. Keys compare by the collation of the user's locale
 // (LC_COLLATE / LANG), as in use.
@@ -34,6 +35,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -251,33 +253,43 @@ void benchLookups(const QString &aFolder, int aCount) {
     for (const QString &ident : aIdents)
       found += TTranslationFile::ClassGetString(ident, english, result);
   };
-  const auto theirs = [&](const std::vector<QByteArray> &aIdents) {
-    for (const QByteArray &ident : aIdents)
-      found += dgettext(gettextDomain, ident.constData()) != ident.constData();
+  // gettext hands back a pointer into its file; "text read" also reads the
+  // text (its length), the least that a caller does with it, as ours hands
+  // the text over in a QString.
+  const auto theirs = [&](const std::vector<QByteArray> &aIdents, bool aReadText) {
+    for (const QByteArray &ident : aIdents) {
+      const char *text = dgettext(gettextDomain, ident.constData());
+      found += aReadText ? std::strlen(text) : text != ident.constData();
+    }
   };
   // Every ident once on both sides before anything is timed.
   ours(hits);
   ours(misses);
-  theirs(hitsUtf8);
-  theirs(missesUtf8);
+  theirs(hitsUtf8, false);
+  theirs(missesUtf8, false);
   if (std::string(dgettext(gettextDomain, hitsUtf8[0].constData())) == hitsUtf8[0].toStdString()) {
     std::fprintf(stderr, "gettext found no translation: the comparison would be void\n");
     std::exit(1);
   }
 
-  std::printf("\n%9s %-10s %12s %14s %9s %18s\n", "idents", "look-up", "ours ns/op", "gettext ns/op", "ratio",
+  std::printf("\n%9s %-16s %12s %14s %9s %18s\n", "idents", "look-up", "ours ns/op", "gettext ns/op", "ratio",
               "ratio spread");
-  for (const bool hit : {true, false}) {
+  struct Case {
+    const char *Name;
+    bool Hit, ReadText;
+  };
+  for (const Case &c : {Case{"hit", true, false}, Case{"hit, text read", true, true}, Case{"miss", false, false}}) {
+    const bool hit = c.Hit;
     std::vector<double> ourTimes, theirTimes, ratios;
     for (int round = 0; round < runs; ++round) {
       const double a = secondsOf([&] { ours(hit ? hits : misses); });
-      const double b = secondsOf([&] { theirs(hit ? hitsUtf8 : missesUtf8); });
+      const double b = secondsOf([&] { theirs(hit ? hitsUtf8 : missesUtf8, c.ReadText); });
       ourTimes.push_back(a * 1e9 / aCount);
       theirTimes.push_back(b * 1e9 / aCount);
       ratios.push_back(b / a);
     }
     const bench::TSpread r = bench::SpreadOf(ratios);
-    std::printf("%9d %-10s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, hit ? "hit" : "miss", bench::SpreadOf(ourTimes).Median,
+    std::printf("%9d %-16s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, c.Name, bench::SpreadOf(ourTimes).Median,
                 bench::SpreadOf(theirTimes).Median, r.Median, r.Low, r.High);
   }
   if (found == 0)
