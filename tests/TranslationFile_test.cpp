@@ -85,6 +85,10 @@ class TranslationAddOrSet : public ::testing::TestWithParam<AddOrSetCase> {};
 TEST_P(TranslationAddOrSet, AddsOrRenames) {
   const AddOrSetCase &c = GetParam();
   TTranslationFile file;
+  // Empty also when a test before this one in the process started the
+  // application's catalogue, which seeds every new catalogue from then on.
+  while (file.Count() > 0)
+    file.RemoveIdent(file.Getident(0));
   file.AddOrSet(QStringLiteral("b"), TLangString("DE"), QStringLiteral("bee"));
   file.Add(QStringLiteral("d"));
   EXPECT_EQ(file.AddOrSet(c.oldIdent, c.newIdent), c.result);
