@@ -42,9 +42,6 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 char16_t UpperAscii16(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 bool IsPrintableAscii(char16_t c) { return c >= 0x20 && c <= 0x7E; }
 
-// A hash of an ident made only of printable ASCII characters, letter case
-// folded, never 0; False for any other ident. For these idents, equal under
-// the key comparison (collation, letter case aside) means equal after folding.
 // Four UTF-16 units in one 64-bit word: aWord with each unit upper-cased,
 // or False when a unit is not printable ASCII (0x20 to 0x7E). Each 16-bit
 // lane is worked on at once, with its top bit as the lane's flag.
