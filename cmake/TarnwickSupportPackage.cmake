@@ -116,6 +116,18 @@ if(support_type STREQUAL "SHARED_LIBRARY")
   tarnwick_support_version_script(${support_map} ${support_public_headers})
   target_link_options(support PRIVATE "LINKER:--version-script=${support_map}" "LINKER:--no-undefined")
   set_property(TARGET support APPEND PROPERTY LINK_DEPENDS ${support_map})
+  # A shared library is a module of its own: the module information that its
+  # functions read (version fields, and the company name that names the
+  # storage folders) comes from its own version resource, as a program's does.
+  macformatter_add_version_resource(support
+    PRODUCT_NAME "Tarnwick Support Library"
+    PRODUCT_VERSION "${PROJECT_VERSION}"
+    FILE_VERSION "${PROJECT_VERSION}"
+    COMPANY_NAME "Tarnwick"
+    LEGAL_COPYRIGHT "Copyright © 2026 Tarnwick"
+    FILE_DESCRIPTION "Translation catalogue, text table, process context and utility functions"
+    INTERNAL_NAME "tarnwick-support"
+    ORIGINAL_FILENAME "libtarnwick-support.so.${TARNWICK_SUPPORT_SOVERSION}")
 endif()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TarnwickSupport)
