@@ -18,11 +18,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TTranslationStore;
-
-#include <QString>
-#include <memory>
 
 // A record that reaches past the end of the stream or contradicts itself.
 // Raised by the stream readers below; nothing of the damaged record is kept.
