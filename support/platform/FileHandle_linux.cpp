@@ -47,6 +47,19 @@ int OpenFlags(FileAccess aAccess, FileCreation aCreation) {
 
 // Opens aPath once and takes its share lock; aInfo is what the handle is.
 FileHandle OpenAndLock(const QByteArray &aPath, int aFlags, FileShare aShare, struct stat &aInfo, QString &aError) {
+  const FileHandle fd = linux_detail::OpenExamined(aPath, aFlags, aInfo, aError);
+  if (fd != InvalidFileHandle && !linux_detail::TakeShareLock(fd, aShare, aError)) {
+    ::close(fd);
+    return InvalidFileHandle;
+  }
+  return fd;
+}
+
+} // namespace
+
+namespace linux_detail {
+
+FileHandle OpenExamined(const QByteArray &aPath, int aFlags, struct stat &aInfo, QString &aError) {
   int fd;
   do
     fd = ::open(aPath.constData(), aFlags, 0666);
@@ -55,24 +68,14 @@ FileHandle OpenAndLock(const QByteArray &aPath, int aFlags, FileShare aShare, st
     aError = SystemReason(errno);
     return InvalidFileHandle;
   }
-  auto fail = [&](const QString &aReason) {
+  const int failure = ::fstat(fd, &aInfo) != 0 ? errno : S_ISDIR(aInfo.st_mode) ? EISDIR : 0;
+  if (failure != 0) {
     ::close(fd);
-    aError = aReason;
+    aError = SystemReason(failure);
     return InvalidFileHandle;
-  };
-  if (::fstat(fd, &aInfo) != 0)
-    return fail(SystemReason(errno));
-  if (S_ISDIR(aInfo.st_mode))
-    return fail(SystemReason(EISDIR));
-  QString reason;
-  if (!linux_detail::TakeShareLock(fd, aShare, reason))
-    return fail(reason);
+  }
   return fd;
 }
-
-} // namespace
-
-namespace linux_detail {
 
 bool TakeShareLock(FileHandle aHandle, FileShare aShare, QString &aError) {
   if (aShare == FileShare::DenyNone)

@@ -1,5 +1,6 @@
 // The pieces of opening a file by name that the Linux openers share: the
-// share lock and the check that the name still names the locked file.
+// open itself, the share lock and the check that the name still names the
+// locked file.
 #pragma once
 
 #include "platform/FileHandle.h"
@@ -7,7 +8,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace platform::linux_detail {
+
+// Opens aPath with the open(2) flags aFlags (mode 0666 when it creates),
+// with aInfo what the handle is; a folder is refused. InvalidFileHandle with
+// aError set (the system's text) on failure.
+FileHandle OpenExamined(const QByteArray &aPath, int aFlags, struct stat &aInfo, QString &aError);
 
 // Takes aShare's flock() lock on aHandle without waiting (DenyNone takes
 // none). False with aError set when another open holds a lock it excludes

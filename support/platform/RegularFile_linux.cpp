@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,24 +34,15 @@ FileHandle OpenRegular(const QString &aPath, QString &aError, int aAttempt) {
     aError = QStringLiteral("It is %1, not a regular file.").arg(KindOf(named.st_mode));
     return InvalidFileHandle;
   }
-  int fd;
-  do
-    fd = ::open(path.isEmpty() ? "" : path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    aError = qt_error_string(errno);
+  struct stat info {};
+  const int fd = linux_detail::OpenExamined(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, info, aError);
+  if (fd == InvalidFileHandle)
     return InvalidFileHandle;
-  }
   auto fail = [&](const QString &aReason) {
     ::close(fd);
     aError = aReason;
     return InvalidFileHandle;
   };
-  struct stat info {};
-  if (::fstat(fd, &info) != 0)
-    return fail(qt_error_string(errno));
-  if (S_ISDIR(info.st_mode))
-    return fail(qt_error_string(EISDIR));
   if (!S_ISREG(info.st_mode))
     return fail(QStringLiteral("It is %1, not a regular file.").arg(KindOf(info.st_mode)));
   // Reads of a regular file wait for the disk as usual.
