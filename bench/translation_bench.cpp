@@ -8,7 +8,8 @@
 //     random order, against GNU gettext's dgettext on a .mo compiled by
 //     msgfmt from the same English texts. Both sides first look up every
 //     ident once (gettext's first look-up of an ident is slow), then ours
-//     and gettext's alternate, round by round, over the same shuffled idents;
+//     and gettext's alternate, round by round (each first in every other
+//     round), over the same shuffled idents;
 //     the ratio (gettext's time / ours, > 1: ours is faster) is taken per
 //     round. Hits are timed twice on gettext's side: as it hands back a
 //     pointer, and with the text read, as ours hands the text over.
@@ -16,6 +17,7 @@
 // highest) beside it. Keys compare by the collation of the user's locale
 // (LC_COLLATE / LANG), as in use.
 //   translation_bench [--quick] [--lookups]   (--lookups: the look-ups alone)
+#include "PairedRuns.h"
 #include "Spread.h"
 #include "TranslationFiles.h"
 #include "rtl/ErrorBox.h"
@@ -279,18 +281,13 @@ void benchLookups(const QString &aFolder, int aCount) {
     bool Hit, ReadText;
   };
   for (const Case &c : {Case{"hit", true, false}, Case{"hit, text read", true, true}, Case{"miss", false, false}}) {
-    const bool hit = c.Hit;
-    std::vector<double> ourTimes, theirTimes, ratios;
-    for (int round = 0; round < runs; ++round) {
-      const double a = secondsOf([&] { ours(hit ? hits : misses); });
-      const double b = secondsOf([&] { theirs(hit ? hitsUtf8 : missesUtf8, c.ReadText); });
-      ourTimes.push_back(a * 1e9 / aCount);
-      theirTimes.push_back(b * 1e9 / aCount);
-      ratios.push_back(b / a);
-    }
-    const bench::TSpread r = bench::SpreadOf(ratios);
-    std::printf("%9d %-16s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, c.Name, bench::SpreadOf(ourTimes).Median,
-                bench::SpreadOf(theirTimes).Median, r.Median, r.Low, r.High);
+    const TPairedRuns rounds =
+        RunPaired(runs, [&] { return secondsOf([&] { ours(c.Hit ? hits : misses); }); },
+                  [&] { return secondsOf([&] { theirs(c.Hit ? hitsUtf8 : missesUtf8, c.ReadText); }); });
+    const bench::TSpread r = bench::SpreadOf(bench::RatiosOf(rounds.Peer, rounds.Ours));
+    std::printf("%9d %-16s %12.1f %14.1f %8.2fx %8.2f - %.2f\n", aCount, c.Name,
+                bench::SpreadOf(rounds.Ours).Median * 1e9 / aCount, bench::SpreadOf(rounds.Peer).Median * 1e9 / aCount,
+                r.Median, r.Low, r.High);
   }
   if (found == 0)
     std::printf("(nothing found)\n");
