@@ -42,7 +42,7 @@ qsizetype WholePages(qsizetype aBytes) {
   return (aBytes + page - 1) / page * page;
 }
 
-// A new mapping of aCapacity bytes, large ones marked for huge pages.
+// A new mapping of aCapacity bytes, large ones on a huge page boundary.
 void *Map(qsizetype aCapacity) {
   return aCapacity >= HugePagesFrom
              ? MapAligned(aCapacity)
