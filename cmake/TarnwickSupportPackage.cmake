@@ -3,15 +3,11 @@
 # headers under include/tarnwick-support/, the CMake package TarnwickSupport
 # (target Tarnwick::Support) and the pkg-config module tarnwick-support.
 #
-# Public are the headers of support/ and support/rtl/ that callers use.
-# Private, and never installed: support/platform/ (one header per service of
-# the operating system), every *_p.h, and the version-resource reader and
-# format behind TResourceHelper's module information.
+# Public are the headers at the top of support/ and those of support/rtl/.
 
 include(CMakePackageConfigHelpers)
 
 set(TARNWICK_SUPPORT_SOVERSION 1)
-set(TARNWICK_SUPPORT_PRIVATE_HEADERS_REGEX "(_p\\.h|/VersionResource\\.h|/VersionResourceFormat\\.h)$")
 
 # Appends to the list named out, for each match of pattern in text, that
 # match rewritten by replacement ("\\1": the name the pattern's group holds).
@@ -95,14 +91,17 @@ function(tarnwick_support_version_script out)
   file(CONFIGURE OUTPUT ${out} CONTENT "${script}" @ONLY)
 endfunction()
 
-# The public headers, found by pattern so that a new header is public unless
-# it is private by name or place; the package test compiles all of them
-# against the installed tree alone, which fails when one includes a private header.
-file(GLOB support_public_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-     ${CMAKE_CURRENT_SOURCE_DIR}/rtl/*.h)
-list(FILTER support_public_headers EXCLUDE REGEX "${TARNWICK_SUPPORT_PRIVATE_HEADERS_REGEX}")
+# The installed headers: the front doors at the top of support/ and the
+# headers of rtl/ that they build on. Never installed: the subsystem rooms
+# (translation/, context/, helper/, versionresource/), platform/ and every
+# *_p.h. The package test compiles each installed header against the
+# installed tree alone, which fails when one includes a private header.
+set(support_installed_headers ${support_public_headers} ${support_rtl_sources})
+list(FILTER support_installed_headers INCLUDE REGEX "\\.h$")
+list(FILTER support_installed_headers EXCLUDE REGEX "_p\\.h$")
+list(TRANSFORM support_installed_headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 target_sources(support PUBLIC FILE_SET HEADERS BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}
-               FILES ${support_public_headers})
+               FILES ${support_installed_headers})
 
 set_target_properties(support PROPERTIES OUTPUT_NAME tarnwick-support EXPORT_NAME Support
                                          VERSION ${PROJECT_VERSION} SOVERSION ${TARNWICK_SUPPORT_SOVERSION})
@@ -113,7 +112,7 @@ target_include_directories(support INTERFACE
 get_target_property(support_type support TYPE)
 if(support_type STREQUAL "SHARED_LIBRARY")
   set(support_map ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.map)
-  tarnwick_support_version_script(${support_map} ${support_public_headers})
+  tarnwick_support_version_script(${support_map} ${support_installed_headers})
   target_link_options(support PRIVATE "LINKER:--version-script=${support_map}" "LINKER:--no-undefined")
   set_property(TARGET support APPEND PROPERTY LINK_DEPENDS ${support_map})
   # A shared library is a module of its own: the module information that its

@@ -6,7 +6,7 @@
 // reader must agree.
 #include "EarlyExaminer.h"
 #include "ResourceHelper.h"
-#include "VersionResource.h"
+#include "versionresource/VersionResource.h"
 #include "platform/VersionInfo.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // field by field rather than through structure casts.
 #include "platform/VersionInfo.h"
 
-#include "VersionResourceFormat.h"
+#include "versionresource/VersionResourceFormat.h"
 
 #include <QFile>
 

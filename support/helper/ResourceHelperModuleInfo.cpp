@@ -3,7 +3,7 @@
 #include "ResourceHelper.h"
 
 #include "EarlyExaminer.h"
-#include "VersionResource.h"
+#include "versionresource/VersionResource.h"
 #include "platform/VersionInfo.h"
 #include "rtl/Format.h"
 

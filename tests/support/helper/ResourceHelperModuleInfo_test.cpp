@@ -5,8 +5,8 @@
 #include "EarlyExaminer.h"
 #include "ResourceHelper.h"
 #include "TempDir.h"
-#include "VersionResource.h"
-#include "VersionResourceFormat.h"
+#include "versionresource/VersionResource.h"
+#include "versionresource/VersionResourceFormat.h"
 #include "platform/VersionInfo.h"
 
 #include <QDir>
