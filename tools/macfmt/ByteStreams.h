@@ -77,7 +77,6 @@ public:
   void Append(char aChar) { *Reserve(1) = aChar, Commit(1); }
   // Writes what is gathered.
   void Flush();
-  std::size_t Pending() const { return FSize; }
   bool Failed() const { return !FError.empty(); }
   const std::string &Error() const { return FError; }
 

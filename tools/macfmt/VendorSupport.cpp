@@ -3,6 +3,8 @@
 
 #include "VendorRegistry.h"
 
+#include <algorithm>
+
 VendorSupport::VendorSupport(const std::string &aRegistryFolder) {
   VendorRegistryOptions options;
   options.registryFolder = QString::fromStdString(aRegistryFolder);
@@ -33,23 +35,31 @@ std::function<std::optional<VendorNote>(const MacAddress &)> VendorSupport::Look
   };
 }
 
-bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors) {
-  for (const VendorSource &source : FRegistry->sources()) {
+bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut) {
+  // One line a registry: the file used, or its problem (which names it).
+  const QStringList problems = FRegistry->problems();
+  const std::vector<VendorSource> sources = FRegistry->sources();
+  for (const VendorSource &source : sources) {
     std::string line = VendorRegistryName(source.registry).toStdString();
     line.resize(6, ' ');
-    if (source.present)
+    const auto problem = std::find_if(problems.begin(), problems.end(),
+                                      [&](const QString &p) { return p.startsWith(source.path + ": "); });
+    if (problem != problems.end())
+      line += problem->toStdString();
+    else
       line += source.path.toStdString() + "  " +
               source.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + "  " +
               std::to_string(source.entries) + " blocks";
-    else
-      line += "missing: " + source.path.toStdString();
     aOut.Append(line + "\n");
   }
+  // A problem that belongs to no listed file.
+  for (const QString &problem : problems)
+    if (std::none_of(sources.begin(), sources.end(),
+                     [&](const VendorSource &s) { return problem.startsWith(s.path + ": "); }))
+      aOut.Append("note  " + problem.toStdString() + "\n");
   const QString index = FRegistry->indexPath();
   aOut.Append("index " + (index.isEmpty() ? "none (" + FRegistry->indexNote().toStdString() + ")"
                                           : index.toStdString()) +
               "\n");
-  const QStringList problems = FRegistry->problems();
-  WriteProblems(aErrors);
   return problems.isEmpty();
 }

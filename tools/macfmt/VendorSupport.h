@@ -24,9 +24,10 @@ public:
   // file can be read at all.
   std::function<std::optional<VendorNote>(const MacAddress &)> Lookup(OutputBuffer &aErrors);
 
-  // Lists the registry files in use with their dates and entries, and the
-  // index; the problems go to aErrors. True when every file could be used.
-  bool WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors);
+  // Lists the registry files in use with their dates and entries, each
+  // problem (a missing, damaged or skipped file) once on the line of its
+  // file, and the index. True when there was no problem.
+  bool WriteRegistryInfo(OutputBuffer &aOut);
 
 private:
   void WriteProblems(OutputBuffer &aErrors);

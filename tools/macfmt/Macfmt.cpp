@@ -1,0 +1,380 @@
+// The macfmt command: options, usage and the run from arguments to status.
+#include "Macfmt.h"
+
+#include "MacfmtRun.h"
+#include "ResourceHelper.h"
+#include "VendorSupport.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace macfmt {
+
+namespace {
+
+constexpr std::string_view notationsMark = "{notations}";
+
+constexpr std::array<OptionSpec, 13> optionTable{{
+    {OptionId::Input, "input", 'i', "", "Reading",
+     "read the files named as operands ('-' is standard input) instead of taking the operands as addresses"},
+    {OptionId::Extract, "extract", 'x', "", "Reading",
+     "find every address inside free text (logs, ip neigh, arp -a, switch tables, lease files) and rewrite it "
+     "in place, copying the rest of the text as it is"},
+    {OptionId::OnlyMatching, "only-matching", 'o', "", "Reading",
+     "print only the addresses found, one a line or record (implies -x)"},
+    {OptionId::Reverse, "reverse", 0, "", "Reading",
+     "read IPv6 addresses or interface identifiers (fe80::20c:29ff:fe0c:47d5, 020c:29ff:fe0c:47d5) and give "
+     "the MAC address they were formed from"},
+    {OptionId::Format, "format", 'f', "NOTATION", "Writing", "write in NOTATION: {notations}; colon by default"},
+    {OptionId::All, "all", 'a', "", "Writing", "every notation for each address"},
+    {OptionId::Info, "info", 0, "", "Writing",
+     "kind of address (unicast, multicast, broadcast; locally or universally administered), reserved uses, vendor"},
+    {OptionId::Csv, "csv", 0, "", "Writing", "CSV with a header line"},
+    {OptionId::Json, "json", 0, "", "Writing", "one JSON object a line"},
+    {OptionId::Registry, "registry", 0, "DIR", "Vendors",
+     "read the IEEE registry files (oui.csv, mam.csv, oui36.csv, iab.csv) from DIR"},
+    {OptionId::RegistryInfo, "registry-info", 0, "", "Vendors",
+     "show which registry files are used, their dates and problems"},
+    {OptionId::Help, "help", 'h', "", "", "show this help"},
+    {OptionId::Version, "version", 'V', "", "", "show the version"},
+}};
+
+std::span<const OptionSpec> listedOptions() { return optionTable; }
+
+constexpr std::string_view usageHead = R"(Usage: macfmt [OPTION]... [ADDRESS]...
+       macfmt [OPTION]... -i FILE...
+Writes MAC addresses in another notation. Without ADDRESS or -i, reads lines
+from standard input. Input is UTF-8, or UTF-16 with a byte order mark.
+)";
+
+constexpr std::string_view usageTail = R"(
+Exit status: 0 when every input was an address (with -x: when one was found),
+1 when some were not (each is reported on standard error), 2 for a usage
+error or a file that cannot be read.
+)";
+
+// Appends aText wrapped at 79 columns, every line but the first indented
+// to aIndent; aColumn is where the first line starts.
+void appendWrapped(std::string &aOut, std::string_view aText, std::size_t aColumn, std::size_t aIndent) {
+  constexpr std::size_t width = 79;
+  std::size_t column = aColumn;
+  bool first = true;
+  while (!aText.empty()) {
+    const std::size_t end = aText.find(' ');
+    const std::string_view word = aText.substr(0, end);
+    aText = end == std::string_view::npos ? std::string_view() : aText.substr(end + 1);
+    if (!first && column + 1 + word.size() > width) {
+      aOut += '\n';
+      aOut.append(aIndent, ' ');
+      column = aIndent;
+    } else if (!first) {
+      aOut += ' ';
+      ++column;
+    }
+    aOut.append(word);
+    column += word.size();
+    first = false;
+  }
+  aOut += '\n';
+}
+
+std::string notationList() {
+  std::string list;
+  const std::vector<std::string_view> names = NotationNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0)
+      list += i + 1 == names.size() ? " or " : ", ";
+    list.append(names[i]);
+  }
+  return list;
+}
+
+std::string helpOf(const OptionSpec &aOption) {
+  std::string help(aOption.help);
+  if (const std::size_t mark = help.find(notationsMark); mark != std::string::npos)
+    help.replace(mark, notationsMark.size(), notationList());
+  return help;
+}
+
+// "--name" or "-n" as the user wrote it, for messages.
+std::string optionLabel(const OptionSpec &aOption, bool aShort) {
+  return aShort ? std::string("-") + aOption.shortName : "--" + std::string(aOption.name);
+}
+
+const OptionSpec &specOf(OptionId aId) {
+  return *std::find_if(optionTable.begin(), optionTable.end(), [&](const OptionSpec &o) { return o.id == aId; });
+}
+
+// What the command line asks for.
+struct Arguments {
+  MacfmtSettings settings;
+  bool help = false;
+  bool version = false;
+  bool filesGiven = false;
+  bool registryInfo = false;
+  std::string registryFolder;
+  std::vector<std::string> operands;
+};
+
+// The messages of a run: gathered, and written to the error stream in
+// order with the output.
+class Session {
+public:
+  Session(ByteSink &aOut, ByteSink &aErr) : out(aOut), errors(aErr, 1 << 14) {}
+  OutputBuffer out;
+  OutputBuffer errors;
+
+  int UsageError(const std::string &aText) {
+    errors.Append("macfmt: " + aText + "\nTry 'macfmt --help' for more information.\n");
+    return ExitUsage;
+  }
+};
+
+// Parses aArguments by getopt_long; a usage error gives its message and
+// ExitUsage, else nothing.
+std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Arguments &aResult, Session &aSession) {
+  std::vector<option> longOptions;
+  std::string shortOptions = ":"; // a missing value is told apart from an unknown option
+  for (const OptionSpec &spec : listedOptions()) {
+    const int hasArgument = spec.argument.empty() ? no_argument : required_argument;
+    longOptions.push_back({spec.name.data(), hasArgument, nullptr, static_cast<int>(spec.id)});
+    if (spec.shortName) {
+      shortOptions += spec.shortName;
+      if (hasArgument == required_argument)
+        shortOptions += ':';
+    }
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<std::string> words{"macfmt"};
+  words.insert(words.end(), aArguments.begin(), aArguments.end());
+  std::vector<char *> argv;
+  for (std::string &word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  MacfmtSettings &settings = aResult.settings;
+  std::optional<MacfmtSettings::Output> output;
+  bool extract = false, reverse = false, formatGiven = false;
+
+  // getopt keeps its place in globals: 0 starts a fresh scan.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    if (code == -1)
+      break;
+    if (code == '?' || code == ':') {
+      // The word getopt stopped at: for a long option and a missing value
+      // the last one it took.
+      const std::string word = argv[static_cast<std::size_t>(optind - 1)];
+      const bool known = std::any_of(optionTable.begin(), optionTable.end(),
+                                     [](const OptionSpec &o) { return static_cast<int>(o.id) == optopt; });
+      if (code == ':')
+        return aSession.UsageError("option '" + optionLabel(specOf(static_cast<OptionId>(optopt)),
+                                                            !word.starts_with("--")) +
+                                   "' needs a value");
+      if (known) // only a long option given a value it does not take
+        return aSession.UsageError("option '" + optionLabel(specOf(static_cast<OptionId>(optopt)), false) +
+                                   "' takes no value");
+      if (optopt != 0)
+        return aSession.UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+      const std::string name = word.substr(0, word.find('='));
+      std::string matches;
+      for (const OptionSpec &spec : listedOptions())
+        if (spec.name.starts_with(std::string_view(name).substr(2)))
+          matches += (matches.empty() ? "" : ", ") + optionLabel(spec, false);
+      if (matches.find(',') != std::string::npos)
+        return aSession.UsageError("option '" + name + "' is ambiguous: " + matches);
+      return aSession.UsageError("unknown option '" + name + "'");
+    }
+    switch (static_cast<OptionId>(code)) {
+    case OptionId::Format: {
+      const auto format = MacFormatFromName(optarg);
+      if (!format)
+        return aSession.UsageError("unknown notation '" + std::string(optarg) + "' (choose " + notationList() + ")");
+      settings.format = *format;
+      formatGiven = true;
+      break;
+    }
+    case OptionId::All:
+      settings.allFormats = true;
+      break;
+    case OptionId::Input:
+      aResult.filesGiven = true;
+      break;
+    case OptionId::Extract:
+      extract = true;
+      break;
+    case OptionId::OnlyMatching:
+      settings.onlyMatching = extract = true;
+      break;
+    case OptionId::Reverse:
+      reverse = true;
+      break;
+    case OptionId::Info:
+      settings.info = true;
+      break;
+    case OptionId::Csv:
+    case OptionId::Json: {
+      const auto wanted = code == static_cast<int>(OptionId::Csv) ? MacfmtSettings::Output::Csv
+                                                                  : MacfmtSettings::Output::Json;
+      if (output && *output != wanted)
+        return aSession.UsageError("--csv and --json cannot be used together");
+      output = wanted;
+      break;
+    }
+    case OptionId::Registry:
+      aResult.registryFolder = optarg;
+      break;
+    case OptionId::RegistryInfo:
+      aResult.registryInfo = true;
+      break;
+    case OptionId::Help:
+      aResult.help = true;
+      break;
+    case OptionId::Version:
+      aResult.version = true;
+      break;
+    }
+  }
+  for (int i = optind; i < argc; ++i)
+    aResult.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+  if (aResult.help || aResult.version)
+    return std::nullopt;
+
+  settings.output = output.value_or(MacfmtSettings::Output::Text);
+  if (extract && reverse)
+    return aSession.UsageError("--reverse reads one address a line and cannot be used with -x or -o");
+  if (settings.allFormats && formatGiven)
+    return aSession.UsageError("-a shows every notation; -f cannot be used with it");
+  if (extract && !settings.onlyMatching &&
+      (settings.allFormats || settings.info || settings.output != MacfmtSettings::Output::Text))
+    return aSession.UsageError("-x copies the text and rewrites each address in it, so -a, --info, --csv and "
+                               "--json, which write records, need -o (the addresses alone)");
+  if (aResult.filesGiven && aResult.operands.empty())
+    return aSession.UsageError("-i needs at least one file ('-' for standard input)");
+  if (aResult.registryInfo && !aResult.operands.empty())
+    return aSession.UsageError("--registry-info takes no addresses or files");
+  settings.mode = extract   ? MacfmtSettings::Mode::Extract
+                  : reverse ? MacfmtSettings::Mode::Reverse
+                            : MacfmtSettings::Mode::Convert;
+  return std::nullopt;
+}
+
+std::string versionText() {
+  const QString version = TResourceHelper::GetModuleInfo(TResourceHelper::miProductVersion);
+  const QString copyright = TResourceHelper::GetModuleInfo(TResourceHelper::miLegalCopyright);
+  std::string text =
+      "macfmt " + (version.isEmpty() ? std::string("(unknown version)") : version.toStdString()) + "\n";
+  if (!copyright.isEmpty())
+    text += copyright.toStdString() + "\n";
+  return text;
+}
+
+} // namespace
+
+std::span<const OptionSpec> Options() { return listedOptions(); }
+
+std::vector<std::string_view> NotationNames() {
+  std::vector<std::string_view> names;
+  for (const MacFormat format : AllMacFormats)
+    names.push_back(MacFormatName(format));
+  return names;
+}
+
+std::string UsageText() {
+  constexpr std::size_t helpColumn = 25;
+  std::string text(usageHead);
+  std::string_view group = "-";
+  for (const OptionSpec &spec : listedOptions()) {
+    if (spec.group != group) {
+      group = spec.group;
+      text += '\n';
+      if (!group.empty())
+        text.append(group).append(":\n");
+    }
+    std::string left = spec.shortName ? std::string("  -") + spec.shortName + ", " : std::string(6, ' ');
+    left.append("--").append(spec.name);
+    if (!spec.argument.empty())
+      left.append(" ").append(spec.argument);
+    text += left;
+    if (left.size() + 1 < helpColumn) {
+      text.append(helpColumn - left.size(), ' ');
+      appendWrapped(text, helpOf(spec), helpColumn, helpColumn);
+    } else {
+      text += '\n' + std::string(helpColumn, ' ');
+      appendWrapped(text, helpOf(spec), helpColumn, helpColumn);
+    }
+  }
+  text += usageTail;
+  return text;
+}
+
+int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aErr, ByteSource *aStandardInput) {
+  Session session(aOut, aErr);
+  Arguments arguments;
+  if (const std::optional<int> status = parseArguments(aArguments, arguments, session))
+    return *status;
+  if (arguments.help) {
+    session.out.Append(UsageText());
+    return ExitAllAddresses;
+  }
+  if (arguments.version) {
+    session.out.Append(versionText());
+    return ExitAllAddresses;
+  }
+
+  OutputBuffer &out = session.out;
+  OutputBuffer &errors = session.errors;
+  std::unique_ptr<VendorSupport> vendors;
+  if (arguments.registryInfo || arguments.settings.info)
+    vendors = std::make_unique<VendorSupport>(arguments.registryFolder);
+  if (arguments.registryInfo)
+    return vendors->WriteRegistryInfo(out) ? ExitAllAddresses : ExitSomeRefused;
+  if (arguments.settings.info)
+    arguments.settings.vendorLookup = vendors->Lookup(errors);
+
+  MacfmtRunner runner(arguments.settings, out, errors);
+  bool readFailed = false;
+  const auto runSource = [&](const std::string &aPath) {
+    const std::string name = aPath == "-" ? "(standard input)" : aPath;
+    if (aPath == "-" && aStandardInput) {
+      readFailed |= !runner.RunSource(*aStandardInput, name);
+      return;
+    }
+    std::string error;
+    const std::unique_ptr<ByteSource> source = OpenInputFile(aPath, error);
+    if (!source) {
+      errors.Append("macfmt: " + name + ": " + error + "\n");
+      readFailed = true;
+      return;
+    }
+    readFailed |= !runner.RunSource(*source, name);
+  };
+  if (arguments.filesGiven) {
+    for (const std::string &path : arguments.operands) {
+      runSource(path);
+      errors.Flush();
+    }
+  } else if (!arguments.operands.empty()) {
+    for (std::size_t i = 0; i < arguments.operands.size(); ++i)
+      runner.RunArgument(arguments.operands[i], i + 1);
+  } else {
+    runSource("-");
+  }
+  out.Flush();
+  if (out.Failed())
+    errors.Append("macfmt: cannot write the output: " + out.Error() + "\n");
+  errors.Flush();
+  if (readFailed || out.Failed())
+    return ExitUsage;
+  return runner.Succeeded() ? ExitAllAddresses : ExitSomeRefused;
+}
+
+} // namespace macfmt
