@@ -55,6 +55,56 @@ private:
   std::string FText;
 };
 
+// The encoding of a text source, told by its first bytes: a byte order mark
+// of UTF-16 (either order) or UTF-8; without one, UTF-8.
+enum class TextEncoding { Utf8, Utf8WithMark, Utf16Le, Utf16Be };
+
+// A source read as UTF-8 whatever its encoding: UTF-8's byte order mark is
+// dropped, UTF-16 is converted. A UTF-16 unit that is half of no pair (a lone
+// surrogate) becomes the three bytes UTF-8 would give its value, so that
+// Utf16Sink writes it back as it came.
+class TextDecoder : public ByteSource {
+public:
+  explicit TextDecoder(ByteSource &aSource) : FSource(aSource) {}
+  long Read(char *aBuffer, std::size_t aCount, std::string &aError) override;
+
+  // Known after the first Read.
+  TextEncoding Encoding() const { return FEncoding; }
+  // The last byte of a UTF-16 text of odd length, which is half a unit and
+  // so no character (known at the end).
+  std::string_view Leftover() const { return FLeftover; }
+
+private:
+  long Detect(char *aBuffer, std::size_t aCount, std::string &aError);
+  long DecodeUtf16(char *aBuffer, std::size_t aCount, std::string &aError);
+
+  ByteSource &FSource;
+  bool FDetected = false;
+  TextEncoding FEncoding = TextEncoding::Utf8;
+  std::unique_ptr<char[]> FRaw; // UTF-16 bytes read and not yet converted
+  std::size_t FRawCapacity = 0, FRawStart = 0, FRawEnd = 0;
+  std::string FSpill; // the rest of a character that did not fit the caller's buffer
+  bool FRawDone = false; // the source has ended
+  std::string FLeftover;
+};
+
+class OutputBuffer;
+
+// Writes UTF-8 (as TextDecoder gives it) to aTarget as UTF-16 in the given
+// byte order. A sequence cut between two writes is completed by the next.
+class Utf16Sink : public ByteSink {
+public:
+  Utf16Sink(OutputBuffer &aTarget, bool aBigEndian) : FTarget(aTarget), FBigEndian(aBigEndian) {}
+  bool Write(const char *aData, std::size_t aCount, std::string &aError) override;
+
+private:
+  void Unit(unsigned aUnit);
+  OutputBuffer &FTarget;
+  bool FBigEndian;
+  unsigned char FPending[4] = {};
+  std::size_t FPendingCount = 0;
+};
+
 // A buffer in front of a sink: output is gathered in large blocks and
 // written when the buffer fills or Flush is called. A write error is kept
 // and later writes are dropped; Failed and Error tell.

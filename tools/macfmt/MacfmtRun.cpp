@@ -73,8 +73,8 @@ void AppendCsvField(OutputBuffer &aOut, std::string_view aField) {
   aOut.Append('"');
 }
 
-// The name that a notation has as a JSON member (letters, digits and "_").
-std::string JsonMemberName(MacFormat aFormat) {
+// The name of a notation's field in CSV and JSON (letters, digits and "_").
+std::string FieldName(MacFormat aFormat) {
   std::string name(MacFormatName(aFormat));
   std::replace(name.begin(), name.end(), '-', '_');
   return name;
@@ -86,7 +86,23 @@ void AppendFormatted(OutputBuffer &aOut, const MacAddress &aAddress, MacFormat a
 
 std::string SourceLabel(std::string_view aSource) { return aSource.empty() ? "(argument)" : std::string(aSource); }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
+
+std::size_t CountCharacters(std::string_view aText, std::size_t &aContinuations) {
+  std::size_t count = 0;
+  for (const char c : aText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (aContinuations > 0 && (byte & 0xC0) == 0x80) {
+      --aContinuations;
+      continue;
+    }
+    ++count;
+    aContinuations = byte >= 0xF0 && byte <= 0xF4 ? 3 : byte >= 0xE0 && byte <= 0xEF ? 2 : byte >= 0xC2 && byte <= 0xDF ? 1 : 0;
+  }
+  return count;
+}
 
 bool IsValidUtf8(std::string_view aText) {
   for (std::size_t pos = 0; pos < aText.size();) {
@@ -129,7 +145,7 @@ std::string QuoteForMessage(std::string_view aText, std::size_t aLimit) {
 }
 
 MacfmtRunner::MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputBuffer &aErrors)
-    : FSettings(std::move(aSettings)), FOut(aOut), FErrors(aErrors) {
+    : FSettings(std::move(aSettings)), FPlainOut(aOut), FOut(&aOut), FErrors(aErrors) {
   FSettings.blockSize = std::max<std::size_t>(FSettings.blockSize, 2 * MaxLineLength);
 }
 
@@ -153,13 +169,59 @@ void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
     return;
   }
   FLine = aIndex;
-  FLineStart = FCounted = FRegionBase = 0;
+  FLineChars = FCounted = FRegionBase = FContinuations = 0;
   ExtractRegion(aText, {});
   if (Rewrites())
-    FOut.Append('\n');
+    FOut->Append('\n');
 }
 
 bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
+  TextDecoder decoder(aSource);
+  OutputBuffer *const plainOut = FOut;
+  std::unique_ptr<Utf16Sink> utf16Sink;
+  std::unique_ptr<OutputBuffer> utf16Out;
+  struct Restore {
+    MacfmtRunner &runner;
+    OutputBuffer *out;
+    ~Restore() { runner.FOut = out; }
+  } restore{*this, plainOut};
+  const bool ok = RunDecoded(decoder, aName, [&] {
+    // The text copied through goes out in the encoding it came in, with its
+    // byte order mark.
+    if (!(FSettings.mode == MacfmtSettings::Mode::Extract && Rewrites()))
+      return;
+    switch (decoder.Encoding()) {
+    case TextEncoding::Utf8:
+      break;
+    case TextEncoding::Utf8WithMark:
+      FOut->Append(ByteOrderMark);
+      break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+      utf16Sink = std::make_unique<Utf16Sink>(*plainOut, decoder.Encoding() == TextEncoding::Utf16Be);
+      utf16Out = std::make_unique<OutputBuffer>(*utf16Sink);
+      FOut = utf16Out.get();
+      FOut->Append(ByteOrderMark);
+      break;
+    }
+  });
+  if (utf16Out) {
+    utf16Out->Flush();
+    FOut = plainOut;
+  }
+  if (!decoder.Leftover().empty()) {
+    // Half a UTF-16 unit is no character: said, and copied back as it came.
+    if (utf16Out)
+      FOut->Append(decoder.Leftover());
+    FErrors.Append("macfmt: " + std::string(aName) + ": warning: the UTF-16 text ends in half a character (" +
+                   QuoteForMessage(decoder.Leftover()) + "), which was " + (utf16Out ? "copied as it is" : "not read") +
+                   "\n");
+  }
+  FOut->Flush();
+  return ok;
+}
+
+bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const std::function<void()> &aStarted) {
   std::vector<char> buffer(FSettings.blockSize);
   char *const data = buffer.data();
   const std::size_t capacity = buffer.size();
@@ -176,16 +238,18 @@ bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
   // to a run too long to be an address.
   bool skipping = false;
   FLine = 1;
-  FLineStart = FCounted = FRegionBase = 0;
+  FLineChars = FCounted = FRegionBase = FContinuations = 0;
   std::size_t base = 0; // the source offset of data[0]
 
-  for (;;) {
+  for (bool first = true;; first = false) {
     const std::size_t wanted = capacity - have;
     const long count = aSource.Read(data + have, wanted, error);
     if (count < 0) {
       FErrors.Append("macfmt: " + std::string(aName) + ": " + error + "\n");
       return false;
     }
+    if (first)
+      aStarted();
     const bool atEnd = count == 0;
     have += static_cast<std::size_t>(count);
 
@@ -223,7 +287,7 @@ bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
         const std::size_t found = FindFirstAddressBreak(std::string_view(data, have));
         start = found == std::string_view::npos ? have : found;
         if (rewrite)
-          FOut.Append(std::string_view(data, start));
+          FOut->Append(std::string_view(data, start));
         skipping = start == have;
       }
       const std::string_view rest(data + start, have - start);
@@ -248,11 +312,12 @@ bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
     }
     // Output that waits would hold up a reader at the other end of a pipe.
     if (static_cast<std::size_t>(count) < wanted) {
-      FOut.Flush();
+      FOut->Flush();
+      if (FOut != &FPlainOut)
+        FPlainOut.Flush();
       FErrors.Flush();
     }
   }
-  FOut.Flush();
   return true;
 }
 
@@ -286,7 +351,9 @@ void MacfmtRunner::HandleLine(std::string_view aLine, const Place &aPlace) {
     detailed = std::string(reason) + " (binary data)";
   else if (!IsValidUtf8(aLine))
     detailed = std::string(reason) + " (not valid UTF-8)";
-  Refuse(aPlace, detailed.empty() ? reason : detailed, QuoteForMessage(aLine));
+  // A Windows line's CR is its line break, not part of what is quoted.
+  const std::string_view quoted = aLine.ends_with('\r') ? aLine.substr(0, aLine.size() - 1) : aLine;
+  Refuse(aPlace, detailed.empty() ? reason : detailed, QuoteForMessage(quoted));
 }
 
 void MacfmtRunner::HandleOverlongLine(std::size_t aLength, const Place &aPlace) {
@@ -312,42 +379,47 @@ void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::st
 void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSource) {
   const bool places = NeedsPlaces();
   const bool rewrite = Rewrites();
-  // Counts the line breaks between the last counted byte and aUpTo (an
-  // offset in aRegion).
+  // Counts the line breaks and characters between the last counted byte
+  // and aUpTo (an offset in aRegion).
   const auto countLines = [&](std::size_t aUpTo) {
     std::size_t pos = FCounted - FRegionBase;
     while (const void *found = std::memchr(aRegion.data() + pos, '\n', aUpTo - pos)) {
       pos = static_cast<std::size_t>(static_cast<const char *>(found) - aRegion.data()) + 1;
       ++FLine;
-      FLineStart = FRegionBase + pos;
+      FLineChars = FContinuations = 0;
     }
+    FLineChars += CountCharacters(aRegion.substr(pos, aUpTo - pos), FContinuations);
     FCounted = FRegionBase + aUpTo;
   };
-  if (places)
-    FCounted = std::max(FCounted, FRegionBase);
+  if (places && FCounted < FRegionBase) {
+    // Bytes skipped as part of a long run: letters, digits and separators,
+    // one character each, with no line break among them.
+    FLineChars += FRegionBase - FCounted;
+    FCounted = FRegionBase;
+  }
 
   std::size_t copied = 0;
   MacAddressFinder finder(aRegion);
   while (const auto match = finder.Next()) {
     ++FFound;
     if (rewrite) {
-      FOut.Append(aRegion.substr(copied, match->offset - copied));
-      AppendFormatted(FOut, match->address, FSettings.format);
+      FOut->Append(aRegion.substr(copied, match->offset - copied));
+      AppendFormatted(*FOut, match->address, FSettings.format);
       copied = match->offset + match->length;
       continue;
     }
     if (FSettings.onlyMatching && !places && !FSettings.allFormats && !FSettings.info) {
-      AppendFormatted(FOut, match->address, FSettings.format);
-      FOut.Append('\n');
+      AppendFormatted(*FOut, match->address, FSettings.format);
+      FOut->Append('\n');
       continue;
     }
     if (places)
       countLines(match->offset);
-    const Place place{aSource, FLine, FRegionBase + match->offset - FLineStart + 1};
+    const Place place{aSource, FLine, FLineChars + 1};
     WriteRecord(match->address, aRegion.substr(match->offset, match->length), place);
   }
   if (rewrite)
-    FOut.Append(aRegion.substr(copied));
+    FOut->Append(aRegion.substr(copied));
   if (places)
     countLines(aRegion.size());
 }
@@ -378,18 +450,18 @@ void MacfmtRunner::WriteRecord(const MacAddress &aAddress, std::string_view aInp
 
 void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
   if (!FSettings.allFormats && !FSettings.info) {
-    AppendFormatted(FOut, aAddress, FSettings.format);
-    FOut.Append('\n');
+    AppendFormatted(*FOut, aAddress, FSettings.format);
+    FOut->Append('\n');
     return;
   }
   // A block of "name  value" lines; a blank line between two blocks.
   if (FRecords > 0)
-    FOut.Append('\n');
+    FOut->Append('\n');
   const auto field = [&](std::string_view aName, std::string_view aValue) {
-    FOut.Append(aName);
-    FOut.Append(std::string(aName.size() < 16 ? 16 - aName.size() : 1, ' '));
-    FOut.Append(aValue);
-    FOut.Append('\n');
+    FOut->Append(aName);
+    FOut->Append(std::string(aName.size() < 16 ? 16 - aName.size() : 1, ' '));
+    FOut->Append(aValue);
+    FOut->Append('\n');
   };
   if (FSettings.allFormats)
     for (const MacFormat format : AllMacFormats)
@@ -416,48 +488,48 @@ void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
 
 void MacfmtRunner::WriteCsvRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
   if (FRecords == 0) {
-    FOut.Append("source,line,column,input");
+    FOut->Append("source,line,column,input");
     if (FSettings.allFormats)
       for (const MacFormat format : AllMacFormats)
-        FOut.Append(','), FOut.Append(MacFormatName(format));
+        FOut->Append(','), FOut->Append(FieldName(format));
     else
-      FOut.Append(','), FOut.Append(MacFormatName(FSettings.format));
+      FOut->Append(','), FOut->Append(FieldName(FSettings.format));
     if (FSettings.info)
-      FOut.Append(",cast,administration,well_known,organisation,registry,assignment,prefix_bits");
-    FOut.Append('\n');
+      FOut->Append(",cast,administration,well_known,organisation,registry,assignment,prefix_bits");
+    FOut->Append('\n');
   }
-  AppendCsvField(FOut, SourceLabel(aPlace.source));
-  FOut.Append(',');
-  FOut.Append(std::to_string(aPlace.line));
-  FOut.Append(',');
-  FOut.Append(std::to_string(aPlace.column));
-  FOut.Append(',');
-  AppendCsvField(FOut, aInput);
+  AppendCsvField(*FOut, SourceLabel(aPlace.source));
+  FOut->Append(',');
+  FOut->Append(std::to_string(aPlace.line));
+  FOut->Append(',');
+  FOut->Append(std::to_string(aPlace.column));
+  FOut->Append(',');
+  AppendCsvField(*FOut, aInput);
   if (FSettings.allFormats) {
     for (const MacFormat format : AllMacFormats) {
-      FOut.Append(',');
-      AppendFormatted(FOut, aAddress, format);
+      FOut->Append(',');
+      AppendFormatted(*FOut, aAddress, format);
     }
   } else {
-    FOut.Append(',');
-    AppendFormatted(FOut, aAddress, FSettings.format);
+    FOut->Append(',');
+    AppendFormatted(*FOut, aAddress, FSettings.format);
   }
   if (FSettings.info) {
-    FOut.Append(',');
-    FOut.Append(CastName(aAddress));
-    FOut.Append(',');
-    FOut.Append(AdministrationName(aAddress));
-    FOut.Append(',');
+    FOut->Append(',');
+    FOut->Append(CastName(aAddress));
+    FOut->Append(',');
+    FOut->Append(AdministrationName(aAddress));
+    FOut->Append(',');
     if (const auto known = FindWellKnownAddress(aAddress))
-      AppendCsvField(FOut, known->description);
-    FOut.Append(',');
+      AppendCsvField(*FOut, known->description);
+    FOut->Append(',');
     if (const auto vendor = Vendor(aAddress)) {
-      AppendCsvField(FOut, vendor->organisation);
-      FOut.Append("," + vendor->registry + "," + vendor->assignment + "," + std::to_string(vendor->prefixBits));
+      AppendCsvField(*FOut, vendor->organisation);
+      FOut->Append("," + vendor->registry + "," + vendor->assignment + "," + std::to_string(vendor->prefixBits));
     } else
-      FOut.Append(",,,");
+      FOut->Append(",,,");
   }
-  FOut.Append('\n');
+  FOut->Append('\n');
 }
 
 void MacfmtRunner::WriteJsonRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
@@ -465,7 +537,7 @@ void MacfmtRunner::WriteJsonRecord(const MacAddress &aAddress, std::string_view 
                      JsonNumber(aPlace.line) + ",\"column\":" + JsonNumber(aPlace.column) +
                      ",\"input\":" + JsonText(aInput);
   const auto notation = [&](MacFormat aFormat) {
-    json += ",\"" + JsonMemberName(aFormat) + "\":" + JsonText(FormatMac(aAddress, aFormat));
+    json += ",\"" + FieldName(aFormat) + "\":" + JsonText(FormatMac(aAddress, aFormat));
   };
   if (FSettings.allFormats)
     for (const MacFormat format : AllMacFormats)
@@ -491,5 +563,5 @@ void MacfmtRunner::WriteJsonRecord(const MacAddress &aAddress, std::string_view 
       json += "null";
   }
   json += "}\n";
-  FOut.Append(json);
+  FOut->Append(json);
 }

@@ -43,7 +43,9 @@ class MacfmtRunner {
 public:
   MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputBuffer &aErrors);
 
-  // Reads a whole source; aName names it in messages and records. False
+  // Reads a whole source; aName names it in messages and records. The
+  // source is UTF-8, or UTF-16 with a byte order mark (see TextDecoder);
+  // text copied through by -x goes out in the encoding it came in. False
   // when reading failed (the message is written).
   bool RunSource(ByteSource &aSource, std::string_view aName);
   // One command-line argument, the aIndex-th (counted from 1).
@@ -59,6 +61,9 @@ private:
     std::size_t line;
     std::size_t column;
   };
+  // RunSource on the decoded text; aStarted is called after the first read,
+  // when the encoding is known and before any output.
+  bool RunDecoded(ByteSource &aSource, std::string_view aName, const std::function<void()> &aStarted);
   void HandleLine(std::string_view aLine, const Place &aPlace);
   void HandleOverlongLine(std::size_t aLength, const Place &aPlace);
   void ExtractRegion(std::string_view aRegion, std::string_view aSource);
@@ -76,15 +81,19 @@ private:
   std::optional<VendorNote> Vendor(const MacAddress &aAddress) const;
 
   MacfmtSettings FSettings;
-  OutputBuffer &FOut;
+  OutputBuffer &FPlainOut; // the output as given
+  OutputBuffer *FOut;      // where records and text go: FPlainOut, or through a UTF-16 encoder
   OutputBuffer &FErrors;
   std::size_t FRecords = 0; // records written (the CSV header goes before the first)
   std::size_t FRefused = 0;
   std::size_t FFound = 0;
   // Extraction's place in the current source: the line of the byte at
-  // FCounted, and where that line began, as offsets from the source's start.
+  // FCounted (an offset from the source's start), the characters of that
+  // line before it, and the continuation bytes still due from a UTF-8
+  // sequence cut at FCounted.
   std::size_t FLine = 1;
-  std::size_t FLineStart = 0;
+  std::size_t FLineChars = 0;
+  std::size_t FContinuations = 0;
   std::size_t FCounted = 0;
   std::size_t FRegionBase = 0;
 };
@@ -96,5 +105,9 @@ inline constexpr std::size_t MaxLineLength = 4096;
 // aText for a message: printable ASCII and valid UTF-8 as they are, other
 // bytes as \xNN, cut after aLimit bytes with "..." added.
 std::string QuoteForMessage(std::string_view aText, std::size_t aLimit = 64);
+// The characters in aText, as columns count them: each UTF-8 sequence is
+// one, and so is each byte that is part of none. aContinuations carries a
+// sequence cut at the end of aText into the next piece (0 at a line's start).
+std::size_t CountCharacters(std::string_view aText, std::size_t &aContinuations);
 // Whether aText is valid UTF-8.
 bool IsValidUtf8(std::string_view aText);

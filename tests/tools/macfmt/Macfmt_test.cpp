@@ -119,6 +119,69 @@ TEST(MacfmtRunner, LinesThatAreNoAddressesAreReportedAndTheRestConverted) {
   }
 }
 
+// UTF-16 in the given byte order, with its byte order mark.
+std::string Utf16Bytes(const std::u16string &aText, bool aBigEndian) {
+  std::string bytes;
+  for (const char16_t unit : u"\uFEFF" + aText) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += aBigEndian ? high : low;
+    bytes += aBigEndian ? low : high;
+  }
+  return bytes;
+}
+
+TEST(MacfmtRunner, Utf16TextIsRewrittenInItsOwnEncodingAndOrder) {
+  // A pair (U+1F600), a lone surrogate, a letter of two UTF-8 bytes, CR LF.
+  std::u16string text = u"h\u00e9 \U0001F600 00:1a:2b:3c:4d:5e\r\n";
+  text += static_cast<char16_t>(0xD800);
+  text += u" 0a1b.2c3d.4e5f";
+  std::u16string expected = u"h\u00e9 \U0001F600 00-1A-2B-3C-4D-5E\r\n";
+  expected += static_cast<char16_t>(0xD800);
+  expected += u" 0A-1B-2C-3D-4E-5F";
+  for (const bool big : {false, true})
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      const RunResult result = RunText(Extracting(), Utf16Bytes(text, big), piece);
+      EXPECT_TRUE(result.out == Utf16Bytes(expected, big)) << "big " << big << ", piece " << piece;
+      EXPECT_EQ(result.errors, "");
+      // -o writes the addresses alone, in UTF-8.
+      EXPECT_EQ(RunText(Extracting(true), Utf16Bytes(text, big), piece).out,
+                "00-1A-2B-3C-4D-5E\n0A-1B-2C-3D-4E-5F\n");
+    }
+  // An odd last byte is half a unit: kept, and said.
+  const RunResult odd = RunText(Extracting(), Utf16Bytes(u"a", false) + "Z", 2);
+  EXPECT_EQ(odd.out, Utf16Bytes(u"a", false) + "Z");
+  EXPECT_EQ(odd.errors, "macfmt: list: warning: the UTF-16 text ends in half a character (\"Z\"), which was "
+                        "copied as it is\n");
+}
+
+TEST(MacfmtRunner, ByteOrderMarksAreNoPartOfTheFirstLine) {
+  MacfmtSettings convert;
+  const RunResult utf8 = RunText(convert, "\xEF\xBB\xBF" "00-1a-2b-3c-4d-5e\nnope\n", 2);
+  EXPECT_EQ(utf8.out, "00:1a:2b:3c:4d:5e\n");
+  EXPECT_EQ(utf8.errors, "macfmt: list:2: not a MAC address: \"nope\"\n");
+  const RunResult utf16 = RunText(convert, Utf16Bytes(u"x\r\n 0a1b.2c3d.4e5f\r\n", true), 1);
+  EXPECT_EQ(utf16.out, "0a:1b:2c:3d:4e:5f\n");
+  EXPECT_EQ(utf16.errors, "macfmt: list:1: not a MAC address: \"x\"\n");
+  // -x copies the mark through; -o does not write it.
+  EXPECT_EQ(RunText(Extracting(), "\xEF\xBB\xBF" "a 1:2:3:4:5:6", 1).out, "\xEF\xBB\xBF" "a 01-02-03-04-05-06");
+  EXPECT_EQ(RunText(Extracting(true), "\xEF\xBB\xBF" "1:2:3:4:5:6", 1).out, "01-02-03-04-05-06\n");
+  // Too short for a mark, or only a mark.
+  EXPECT_EQ(RunText(Extracting(), "\xEF\xBB", 1).out, "\xEF\xBB");
+  EXPECT_EQ(RunText(Extracting(), "\xEF\xBB\xBF", 1).out, "\xEF\xBB\xBF");
+}
+
+TEST(MacfmtRunner, ColumnsCountCharacters) {
+  MacfmtSettings settings = Extracting(true);
+  settings.output = MacfmtSettings::Output::Csv;
+  // Two-, three- and four-byte characters and a stray byte before the address.
+  const std::string line = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80 1:2:3:4:5:6\n";
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+    EXPECT_EQ(RunText(settings, line, piece).out, "source,line,column,input,DASH\nlist,1,6,1:2:3:4:5:6,01-02-03-04-05-06\n");
+    EXPECT_EQ(RunText(settings, Utf16Bytes(u"\u00e9\u20ac\U0001F600 1:2:3:4:5:6", false), piece).out,
+              "source,line,column,input,DASH\nlist,1,5,1:2:3:4:5:6,01-02-03-04-05-06\n");
+  }
+}
+
 TEST(MacfmtRunner, MessagesQuoteTextSafely) {
   EXPECT_EQ(QuoteForMessage("caf\xc3\xa9 \"x\" \\ \x1b[31m"), "\"caf\xc3\xa9 \\\"x\\\" \\\\ \\x1b[31m\"");
   EXPECT_EQ(QuoteForMessage(std::string(100, 'a'), 4), "\"aaaa\"...");
@@ -267,6 +330,16 @@ TEST(MacfmtProgram, RegistryInfoShowsFilesAndProblems) {
   const ProgramResult convert = RunProgram({"--registry", empty.path(), "--info", "00:d0:ef:00:00:01"});
   EXPECT_EQ(convert.exitCode, 0);
   EXPECT_TRUE(convert.out.contains("vendor          unknown (no registry data)\n")) << convert.out.toStdString();
+}
+
+TEST(MacfmtProgram, CsvAndJsonNameTheirFieldsAlike) {
+  const ProgramResult csv = RunProgram({"--csv", "-a", "1:2:3:4:5:6"});
+  const ProgramResult json = RunProgram({"--json", "-a", "1:2:3:4:5:6"});
+  QStringList columns = QString::fromUtf8(csv.out.left(csv.out.indexOf('\n'))).split(',');
+  columns.sort();
+  EXPECT_EQ(columns.join(' ').toStdString(), "BARE COLON DASH bare cisco colon column dash eui64 input line link_local "
+                                             "modified_eui64 source");
+  EXPECT_EQ(QJsonDocument::fromJson(json.out).object().keys(), columns);
 }
 
 TEST(MacfmtProgram, CsvQuotesFieldsThatNeedIt) {
