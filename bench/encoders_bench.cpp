@@ -133,6 +133,16 @@ QString makeJsonText(JsonMix mix, unsigned seed) {
   return text;
 }
 
+// The text of each mix, built once. Kept per mix: the lambdas that run the
+// three mixes are of one type, so a static inside them would be one text.
+const std::vector<QString> &jsonTexts(JsonMix mix) {
+  static std::map<JsonMix, std::vector<QString>> texts;
+  std::vector<QString> &chosen = texts[mix];
+  if (chosen.empty())
+    chosen.push_back(makeJsonText(mix, 1));
+  return chosen;
+}
+
 const std::vector<QString> &textSets(bool mixed, bool cold) {
   static std::map<std::pair<bool, bool>, std::vector<QString>> sets;
   std::vector<QString> &texts = sets[{mixed, cold}];
@@ -213,8 +223,7 @@ void registerJson(JsonMix mix) {
   const std::string kind = jsonMixName(mix);
   const auto add = [&](const std::string &name, auto op) {
     benchmark::RegisterBenchmark(name.c_str(), [mix, op](benchmark::State &state) {
-      static const std::vector<QString> texts{makeJsonText(mix, 1)};
-      runOver(state, texts, payloadBytes, op);
+      runOver(state, jsonTexts(mix), payloadBytes, op);
     })->Unit(benchmark::kMicrosecond);
   };
   add("JSONEscapeText/" + kind + "/ours",

@@ -117,7 +117,8 @@ public:
   public:
     // text with backspace, tab, line feed, form feed, carriage return, the
     // quotation mark and the backslash as \b \t \n \f \r \" \\, and every
-    // other character below U+0020 as \u00xx; all else unchanged.
+    // other character below U+0020 as \u00xx, and a surrogate that is not
+    // half of a pair as \udxxx (it has no UTF-8 form); all else unchanged.
     static QString EscapeText(const QString &text);
     // text between two quotation marks, unchanged inside.
     static QString QuoteText(const QString &text);

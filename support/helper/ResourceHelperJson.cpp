@@ -5,7 +5,13 @@
 #include "TextReplacement_p.h"
 #include "rtl/DateTimeFormat.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace {
@@ -47,8 +53,9 @@ QString floatToText(double value) {
 
 // The escape of each ASCII character: JSON allows no control character
 // inside a string, those without a short escape are written as \u00xx.
-constexpr textreplace::TTable<6> escapes = [] {
-  textreplace::TTable<6> t;
+// Entries of eight units, so that each is written with one store.
+constexpr textreplace::TTable<8> escapes = [] {
+  textreplace::TTable<8> t;
   constexpr char hex[] = "0123456789abcdef";
   for (unsigned char c = 0; c < 0x20; ++c) {
     const char text[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15], 0};
@@ -67,18 +74,126 @@ constexpr textreplace::TTable<6> escapes = [] {
 using JsonEscaped = textreplace::TReplaced<0x20, u'"', u'\\'>;
 static_assert(JsonEscaped::Matches(escapes));
 
+bool isSurrogate(char16_t c) { return (c & 0xF800) == 0xD800; }
+bool isHigh(char16_t c) { return (c & 0xFC00) == 0xD800; }
+bool isLow(char16_t c) { return (c & 0xFC00) == 0xDC00; }
+
+// Whether the surrogate at aIn[i] is one half of a pair.
+bool isPaired(const char16_t *aIn, qsizetype aLength, qsizetype i) {
+  return isHigh(aIn[i]) ? i + 1 < aLength && isLow(aIn[i + 1]) : i > 0 && isHigh(aIn[i - 1]);
+}
+
+// The number of surrogates in aIn that are not half of a pair; such a unit
+// has no UTF-8 form, so it is written as an escape.
+qsizetype loneSurrogates(const char16_t *aIn, qsizetype aLength) {
+  qsizetype lone = 0;
+  qsizetype i = 0;
+  while (i < aLength) {
+#ifdef __SSE2__
+    // Blocks of eight units without a surrogate are passed over whole.
+    if (aLength - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i));
+      const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                                         _mm_set1_epi16(static_cast<short>(0xD800))));
+      if (mask == 0) {
+        i += 8;
+        continue;
+      }
+      i += __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    if (isSurrogate(aIn[i]) && !isPaired(aIn, aLength, i))
+      ++lone;
+    ++i;
+  }
+  return lone;
+}
+
+// The escaped text of a text with lone surrogates: the rare case, unit by
+// unit.
+QString escapeWithLoneSurrogates(const char16_t *aIn, qsizetype aLength, qsizetype aSize) {
+  constexpr char hex[] = "0123456789abcdef";
+  QString result(aSize + escapes.StoreSlack, Qt::Uninitialized);
+  char16_t *out = reinterpret_cast<char16_t *>(result.data());
+  for (qsizetype i = 0; i < aLength; ++i) {
+    const char16_t c = aIn[i];
+    if (isSurrogate(c) && !isPaired(aIn, aLength, i)) {
+      const char16_t escape[] = {u'\\', u'u', static_cast<char16_t>(hex[c >> 12]), static_cast<char16_t>(hex[(c >> 8) & 15]),
+                                 static_cast<char16_t>(hex[(c >> 4) & 15]), static_cast<char16_t>(hex[c & 15])};
+      std::memcpy(out, escape, sizeof escape);
+      out += 6;
+    } else {
+      out = textreplace::WriteOne(c, out, escapes);
+    }
+  }
+  result.truncate(aSize);
+  return result;
+}
+
+// How many units longer the escaped text of aIn is (one more for each of
+// the seven short escapes, five more for the other controls), and whether
+// it holds any surrogate.
+struct TGrowth {
+  qsizetype Units = 0;
+  bool Surrogates = false;
+};
+
+TGrowth growthOf(const char16_t *aIn, qsizetype aLength) {
+  TGrowth growth;
+  qsizetype i = 0;
+#ifdef __SSE2__
+  // Eight units at a time, the growth summed in 16-bit lanes (at most 5 a
+  // unit, so 4096 blocks fit) and added up after each stretch.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i surrogates = zero;
+  while (aLength - i >= 8) {
+    const qsizetype stretchEnd = i + std::min<qsizetype>((aLength - i) & ~qsizetype(7), 8 * 4096);
+    __m128i sum = zero;
+    for (; i < stretchEnd; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i));
+      const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x1F)), zero);
+      // \b \t \n \f \r: 8 to 13 but 11.
+      const __m128i shortEscape =
+          _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(11)),
+                           _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(8)), _mm_set1_epi16(5)), zero));
+      const __m128i quoteOrBackslash =
+          _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\')));
+      // The lanes sum the growth negated: control 5, short escape -4,
+      // quotation mark and backslash 1.
+      sum = _mm_sub_epi16(sum, _mm_and_si128(control, _mm_set1_epi16(5)));
+      sum = _mm_add_epi16(sum, _mm_and_si128(shortEscape, _mm_set1_epi16(4)));
+      sum = _mm_add_epi16(sum, quoteOrBackslash);
+      surrogates = _mm_or_si128(
+          surrogates, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                      _mm_set1_epi16(static_cast<short>(0xD800))));
+    }
+    // The negated growth of each lane, summed as 32-bit values.
+    const __m128i pairs = _mm_madd_epi16(sum, _mm_set1_epi16(-1));
+    alignas(16) qint32 lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), pairs);
+    growth.Units += qsizetype(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+  }
+  growth.Surrogates = _mm_movemask_epi8(surrogates) != 0;
+#endif
+  for (; i < aLength; ++i) {
+    const char16_t c = aIn[i];
+    growth.Units += (c < 0x20) * 5 - (c == u'\b' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r') * 4 +
+                    (c == u'"' || c == u'\\');
+    growth.Surrogates = growth.Surrogates || isSurrogate(c);
+  }
+  return growth;
+}
+
 } // namespace
 
 QString TResourceHelper::JSON::EscapeText(const QString &text) {
   const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
   const qsizetype length = text.size();
-  // Comparisons rather than a table, so that the compiler can vectorise:
-  // one more unit for the seven escapes, five more for other controls.
-  qsizetype growth = 0;
-  for (qsizetype i = 0; i < length; ++i) {
-    const char16_t c = in[i];
-    growth += (c < 0x20) * 5 - (c == u'\b' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r') * 4 +
-              (c == u'"' || c == u'\\');
+  const TGrowth counted = growthOf(in, length);
+  const qsizetype growth = counted.Units;
+  if (counted.Surrogates) {
+    if (const qsizetype lone = loneSurrogates(in, length); lone > 0)
+      return escapeWithLoneSurrogates(in, length, length + growth + lone * 5);
   }
   if (growth == 0)
     return text; // shares the text: nothing to allocate

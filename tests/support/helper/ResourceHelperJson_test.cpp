@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -171,36 +172,69 @@ TEST(JSON, EscapeAndQuoteText) {
 }
 
 // Characters to escape in front of, inside and behind the eight-unit blocks
-// that are copied whole, against a plain one-by-one escape.
+// that are copied whole, runs of them, and surrogates paired and lone,
+// against a plain one-by-one escape.
 TEST(JSON, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
-  const auto escapeOne = [](char16_t c) -> QString {
-    switch (c) {
-    case u'\b': return QStringLiteral("\\b");
-    case u'\t': return QStringLiteral("\\t");
-    case u'\n': return QStringLiteral("\\n");
-    case u'\f': return QStringLiteral("\\f");
-    case u'\r': return QStringLiteral("\\r");
-    case u'"': return QStringLiteral("\\\"");
-    case u'\\': return QStringLiteral("\\\\");
-    default:
-      return c < 0x20 ? QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QChar(u'0')) : QString(QChar(c));
+  const auto isHigh = [](char16_t c) { return c >= 0xD800 && c < 0xDC00; };
+  const auto isLow = [](char16_t c) { return c >= 0xDC00 && c < 0xE000; };
+  const auto escape = [&](const std::u16string &text) {
+    QString out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      const bool paired = (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) ||
+                          (isLow(c) && i > 0 && isHigh(text[i - 1]));
+      switch (c) {
+      case u'\b': out += QStringLiteral("\\b"); break;
+      case u'\t': out += QStringLiteral("\\t"); break;
+      case u'\n': out += QStringLiteral("\\n"); break;
+      case u'\f': out += QStringLiteral("\\f"); break;
+      case u'\r': out += QStringLiteral("\\r"); break;
+      case u'"': out += QStringLiteral("\\\""); break;
+      case u'\\': out += QStringLiteral("\\\\"); break;
+      default:
+        if (c < 0x20 || ((isHigh(c) || isLow(c)) && !paired))
+          out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QChar(u'0'));
+        else
+          out += QChar(c);
+      }
     }
+    return out;
   };
   std::mt19937 random(16);
-  for (int round = 0; round < 2000; ++round) {
-    QString text;
-    QString expected;
-    const int length = static_cast<int>(random() % 40);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    // The first rounds long, past the stretches in which the growth is
+    // counted eight units at a time.
+    const int length = round < 3 ? 100000 : static_cast<int>(random() % 40);
+    const bool controls = round % 3 == 0; // runs of escapes, block after block
     for (int i = 0; i < length; ++i) {
-      // Every ASCII character, the units around them, and non-ASCII ones
-      // whose low byte looks like a control character or a quotation mark.
-      const char16_t pieces[] = {static_cast<char16_t>(random() % 0x80), u'a', 0x0122, 0x225C, 0xFF1F, 0xD83D};
-      const char16_t c = pieces[random() % std::size(pieces)];
-      text.append(QChar(c));
-      expected.append(escapeOne(c));
+      // Every ASCII character, the units around them, non-ASCII ones whose
+      // low byte looks like a control character or a quotation mark, and
+      // the two halves of a surrogate pair.
+      const char16_t pieces[] = {static_cast<char16_t>(random() % 0x80), u'a', 0x0122, 0x225C, 0xFF1F, 0xD83D, 0xDE00};
+      text += controls ? static_cast<char16_t>(random() % 0x20) : pieces[random() % std::size(pieces)];
     }
-    ASSERT_EQ(TResourceHelper::JSON::EscapeText(text), expected) << round;
+    const QString input = QString::fromStdU16String(text);
+    const QString escaped = TResourceHelper::JSON::EscapeText(input);
+    ASSERT_EQ(escaped, escape(text)) << round;
+    // Whatever the input, the result survives UTF-8 unchanged.
+    ASSERT_EQ(QString::fromUtf8(escaped.toUtf8()), escaped) << round;
   }
+}
+
+TEST(JSON, EscapeTextWritesLoneSurrogatesAsEscapes) {
+  const struct {
+    const char16_t *text;
+    const char16_t *escaped;
+  } cases[] = {
+      {u"a\xD83D\xDE00z", u"a\xD83D\xDE00z"}, // a pair stays
+      {u"\xD83D", u"\\ud83d"},
+      {u"x\xDE00", u"x\\ude00"},
+      {u"\xDE00\xD83D", u"\\ude00\\ud83d"},     // the wrong order pairs nothing
+      {u"\xD83D\xD83D\xDE00\"", u"\\ud83d\xD83D\xDE00\\\""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TResourceHelper::JSON::EscapeText(QString::fromUtf16(c.text)), QString::fromUtf16(c.escaped));
 }
 
 // Random values of every kind, texts with every character below U+0080 and
