@@ -1,7 +1,8 @@
 // CSV export of a SQLite table (two text columns, one integer) through
 // TResourceHelper::MakeCSV over Qt SQL, against the sqlite3 command-line
 // shell exporting the same query with -csv -header to a file, at 10 thousand
-// to 10 million rows. Each round runs, alternating which goes first:
+// to 10 million rows. Processor time (user and system) of each whole
+// process is the figure that a busy machine disturbs least. Each round runs, alternating which goes first:
 //   - our export in a fresh process (this program with --export), and
 //   - the sqlite3 shell (always a fresh process),
 // and then our export again in this process (the warm loop: database open,
@@ -107,7 +108,8 @@ int ExportInFreshProcess(int argc, char **argv) {
 }
 
 struct ProcessFigures {
-  double seconds = 0;
+  double seconds = 0;    // wall
+  double cpuSeconds = 0; // user and system
   long maxRssKiB = 0;
 };
 
@@ -124,7 +126,7 @@ ProcessFigures RunProcess(const std::vector<QByteArray> &aArgv, const QString &a
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const QByteArray timeFile = QFile::encodeName(aTimeFile);
   std::vector<char *> argv = {const_cast<char *>("/usr/bin/time"), const_cast<char *>("-f"),
-                              const_cast<char *>("%M"), const_cast<char *>("-o"),
+                              const_cast<char *>("%U %S %M"), const_cast<char *>("-o"),
                               const_cast<char *>(timeFile.constData())};
   for (const QByteArray &arg : aArgv)
     argv.push_back(const_cast<char *>(arg.constData()));
@@ -143,7 +145,11 @@ ProcessFigures RunProcess(const std::vector<QByteArray> &aArgv, const QString &a
   QFile times(aTimeFile);
   if (!times.open(QIODevice::ReadOnly))
     qFatal("GNU time gave no figures");
-  figures.maxRssKiB = times.readAll().trimmed().split('\n').last().toLong();
+  const QList<QByteArray> fields = times.readAll().trimmed().split('\n').last().split(' ');
+  if (fields.size() != 3)
+    qFatal("GNU time gave no figures");
+  figures.cpuSeconds = fields[0].toDouble() + fields[1].toDouble();
+  figures.maxRssKiB = fields[2].toLong();
   return figures;
 }
 
@@ -178,7 +184,7 @@ void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &
   const QString timeFile = aFolder + QStringLiteral("/time.txt");
   CreateDatabase(database, aRows);
 
-  std::vector<double> freshTime, freshRss, freshAbove, warmTime, warmAbove, peerTime, peerRss;
+  std::vector<double> freshCpu, peerCpu, freshTime, freshRss, freshAbove, warmTime, warmAbove, peerTime, peerRss;
   QSqlDatabase db = OpenDatabase(QStringLiteral("warm"), database);
   ExportHere(db, ours); // the warm loop starts warm: code, converters and pages loaded
   for (int round = 0; round < aRounds; ++round) {
@@ -204,6 +210,8 @@ void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &
     const ExportFigures warm = ExportHere(db, ours);
 
     freshTime.push_back(fresh.seconds * 1000);
+    freshCpu.push_back(fresh.cpuSeconds * 1000);
+    peerCpu.push_back(shell.cpuSeconds * 1000);
     freshRss.push_back(fresh.maxRssKiB / 1024.0);
     peerTime.push_back(shell.seconds * 1000);
     peerRss.push_back(shell.maxRssKiB / 1024.0);
@@ -219,6 +227,9 @@ void RunSize(long aRows, int aRounds, const QString &aFolder, const QByteArray &
               static_cast<double>(QFileInfo(peer).size()) / (1 << 20), aRounds);
   std::printf("  time ms      MakeCSV fresh %s   warm %s   sqlite3 %s\n", Spread(freshTime, 0).c_str(),
               Spread(warmTime, 0).c_str(), Spread(peerTime, 0).c_str());
+  std::printf("  cpu ms       MakeCSV fresh %s   sqlite3 %s   speed sqlite3/fresh %s (processor time, 10 ms steps)\n",
+              Spread(freshCpu, 0).c_str(), Spread(peerCpu, 0).c_str(),
+              Spread(bench::RatiosOf(peerCpu, freshCpu), 2).c_str());
   std::printf("  time ratio   fresh/sqlite3 %s   warm/sqlite3 %s\n",
               Spread(bench::RatiosOf(freshTime, peerTime), 2).c_str(),
               Spread(bench::RatiosOf(warmTime, peerTime), 2).c_str());
@@ -254,8 +265,9 @@ int main(int argc, char **argv) {
   }
   const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
   if (sqlite3.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/time"))) {
-    std::fprintf(stderr, "csv_export_bench: needs sqlite3 and GNU time (Debian packages sqlite3, time)\n");
-    return 1;
+    // 77: cannot run here, nothing measured.
+    std::fprintf(stderr, "cannot run: needs sqlite3 and GNU time (Debian packages sqlite3, time)\n");
+    return 77;
   }
   QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/csv-export-bench-XXXXXX"));
   if (!folder.isValid())

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QSqlDatabase;
+struct sqlite3_stmt;
 
 namespace rtl {
 // The database layer failed; the message is its driver's text.
@@ -40,6 +41,18 @@ public:
   // Raises rtl::EDatabaseError when the driver cannot fetch the next record.
   void Next() override;
 
+  // The SQLite statement under a forward-only query on SQLite, standing on
+  // the current record, for a reader that takes the values straight from it
+  // (sqlite3_column_*); null for other drivers, a scrollable query, or when
+  // there is no current record.
+  sqlite3_stmt *SqliteStatement() const;
+  // Moves to the next record by stepping that statement itself, without Qt
+  // copying the record: from the first call on, Next does the same and the
+  // fields keep the values of the record where the stepping began, so only
+  // the statement gives the current values. Raises rtl::EDatabaseError when
+  // SQLite cannot step. Only when SqliteStatement() is not null.
+  void NextInStatement();
+
   // The field type of a column whose values Qt gives as aType: text as
   // ftWideString, the integer kinds, floats, dates and times, byte arrays as
   // ftBlob, anything else as ftUnknown. Values are rendered as text the way
@@ -59,6 +72,8 @@ private:
   [[noreturn]] void RaiseError(const QString &aWhat) const;
 
   QSqlQuery FQuery;
+  sqlite3_stmt *FStatement = nullptr;
+  bool FSteppingStatement = false;
   std::vector<std::unique_ptr<TSqlField>> FFields;
   bool FBof = true;
   bool FEof = true;

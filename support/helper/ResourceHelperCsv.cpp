@@ -4,10 +4,16 @@
 #include "ResourceHelper.h"
 
 #include "Dataset.h"
+#include "SqlQueryDataSet.h"
 #include "platform/LargeBuffer.h"
 #include "rtl/CodePage.h"
 #include "rtl/SafeFileWriter.h"
 
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -52,10 +58,24 @@ public:
   void Append(QStringView aText) {
     if (Failed() || aText.isEmpty())
       return;
-    if (FPending.isEmpty() && FAsciiAsIs && AppendAscii(aText))
+    if (FPending.isEmpty() && FAsciiAsIs && AppendNarrowed(aText))
       return;
     FPending += aText; // keeps the order once a piece has begun
   }
+  // Appends aCount bytes of ASCII text. Only when AsciiAsIs().
+  void AppendAscii(const char *aText, qsizetype aCount) {
+    if (Failed() || aCount == 0)
+      return;
+    if (!FPending.isEmpty()) {
+      FPending += QLatin1StringView(aText, aCount);
+      return;
+    }
+    std::memcpy(FBytes.Extend(aCount), aText, static_cast<std::size_t>(aCount));
+  }
+  // True when the code page writes ASCII as itself: then ASCII bytes may be
+  // handed to AppendAscii.
+  bool AsciiAsIs() const { return FAsciiAsIs; }
+
   void EndLine() {
     if (Failed())
       return;
@@ -75,7 +95,7 @@ public:
 private:
   // Appends aText narrowed to bytes when it is pure ASCII; false, with
   // nothing appended, when it is not.
-  bool AppendAscii(QStringView aText) {
+  bool AppendNarrowed(QStringView aText) {
     const qsizetype count = aText.size();
     const char16_t *in = aText.utf16();
     char *out = FBytes.Extend(count);
@@ -124,6 +144,113 @@ private:
   platform::TLargeBuffer FBytes;
 };
 
+bool isAscii(const char *aText, qsizetype aCount) {
+  unsigned char seen = 0;
+  for (qsizetype i = 0; i < aCount; ++i)
+    seen |= static_cast<unsigned char>(aText[i]);
+  return seen < 0x80;
+}
+
+// A separator or quote as ASCII bytes where the output takes them so, else
+// as text.
+class TPiece {
+public:
+  TPiece(const QString &aText, const TCsvOutput &aOut) : FText(aText) {
+    FAscii = aOut.AsciiAsIs();
+    for (const QChar c : aText)
+      FAscii = FAscii && c.unicode() < 0x80;
+    if (FAscii)
+      FBytes = aText.toLatin1();
+  }
+  void AppendTo(TCsvOutput &aOut) const {
+    if (FAscii)
+      aOut.AppendAscii(FBytes.constData(), FBytes.size());
+    else
+      aOut.Append(FText);
+  }
+
+private:
+  QString FText;
+  QByteArray FBytes;
+  bool FAscii = false;
+};
+
+// The records of a SQLite query from its current one on, read straight from
+// its statement: the same text as the fields give (QSqlQuery's values as
+// text), without taking every value through QVariant and UTF-16. Integers
+// and ASCII text and blobs go to the output as bytes; other text, and
+// floats, as the fields render them.
+void writeSqliteRecords(TSqlQueryDataSet &aDataset, sqlite3_stmt *aStatement, TCsvOutput &aOut,
+                        const QString &aSeparator, const QString &aQuote) {
+  const int columns = aDataset.FieldCount();
+  // Quoted as the fields' types say: by the declared type where there is
+  // one, else by each value's storage class.
+  std::vector<TFieldType> declared;
+  for (int i = 0; i < columns; ++i)
+    declared.push_back(TSqlQueryDataSet::FieldTypeOfSqliteDeclaration(sqlite3_column_decltype(aStatement, i)));
+  const TPiece separator(aSeparator, aOut);
+  const TPiece quote(aQuote, aOut);
+  const bool asciiAsIs = aOut.AsciiAsIs();
+
+  while (!aDataset.Eof()) {
+    if (aOut.Failed()) {
+      aDataset.NextInStatement();
+      continue;
+    }
+    for (int i = 0; i < columns; ++i) {
+      if (i > 0)
+        separator.AppendTo(aOut);
+      const int storage = sqlite3_column_type(aStatement, i);
+      if (storage == SQLITE_NULL)
+        continue;
+      const TFieldType type = declared[static_cast<std::size_t>(i)];
+      const bool quoted =
+          type != ftUnknown ? IsStringFieldType(type) : storage == SQLITE_TEXT; // text is ftWideString
+      if (quoted)
+        quote.AppendTo(aOut);
+      switch (storage) {
+      case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(aStatement, i)).ptr;
+        if (asciiAsIs)
+          aOut.AppendAscii(digits, end - digits);
+        else
+          aOut.Append(QString::fromLatin1(digits, end - digits));
+        break;
+      }
+      case SQLITE_FLOAT:
+        aOut.Append(QVariant(sqlite3_column_double(aStatement, i)).toString());
+        break;
+      case SQLITE_BLOB: {
+        const char *bytes = static_cast<const char *>(sqlite3_column_blob(aStatement, i));
+        const qsizetype count = sqlite3_column_bytes(aStatement, i);
+        if (asciiAsIs && isAscii(bytes, count))
+          aOut.AppendAscii(bytes, count);
+        else
+          aOut.Append(QString::fromUtf8(bytes, count)); // as QVariant renders a QByteArray
+        break;
+      }
+      default: { // SQLITE_TEXT
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(aStatement, i));
+        const qsizetype count = sqlite3_column_bytes(aStatement, i);
+        if (asciiAsIs && isAscii(text, count)) {
+          aOut.AppendAscii(text, count);
+        } else {
+          // SQLite's own conversion, as Qt reads text.
+          const void *wide = sqlite3_column_text16(aStatement, i);
+          aOut.Append(QStringView(static_cast<const char16_t *>(wide), sqlite3_column_bytes16(aStatement, i) / 2));
+        }
+        break;
+      }
+      }
+      if (quoted)
+        quote.AppendTo(aOut);
+    }
+    aOut.EndLine();
+    aDataset.NextInStatement();
+  }
+}
+
 } // namespace
 
 bool TResourceHelper::MakeCSV(TDataSet *aDataset, bool bIncludeHeader, const QString &aFileName) {
@@ -165,6 +292,9 @@ bool TResourceHelper::MakeCSV(TDataSet *aDataset, bool bIncludeHeader, const QSt
   }
   // Errors of the dataset pass from here to the caller; the writer's
   // destructor then removes the unfinished file and the old one stays.
+  auto *sqlQuery = dynamic_cast<TSqlQueryDataSet *>(aDataset);
+  if (sqlite3_stmt *statement = sqlQuery ? sqlQuery->SqliteStatement() : nullptr)
+    writeSqliteRecords(*sqlQuery, statement, out, sSeparator, sQuote);
   while (!aDataset->Eof()) {
     if (!out.Failed()) {
       for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -14,20 +14,24 @@
 
 namespace {
 
-// The declared types of the columns of a query that Qt runs on SQLite, as
-// SQLite declares them (null for an expression); empty for another driver.
-std::vector<QByteArray> SqliteDeclaredTypes(const QSqlQuery &aQuery, int aColumns) {
-  std::vector<QByteArray> types;
+// The statement of a query that Qt runs on SQLite; null for another driver.
+sqlite3_stmt *SqliteStatementOf(const QSqlQuery &aQuery) {
   if (!aQuery.driver() || aQuery.driver()->dbmsType() != QSqlDriver::SQLite || !aQuery.result())
-    return types;
+    return nullptr;
   const QVariant handle = aQuery.result()->handle();
   if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-    return types;
-  sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
-  if (!statement || sqlite3_column_count(statement) != aColumns)
+    return nullptr;
+  return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// The declared types of the columns of a query that Qt runs on SQLite, as
+// SQLite declares them (null for an expression); empty for another driver.
+std::vector<QByteArray> SqliteDeclaredTypes(sqlite3_stmt *aStatement, int aColumns) {
+  std::vector<QByteArray> types;
+  if (!aStatement || sqlite3_column_count(aStatement) != aColumns)
     return types;
   for (int i = 0; i < aColumns; ++i)
-    types.emplace_back(sqlite3_column_decltype(statement, i)); // null stays a null QByteArray
+    types.emplace_back(sqlite3_column_decltype(aStatement, i)); // null stays a null QByteArray
   return types;
 }
 
@@ -110,7 +114,17 @@ void TSqlQueryDataSet::TakePosition() {
   }
 
   const QSqlRecord record = FQuery.record();
-  const std::vector<QByteArray> declared = SqliteDeclaredTypes(FQuery, record.count());
+  sqlite3_stmt *statement = SqliteStatementOf(FQuery);
+  // Qt steps a forward-only query's statement to each record as it reads
+  // it (the first one already when it runs the query), so the statement
+  // stands where the query does.
+  // Its values are read as Qt reads them under the precision policies that
+  // keep floats as doubles.
+  const QSql::NumericalPrecisionPolicy precision = FQuery.numericalPrecisionPolicy();
+  if (statement && FQuery.isForwardOnly() && !FEof && sqlite3_column_count(statement) == record.count() &&
+      (precision == QSql::LowPrecisionDouble || precision == QSql::HighPrecision))
+    FStatement = statement;
+  const std::vector<QByteArray> declared = SqliteDeclaredTypes(statement, record.count());
   FFields.reserve(static_cast<std::size_t>(record.count()));
   for (int i = 0; i < record.count(); ++i) {
     const QSqlField field = record.field(i);
@@ -127,12 +141,34 @@ TField &TSqlQueryDataSet::Field(int aIndex) { return *FFields.at(static_cast<std
 void TSqlQueryDataSet::Next() {
   if (FEof)
     return;
+  if (FSteppingStatement) {
+    NextInStatement();
+    return;
+  }
   FBof = false;
   if (FQuery.next())
     return;
   if (FQuery.lastError().isValid())
     RaiseError(QStringLiteral("The next record cannot be read"));
   FEof = true;
+}
+
+sqlite3_stmt *TSqlQueryDataSet::SqliteStatement() const { return FEof ? nullptr : FStatement; }
+
+void TSqlQueryDataSet::NextInStatement() {
+  if (FEof || !FStatement)
+    return;
+  FSteppingStatement = true;
+  FBof = false;
+  const int rc = sqlite3_step(FStatement);
+  if (rc == SQLITE_ROW)
+    return;
+  // Stepped no further: a statement stepped again after its end would run
+  // anew.
+  FEof = true;
+  if (rc != SQLITE_DONE)
+    throw rtl::EDatabaseError(QStringLiteral("The next record cannot be read: ") +
+                              QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStatement))));
 }
 
 void TSqlQueryDataSet::RaiseError(const QString &aWhat) const {

@@ -123,34 +123,93 @@ const CsvCase csvCases[] = {
      true, nullptr, nullptr, ReadToEnd, "Name;Count\r\n"},
 };
 
+// The process-wide ANSI code page, set for a scope.
+class AnsiCodePageScope {
+public:
+  explicit AnsiCodePageScope(int aCodePage) : FSaved(rtl::AnsiCodePage()) { rtl::SetAnsiCodePage(aCodePage); }
+  ~AnsiCodePageScope() { rtl::SetAnsiCodePage(FSaved); }
+
+private:
+  int FSaved;
+};
+
+// A dataset that hands on another's records, so that the export reads them
+// through the fields as it does for any source, not straight from SQLite.
+class TForwardingDataSet : public TDataSet {
+public:
+  explicit TForwardingDataSet(TDataSet &aInner) : FInner(aInner) {}
+  int FieldCount() const override { return FInner.FieldCount(); }
+  TField &Field(int aIndex) override { return FInner.Field(aIndex); }
+  bool Bof() const override { return FInner.Bof(); }
+  bool Eof() const override { return FInner.Eof(); }
+  void Next() override { FInner.Next(); }
+
+private:
+  TDataSet &FInner;
+};
+
 class MakeCsvLines : public ::testing::TestWithParam<CsvCase> {};
 
+// Each case through both readings of a SQLite query: straight from its
+// statement, and through the fields.
 TEST_P(MakeCsvLines, WritesExactlyTheseBytes) {
   const CsvCase &c = GetParam();
   CsvDatabase db;
   if (*c.setup)
     db.Exec(QString::fromUtf8(c.setup));
-  std::unique_ptr<TSqlQueryDataSet> dataset;
-  if (c.skip == ReadToEnd) {
-    QSqlQuery query(db.Database());
-    ASSERT_TRUE(query.exec(QString::fromUtf8(c.query)));
-    while (query.next()) {
+  for (const bool throughFields : {false, true}) {
+    std::unique_ptr<TSqlQueryDataSet> dataset;
+    if (c.skip == ReadToEnd) {
+      QSqlQuery query(db.Database());
+      ASSERT_TRUE(query.exec(QString::fromUtf8(c.query)));
+      while (query.next()) {
+      }
+      dataset = std::make_unique<TSqlQueryDataSet>(std::move(query));
+    } else {
+      dataset = db.Open(QString::fromUtf8(c.query));
+      for (int i = 0; i < c.skip; ++i)
+        dataset->Next();
     }
-    dataset = std::make_unique<TSqlQueryDataSet>(std::move(query));
-  } else {
-    dataset = db.Open(QString::fromUtf8(c.query));
-    for (int i = 0; i < c.skip; ++i)
-      dataset->Next();
-  }
-  const QString file = db.File("out.csv");
+    TForwardingDataSet forwarding(*dataset);
+    TDataSet *source = throughFields ? static_cast<TDataSet *>(&forwarding) : dataset.get();
+    const QString file = db.File("out.csv");
 
-  const bool written =
-      c.separator ? TResourceHelper::MakeCSV(dataset.get(), c.header, QString::fromUtf8(c.separator),
-                                             QString::fromUtf8(c.quote), file)
-                  : TResourceHelper::MakeCSV(dataset.get(), c.header, file);
-  EXPECT_TRUE(written);
-  EXPECT_EQ(ReadAll(file), c.expected);
-  EXPECT_TRUE(dataset->Eof()) << "the dataset is left after its last record";
+    const bool written =
+        c.separator ? TResourceHelper::MakeCSV(source, c.header, QString::fromUtf8(c.separator),
+                                               QString::fromUtf8(c.quote), file)
+                    : TResourceHelper::MakeCSV(source, c.header, file);
+    EXPECT_TRUE(written) << throughFields;
+    EXPECT_EQ(ReadAll(file), c.expected) << "through the fields: " << throughFields;
+    EXPECT_TRUE(dataset->Eof()) << "the dataset is left after its last record";
+  }
+}
+
+// Every storage class in declared and untyped columns, non-ASCII text and
+// blobs, NUL bytes, extreme integers and floats, in two code pages and with
+// a non-ASCII separator: the same bytes whether the records are read from
+// the statement or through the fields.
+TEST(MakeCsv, SameBytesFromTheStatementAndThroughTheFields) {
+  CsvDatabase db;
+  db.Exec(QStringLiteral("INSERT INTO kinds VALUES "
+                         "(-9223372036854775807 - 1, 0, 1e300, 'x', -0.0, 1.0/3, 123456789012345678, 'Zoë', "
+                         "x'41004243', x'C3A9FF'), "
+                         "(9223372036854775807, -1, 'text in int', x'00', 1e-7, 2.5e20, 7, 'a' || char(0) || 'b', "
+                         "'Łódź 日 😀', 12.0), "
+                         "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, x'')"));
+  const QString query = QStringLiteral("SELECT *, untyped AS again, big + 0.5 AS expr FROM kinds");
+  for (const int codePage : {1252, 1250}) {
+    AnsiCodePageScope scope(codePage);
+    for (const QString &separator : {QStringLiteral(","), QStringLiteral("\u00a7")}) {
+      auto statement = db.Open(query);
+      ASSERT_TRUE(TResourceHelper::MakeCSV(statement.get(), true, separator, "\"", db.File("a.csv")));
+      auto fields = db.Open(query);
+      TForwardingDataSet forwarding(*fields);
+      ASSERT_TRUE(TResourceHelper::MakeCSV(&forwarding, true, separator, "\"", db.File("b.csv")));
+      const QByteArray bytes = ReadAll(db.File("a.csv"));
+      EXPECT_EQ(bytes, ReadAll(db.File("b.csv"))) << codePage;
+      EXPECT_TRUE(bytes.contains("-9223372036854775808")) << bytes.constData();
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MakeCsvLines, ::testing::ValuesIn(csvCases),
@@ -201,15 +260,6 @@ TEST(MakeCsv, AbsentOrEmptyDatasetGivesFalseAndTouchesNoFile) {
 // ---------------------------------------------------------------------------
 // The code page: the process-wide ANSI setting, its default character for
 // what it cannot hold (no best fit).
-
-class AnsiCodePageScope {
-public:
-  explicit AnsiCodePageScope(int aCodePage) : FSaved(rtl::AnsiCodePage()) { rtl::SetAnsiCodePage(aCodePage); }
-  ~AnsiCodePageScope() { rtl::SetAnsiCodePage(FSaved); }
-
-private:
-  int FSaved;
-};
 
 TEST(MakeCsv, EncodesInTheAnsiCodePage) {
   CsvDatabase db;
