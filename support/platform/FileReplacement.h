@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <signal.h>
+
 namespace platform {
 
 // One replacement under way. The bytes go to Data; the other members are
@@ -36,10 +38,21 @@ struct FileReplacement {
 bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, FileReplacement &aOut,
                       QString &aError);
 
-// Writes all aCount bytes to Data; -1 with aError on failure. A stream whose
-// reader has gone away gives an error (EPIPE) here instead of the signal
-// that would end the process.
-qint64 WriteReplacement(FileReplacement &aReplacement, const void *aBuffer, qint64 aCount, QString &aError);
+// Held around each write to Data: on a stream written in place, a reader
+// that has gone away then gives an error (EPIPE) instead of the signal that
+// would end the process. Does nothing for a file.
+class ReplacementWriteGuard {
+public:
+  explicit ReplacementWriteGuard(const FileReplacement &aReplacement);
+  ~ReplacementWriteGuard();
+  ReplacementWriteGuard(const ReplacementWriteGuard &) = delete;
+  ReplacementWriteGuard &operator=(const ReplacementWriteGuard &) = delete;
+
+private:
+  bool FActive = false;
+  bool FPendingBefore = false;
+  sigset_t FSaved{};
+};
 
 // Puts the new file in the target's place: flushes it to the disk, renames
 // it over the target and flushes the folder. In place, flushes what the

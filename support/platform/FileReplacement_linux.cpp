@@ -342,24 +342,31 @@ bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, Fil
   return fail(createError);
 }
 
-qint64 WriteReplacement(FileReplacement &aReplacement, const void *aBuffer, qint64 aCount, QString &aError) {
-  if (!aReplacement.InPlace || aReplacement.InPlaceRegular)
-    return WriteFile(aReplacement.Data, aBuffer, aCount, aError);
-  // SIGPIPE is held back for this thread while it writes to the stream; one
-  // that the write raised is taken off again, so that only the error remains.
-  sigset_t pipeSignal, saved, pending;
+// SIGPIPE is held back for this thread while it writes to the stream; one
+// that the write raised is taken off again, so that only the error remains.
+ReplacementWriteGuard::ReplacementWriteGuard(const FileReplacement &aReplacement)
+    : FActive(aReplacement.InPlace && !aReplacement.InPlaceRegular) {
+  if (!FActive)
+    return;
+  sigset_t pipeSignal, pending;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
-  const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-  const qint64 written = WriteFile(aReplacement.Data, aBuffer, aCount, aError);
-  if (!pendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &FSaved);
+  FPendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+ReplacementWriteGuard::~ReplacementWriteGuard() {
+  if (!FActive)
+    return;
+  sigset_t pipeSignal, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  if (!FPendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
     const timespec noWait{};
     while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
     }
   }
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  return written;
+  pthread_sigmask(SIG_SETMASK, &FSaved, nullptr);
 }
 
 bool CommitReplacement(FileReplacement &aReplacement, QString &aError) {

@@ -2,6 +2,9 @@
 // modes hold between every handle of this and of other processes: they are
 // advisory whole-file locks taken at open, so they bind every opener that
 // uses this class (or locks the same way), not a program that ignores them.
+// TFileStream is the one stream over a file handle: the crash-safe writer
+// (SafeFileWriter.h) is one too, and the catalogues read and write their
+// files through it.
 #pragma once
 
 #include "rtl/Stream.h"
@@ -67,7 +70,12 @@ public:
 
 private:
   QString FFileName;
-  int FHandle = -1; // descriptor of platform/FileHandle.h
+
+protected:
+  // The descriptor of platform/FileHandle.h that the five stream operations
+  // use and the destructor closes; -1 for none. A derived stream that hands
+  // its file to another owner sets it to -1.
+  int FHandle = -1;
 };
 
 } // namespace rtl

@@ -1,5 +1,5 @@
-// TSafeFileWriter: the stream face and the error classes over the
-// platform's file replacement.
+// TSafeFileWriter: a file stream over the new content of the platform's
+// file replacement, which begins, commits and abandons it.
 #include "rtl/SafeFileWriter.h"
 
 #include "platform/FileReplacement.h"
@@ -25,21 +25,27 @@ platform::FileShare ShareOf(TFileMode aShare) {
 TSafeFileWriter::TSafeFileWriter(const QString &aFileName) : TSafeFileWriter(aFileName, TOptions{}) {}
 
 TSafeFileWriter::TSafeFileWriter(const QString &aFileName, const TOptions &aOptions)
-    : FFileName(aFileName), FReplacement(std::make_unique<platform::FileReplacement>()) {
+    : TFileStream(aFileName, TAdoptedFileHandle{platform::InvalidFileHandle}),
+      FReplacement(std::make_unique<platform::FileReplacement>()) {
   QString reason;
   if (aOptions.Share & ~(fmShareExclusive | fmShareDenyWrite | fmShareDenyNone))
     reason = Format(QStringLiteral("Invalid share mode $%x."), {aOptions.Share});
   else if (platform::BeginReplacement(aFileName, ShareOf(aOptions.Share), !aOptions.TargetHeldByCaller,
-                                      *FReplacement, reason))
+                                      *FReplacement, reason)) {
+    FHandle = FReplacement->Data;
     return;
+  }
   throw EFCreateError(Format(QStringLiteral("Cannot create file \"%s\". %s"), {aFileName, reason}));
 }
 
+// The replacement closes the new content's handle (or hands it on), not the
+// file stream.
 TSafeFileWriter::~TSafeFileWriter() {
   if (FDone)
     platform::CloseReplacement(*FReplacement, false);
   else
     platform::AbandonReplacement(*FReplacement);
+  FHandle = platform::InvalidFileHandle;
 }
 
 bool TSafeFileWriter::ReplacesTarget() const { return !FReplacement->InPlace; }
@@ -47,61 +53,46 @@ bool TSafeFileWriter::ReplacesTarget() const { return !FReplacement->InPlace; }
 void TSafeFileWriter::RequireOpen(const char *aWhat) const {
   if (FDone)
     throw EStreamError(Format(QStringLiteral("Cannot %s file \"%s\": it has been committed already."),
-                              {QString::fromLatin1(aWhat), FFileName}));
+                              {QString::fromLatin1(aWhat), FileName()}));
 }
 
 qint64 TSafeFileWriter::Read(void *aBuffer, qint64 aCount) {
   RequireOpen("read");
-  if (aCount <= 0)
-    return 0;
-  QString reason;
-  const qint64 n = platform::ReadFile(FReplacement->Data, aBuffer, aCount, reason);
-  if (n < 0)
-    throw EReadError(Format(QStringLiteral("Cannot read from file \"%s\". %s"), {FFileName, reason}));
-  return n;
+  return TFileStream::Read(aBuffer, aCount);
 }
 
+// A failed write spoils the writer: Commit must not put a cut-off file in
+// the target's place.
 qint64 TSafeFileWriter::Write(const void *aBuffer, qint64 aCount) {
   RequireOpen("write");
-  if (aCount <= 0)
-    return 0;
-  QString reason;
-  const qint64 n = platform::WriteReplacement(*FReplacement, aBuffer, aCount, reason);
-  if (n < 0) {
+  const platform::ReplacementWriteGuard guard(*FReplacement);
+  try {
+    return TFileStream::Write(aBuffer, aCount);
+  } catch (const EWriteError &) {
     FSpoilt = true;
-    throw EWriteError(Format(QStringLiteral("Cannot write to file \"%s\". %s"), {FFileName, reason}));
+    throw;
   }
-  return n;
 }
 
 qint64 TSafeFileWriter::Seek(qint64 aOffset, TSeekOrigin aOrigin) {
   RequireOpen("seek in");
-  QString reason;
-  const qint64 n = platform::SeekFile(FReplacement->Data, aOffset, static_cast<int>(aOrigin), reason);
-  if (n < 0)
-    throw EStreamError(Format(QStringLiteral("Cannot seek in file \"%s\" to %d. %s"), {FFileName, aOffset, reason}));
-  return n;
+  return TFileStream::Seek(aOffset, aOrigin);
 }
 
 qint64 TSafeFileWriter::Size() const {
   RequireOpen("read the size of");
-  QString reason;
-  const qint64 n = platform::FileSize(FReplacement->Data, reason);
-  if (n < 0)
-    throw EStreamError(Format(QStringLiteral("Cannot read the size of file \"%s\". %s"), {FFileName, reason}));
-  return n;
+  return TFileStream::Size();
 }
 
+// A refused size (a negative one) changes nothing; a failed resize spoils.
 void TSafeFileWriter::SetSize(qint64 aSize) {
   RequireOpen("resize");
-  QString reason;
-  if (aSize < 0 || !platform::ResizeFile(FReplacement->Data, aSize, reason)) {
-    if (aSize < 0)
-      reason = Format(QStringLiteral("Invalid size %d."), {aSize});
-    else
+  try {
+    TFileStream::SetSize(aSize);
+  } catch (const EWriteError &) {
+    if (aSize >= 0)
       FSpoilt = true;
-    throw EWriteError(
-        Format(QStringLiteral("Cannot set the size of file \"%s\" to %d. %s"), {FFileName, aSize, reason}));
+    throw;
   }
 }
 
@@ -116,12 +107,14 @@ void TSafeFileWriter::CommitOrThrow() {
   }
   FDone = true;
   platform::AbandonReplacement(*FReplacement);
-  throw EWriteError(Format(QStringLiteral("Cannot write to file \"%s\". %s"), {FFileName, reason}));
+  FHandle = platform::InvalidFileHandle;
+  throw EWriteError(Format(QStringLiteral("Cannot write to file \"%s\". %s"), {FileName(), reason}));
 }
 
 void TSafeFileWriter::Commit() {
   CommitOrThrow();
   platform::CloseReplacement(*FReplacement, false);
+  FHandle = platform::InvalidFileHandle;
 }
 
 std::unique_ptr<TFileStream> TSafeFileWriter::CommitAndKeepOpen() {
@@ -129,7 +122,8 @@ std::unique_ptr<TFileStream> TSafeFileWriter::CommitAndKeepOpen() {
   const int handle = FReplacement->Data;
   const bool seekable = !FReplacement->InPlace || FReplacement->InPlaceRegular;
   platform::CloseReplacement(*FReplacement, true);
-  auto stream = std::make_unique<TFileStream>(FFileName, TAdoptedFileHandle{handle});
+  FHandle = platform::InvalidFileHandle;
+  auto stream = std::make_unique<TFileStream>(FileName(), TAdoptedFileHandle{handle});
   if (seekable)
     stream->Seek(0, TSeekOrigin::soEnd);
   return stream;

@@ -40,10 +40,10 @@ namespace rtl {
 // bring the old content back: a regular file is left empty rather than
 // cut off.
 //
-// The writer is a TStream over the new content: Read, Seek, Size and
+// The writer is a TFileStream over the new content: Read, Seek, Size and
 // SetSize work on what has been written so far (in place on a stream they
-// raise as that stream does).
-class TSafeFileWriter : public TStream {
+// raise as that stream does), with the errors of a file stream.
+class TSafeFileWriter : public TFileStream {
 public:
   struct TOptions {
     // The share mode (fmShareExclusive, fmShareDenyWrite, fmShareDenyNone)
@@ -93,8 +93,6 @@ public:
   // holds the target (then the caller's own handle is as good).
   std::unique_ptr<TFileStream> CommitAndKeepOpen();
 
-  // The name given at construction.
-  const QString &FileName() const { return FFileName; }
   // False when the target is written in place (not replaced).
   bool ReplacesTarget() const;
 
@@ -102,7 +100,6 @@ private:
   void RequireOpen(const char *aWhat) const;
   void CommitOrThrow();
 
-  QString FFileName;
   std::unique_ptr<platform::FileReplacement> FReplacement;
   bool FSpoilt = false;
   bool FDone = false;

@@ -7,8 +7,10 @@
 #include "TranslationMessages_p.h"
 #include "TranslationRecords_p.h"
 #include "TranslationStore_p.h"
-#include "TranslationFileStream_p.h"
+#include "platform/RegularFile.h"
 #include "rtl/ErrorBox.h"
+#include "rtl/FileStream.h"
+#include "rtl/Format.h"
 
 #include <QFileInfo>
 
@@ -48,6 +50,18 @@ bool gClassCreated = false;
 // The entries by ident (letter case aside); of a repeated ident the first stays.
 std::unique_ptr<TTranslationStore> gClassStore;
 
+// The catalogue file beside the program: a regular file only, opened for
+// reading (others may read it, not write it) without waiting, so that a FIFO
+// or a device there cannot hold up the start. Raises EFOpenError saying why
+// otherwise.
+std::unique_ptr<rtl::TFileStream> OpenClassFile(const QString &aFileName) {
+  QString reason;
+  const platform::FileHandle handle = platform::OpenRegularFileForReading(aFileName, reason);
+  if (handle == platform::InvalidFileHandle)
+    throw rtl::EFOpenError(rtl::Format(QStringLiteral("Cannot open file \"%s\". %s"), {aFileName, reason}));
+  return std::make_unique<rtl::TFileStream>(aFileName, rtl::TAdoptedFileHandle{handle});
+}
+
 // Makes the (empty) catalogue and reads ClassFileName into it when the file
 // exists, showing aMessages for what goes wrong. The boxes come in the order
 // of the file, once every entry is in the catalogue (and the file closed).
@@ -59,11 +73,9 @@ void LoadClassEntries(const ClassLoadMessages &aMessages) {
   // starting: the catalogue stays empty and an error box says why.
   TTranslationLoadResult read;
   try {
-    // Only a regular file is opened, never waiting: a FIFO or a device
-    // beside the program must not hold up the start.
-    std::unique_ptr<TTranslationFileStream> file;
+    std::unique_ptr<rtl::TFileStream> file;
     try {
-      file = TTranslationFileStream::OpenForReading(gClassFileName);
+      file = OpenClassFile(gClassFileName);
     } catch (const rtl::Exception &e) {
       rtl::ShowErrorBox(Message(aMessages.OpenFailed, {gClassFileName, e.className(), e.message()}));
       return;

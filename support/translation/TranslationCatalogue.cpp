@@ -3,7 +3,6 @@
 #include "TranslationCatalogue.h"
 
 #include "TranslationMessages_p.h"
-#include "TranslationFileStream_p.h"
 #include "TranslationRecords_p.h"
 #include "TranslationStore_p.h"
 #include "rtl/ErrorBox.h"
@@ -162,8 +161,10 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   if (aFileName.isEmpty())
     return;
   try {
-    // A missing file is created at once, failing should it appear meanwhile.
-    FFile = TTranslationFileStream::OpenExclusive(aFileName, !QFileInfo::exists(aFileName));
+    // Held for reading and writing without sharing; a missing file is
+    // created at once, failing should it appear meanwhile.
+    const rtl::TFileMode mode = QFileInfo::exists(aFileName) ? rtl::fmOpenReadWrite : rtl::fmCreateNew;
+    FFile = std::make_unique<rtl::TFileStream>(aFileName, mode | rtl::fmShareExclusive);
     FFileName = aFileName;
   } catch (const rtl::Exception &e) {
     throw rtl::Exception(Message(trnmsg::LoadOpenFailed, {aFileName, e.className(), e.message()}));
@@ -231,15 +232,18 @@ void TTranslationFile::SaveToFile(const QString &aFileName) {
   // An existing file is opened as before the save replaced files (reading
   // and writing, no sharing), so that a file held by another catalogue, or
   // one the user may not write, is refused with the same error.
+  const auto openFailed = [&](const rtl::Exception &e) {
+    return rtl::Exception(Message(trnmsg::SaveToFileOpenFailed, {aFileName, e.className(), e.message()}));
+  };
   std::unique_ptr<rtl::TFileStream> held;
   try {
     if (QFileInfo::exists(aFileName))
       held = std::make_unique<rtl::TFileStream>(aFileName, rtl::fmOpenReadWrite | rtl::fmShareExclusive);
     ReplaceFile(*FStore, aFileName, held != nullptr, false);
   } catch (const rtl::EFOpenError &e) {
-    throw rtl::Exception(Message(trnmsg::SaveToFileOpenFailed, {aFileName, e.className(), e.message()}));
+    throw openFailed(e);
   } catch (const rtl::EFCreateError &e) {
-    throw rtl::Exception(Message(trnmsg::SaveToFileOpenFailed, {aFileName, e.className(), e.message()}));
+    throw openFailed(e);
   }
 }
 

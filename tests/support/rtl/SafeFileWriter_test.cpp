@@ -102,6 +102,31 @@ TEST_F(SafeFileWriter, ReplacesTheFileOnlyAtCommitKeepingItsPermissions) {
   EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
 }
 
+// The writer is a file stream over the new content: a refused size is the
+// stream's error and spoils nothing; Seek, Size and Read see what was written.
+TEST_F(SafeFileWriter, StreamOperationsWorkOnTheNewContent) {
+  WriteFile(path, "old content");
+  {
+    TSafeFileWriter out(path);
+    out.WriteBuffer("abcdef", 6);
+    try {
+      out.SetSize(-1);
+      FAIL() << "a negative size was taken";
+    } catch (const EWriteError &e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("Invalid size -1"))) << e.message().toStdString();
+    }
+    out.SetSize(4);
+    EXPECT_EQ(out.Size(), 4);
+    EXPECT_EQ(out.Seek(1, TSeekOrigin::soBeginning), 1);
+    char buf[8] = {};
+    EXPECT_EQ(out.Read(buf, 8), 3);
+    EXPECT_EQ(QByteArray(buf), "bcd");
+    out.Commit();
+    EXPECT_THROW(out.Size(), EStreamError);
+  }
+  EXPECT_EQ(ReadFile(path), "abcd");
+}
+
 TEST_F(SafeFileWriter, CreatesAMissingFileWithTheUsualPermissions) {
   const mode_t mask = ::umask(022);
   {
