@@ -6,11 +6,14 @@
 // 1 MiB case runs on one warm buffer and on a pool of cold ones (128 MiB in
 // all, used in turn, so each call meets data that is no longer in the
 // caches); Base64 also runs on 256 MiB in one call, allocation of the result
-// included. Speeds are of the payload (raw bytes for Base64, UTF-16 text for
+// included; the 8-bit text is measured too, in one call of the library's
+// 8-bit encoder and as our UTF-16 text converted. Speeds are of the payload (raw bytes for Base64, UTF-16 text for
 // the others). Every case is repeated, the contenders in random order, and
 // the medians are compared: the ratios of ours to each peer are printed at
 // the end with the spread of the repetitions.
 #include "ResourceHelper.h"
+#include "platform/LargeBuffer.h"
+#include "rtl/Base64.h"
 
 #include <QUrl>
 
@@ -193,6 +196,39 @@ void registerBase64(Temperature t) {
     benchmark::DoNotOptimize(EVP_EncodeBlock(out.get(), reinterpret_cast<const unsigned char *>(d.raw.constData()),
                                              static_cast<int>(d.raw.size())));
   });
+  // The 8-bit text: our one call into a fresh byte array (on huge pages, as
+  // EncodeBase64 does), and the conversion of our UTF-16 text to 8 bits,
+  // against the same EVP calls.
+  if (t != Temperature::cold) {
+    const auto evpEncode = [](const Base64Data &d) {
+      const auto out = outputBuffer(d.openssl.size() + 1);
+      benchmark::DoNotOptimize(EVP_EncodeBlock(out.get(), reinterpret_cast<const unsigned char *>(d.raw.constData()),
+                                               static_cast<int>(d.raw.size())));
+    };
+    add("Encode8bit/" + temperature + "/ours", [](const Base64Data &d) {
+      QByteArray out(rtl::Base64EncodedLength(d.raw.size()), Qt::Uninitialized);
+      platform::AdviseHugePages(out.data(), out.size());
+      rtl::Base64Encode(reinterpret_cast<const uchar *>(d.raw.constData()), d.raw.size(), out.data());
+      benchmark::DoNotOptimize(out);
+    });
+    add("Encode8bit/" + temperature + "/openssl", evpEncode);
+    add("EncodeThenLatin1/" + temperature + "/ours", [](const Base64Data &d) {
+      benchmark::DoNotOptimize(
+          TResourceHelper::EncodeBase64(d.raw.constData(), static_cast<quint32>(d.raw.size())).toLatin1());
+    });
+    add("EncodeThenLatin1/" + temperature + "/openssl", evpEncode);
+    add("Decode8bit/" + temperature + "/ours", [](const Base64Data &d) {
+      QByteArray out(rtl::Base64DecodeBufferSize(d.qt.size()), Qt::Uninitialized);
+      platform::AdviseHugePages(out.data(), out.size());
+      out.truncate(rtl::Base64Decode(d.qt.constData(), d.qt.size(), reinterpret_cast<uchar *>(out.data())));
+      benchmark::DoNotOptimize(out);
+    });
+    add("Decode8bit/" + temperature + "/openssl", [](const Base64Data &d) {
+      const auto out = outputBuffer(d.openssl.size() / 4 * 3);
+      benchmark::DoNotOptimize(EVP_DecodeBlock(out.get(), reinterpret_cast<const unsigned char *>(d.openssl.constData()),
+                                               static_cast<int>(d.openssl.size())));
+    });
+  }
   add("DecodeBase64/" + temperature + "/ours",
       [](const Base64Data &d) { benchmark::DoNotOptimize(TResourceHelper::DecodeBase64(d.ours)); });
   add("DecodeBase64/" + temperature + "/qt",

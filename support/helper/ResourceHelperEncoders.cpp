@@ -4,6 +4,7 @@
 #include "ResourceHelper.h"
 
 #include "TextReplacement_p.h"
+#include "platform/LargeBuffer.h"
 #include "rtl/Base64.h"
 #include "rtl/CodePage.h"
 #include "rtl/FormEncoding.h"
@@ -112,12 +113,16 @@ QString TResourceHelper::EncodeBase64(const void *Data, quint32 Size) {
   if (Size == 0)
     return {};
   QString result(rtl::Base64EncodedLength(Size), Qt::Uninitialized);
+  // A large text is written into pages not yet touched: huge ones fault in
+  // 512 times fewer.
+  platform::AdviseHugePages(result.data(), result.size() * qsizetype(sizeof(QChar)));
   rtl::Base64Encode(static_cast<const uchar *>(Data), Size, reinterpret_cast<char16_t *>(result.data()));
   return result;
 }
 
 QByteArray TResourceHelper::DecodeBase64(const QString &Data) {
   QByteArray bytes(rtl::Base64DecodeBufferSize(Data.size()), Qt::Uninitialized);
+  platform::AdviseHugePages(bytes.data(), bytes.size());
   const qint64 length = rtl::Base64Decode(reinterpret_cast<const char16_t *>(Data.utf16()), Data.size(),
                                           reinterpret_cast<uchar *>(bytes.data()));
   bytes.truncate(length);

@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// Asks that the whole huge pages within aSize bytes at aData be backed by
+// huge pages as they are first written, so that a large result that is
+// about to be filled costs few page faults. A hint: where the system
+// declines, nothing changes.
+void AdviseHugePages(void *aData, qsizetype aSize);
+
 class TLargeBuffer {
 public:
   TLargeBuffer() = default;

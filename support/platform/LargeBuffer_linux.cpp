@@ -60,6 +60,14 @@ void AskForHugePages(void *aData, qsizetype aSize) {
 
 } // namespace
 
+void AdviseHugePages(void *aData, qsizetype aSize) {
+  const auto start = reinterpret_cast<std::uintptr_t>(aData);
+  const std::uintptr_t first = (start + HugePageBytes - 1) & ~(HugePageBytes - 1);
+  const std::uintptr_t end = (start + static_cast<std::uintptr_t>(aSize)) & ~(HugePageBytes - 1);
+  if (aSize > 0 && end > first)
+    AskForHugePages(reinterpret_cast<void *>(first), static_cast<qsizetype>(end - first));
+}
+
 TLargeBuffer::~TLargeBuffer() { Clear(); }
 
 void TLargeBuffer::Clear() {

@@ -4,8 +4,10 @@
 // code wherever the text holds anything but alphabet characters.
 #include "rtl/Base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -20,14 +22,24 @@ constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 constexpr qint64 lineBytes = 57; // 19 groups of three bytes
 constexpr qint64 lineChars = 76; // their 19 groups of four characters
 
-// Two output characters for every 12-bit value, as one 32-bit store
-// (first character in the low half, as the little-endian target reads it).
-constexpr std::array<quint32, 4096> pairTable = [] {
-  std::array<quint32, 4096> t{};
+// Two output characters for every 12-bit value, as one store (first
+// character in the low half, as the little-endian target reads it): 16-bit
+// characters in a 32-bit store, 8-bit ones in a 16-bit store.
+template <typename Pair, int Shift> constexpr std::array<Pair, 4096> makePairTable() {
+  std::array<Pair, 4096> t{};
   for (quint32 v = 0; v < 4096; ++v)
-    t[v] = static_cast<quint32>(alphabet[v >> 6]) | static_cast<quint32>(alphabet[v & 63]) << 16;
+    t[v] = static_cast<Pair>(static_cast<Pair>(alphabet[v >> 6]) | static_cast<Pair>(alphabet[v & 63]) << Shift);
   return t;
-}();
+}
+constexpr std::array<quint32, 4096> pairTable = makePairTable<quint32, 16>();
+constexpr std::array<quint16, 4096> bytePairTable = makePairTable<quint16, 8>();
+
+template <typename Char> inline void storePair(quint32 aValue, Char *aOut) {
+  if constexpr (sizeof(Char) == 2)
+    std::memcpy(aOut, &pairTable[aValue], 4);
+  else
+    std::memcpy(aOut, &bytePairTable[aValue], 2);
+}
 
 // Decoding: the value of an alphabet character already shifted to its place
 // in a 24-bit group (one table per place), or the invalid mark.
@@ -49,25 +61,49 @@ constexpr std::array<std::array<quint32, 256>, 4> placeTables = [] {
 // The room Base64Decode may write beyond the decoded bytes.
 constexpr qint64 decodeStoreSlack = 32;
 
-inline bool isAlphabet(char16_t c) { return c <= 0xFF && !(placeTables[3][c] & invalidMark); }
+// The value of a character: 8-bit ones as they stand, 16-bit ones from
+// U+0100 up outside the alphabet.
+template <typename Char> inline unsigned unitOf(Char c) { return static_cast<std::make_unsigned_t<Char>>(c); }
 
-inline void encodeGroup(const uchar *in, char16_t *out) {
-  const quint32 v = quint32(in[0]) << 16 | quint32(in[1]) << 8 | in[2];
-  std::memcpy(out, &pairTable[v >> 12], 4);
-  std::memcpy(out + 2, &pairTable[v & 0xFFF], 4);
+template <typename Char> inline bool isAlphabet(Char c) {
+  const unsigned u = unitOf(c);
+  return u <= 0xFF && !(placeTables[3][u] & invalidMark);
 }
 
-inline void encodeGroups(const uchar *in, qint64 groups, char16_t *out) {
+template <typename Char> inline void encodeGroup(const uchar *in, Char *out) {
+  const quint32 v = quint32(in[0]) << 16 | quint32(in[1]) << 8 | in[2];
+  storePair(v >> 12, out);
+  storePair(v & 0xFFF, out + 2);
+}
+
+template <typename Char> inline void encodeGroups(const uchar *in, qint64 groups, Char *out) {
   for (qint64 g = 0; g < groups; ++g, in += 3, out += 4)
     encodeGroup(in, out);
 }
 
+// The last one or two bytes of a text as a group padded with "=".
+template <typename Char> inline void encodeTail(const uchar *in, qint64 count, Char *out) {
+  if (count == 1) {
+    out[0] = static_cast<Char>(alphabet[in[0] >> 2]);
+    out[1] = static_cast<Char>(alphabet[(in[0] & 3) << 4]);
+    out[2] = out[3] = static_cast<Char>('=');
+  } else if (count == 2) {
+    out[0] = static_cast<Char>(alphabet[in[0] >> 2]);
+    out[1] = static_cast<Char>(alphabet[(in[0] & 3) << 4 | in[1] >> 4]);
+    out[2] = static_cast<Char>(alphabet[(in[1] & 15) << 2]);
+    out[3] = static_cast<Char>('=');
+  }
+}
+
 // Decodes four characters into three bytes; false (nothing written) when one
 // of them is outside the alphabet.
-inline bool decodeGroup(const char16_t *in, uchar *out) {
-  if ((in[0] | in[1] | in[2] | in[3]) > 0xFF)
-    return false;
-  const quint32 v = placeTables[0][in[0]] | placeTables[1][in[1]] | placeTables[2][in[2]] | placeTables[3][in[3]];
+template <typename Char> inline bool decodeGroup(const Char *in, uchar *out) {
+  if constexpr (sizeof(Char) == 2) {
+    if ((in[0] | in[1] | in[2] | in[3]) > 0xFF)
+      return false;
+  }
+  const quint32 v = placeTables[0][unitOf(in[0])] | placeTables[1][unitOf(in[1])] | placeTables[2][unitOf(in[2])] |
+                    placeTables[3][unitOf(in[3])];
   if (v & invalidMark)
     return false;
   out[0] = static_cast<uchar>(v >> 16);
@@ -81,7 +117,7 @@ inline bool decodeGroup(const char16_t *in, uchar *out) {
 const bool useAvx2 = __builtin_cpu_supports("avx2");
 
 // 24 bytes at in (reading 28) to 32 characters at out.
-__attribute__((target("avx2"))) inline void encodeBlockAvx2(const uchar *in, char16_t *out) {
+template <typename Char> __attribute__((target("avx2"))) inline void encodeBlockAvx2(const uchar *in, Char *out) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 12));
   __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
@@ -103,13 +139,18 @@ __attribute__((target("avx2"))) inline void encodeBlockAvx2(const uchar *in, cha
                                            'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
                                            '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
   const __m256i ascii = _mm256_add_epi8(_mm256_shuffle_epi8(offsets, range), indices);
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ascii)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ascii, 1)));
+  if constexpr (sizeof(Char) == 2) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ascii)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ascii, 1)));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), ascii);
+  }
 }
 
 // One full line: 57 bytes (reading 61) to 76 characters. The third block
 // starts at byte 33 and rewrites characters 44 to 63 with the same values.
-__attribute__((target("avx2"))) void encodeLineAvx2(const uchar *in, char16_t *out) {
+template <typename Char> __attribute__((target("avx2"))) void encodeLineAvx2(const uchar *in, Char *out) {
   encodeBlockAvx2(in, out);
   encodeBlockAvx2(in + 24, out + 32);
   encodeBlockAvx2(in + 33, out + 44);
@@ -122,12 +163,17 @@ static_assert(decodeStoreSlack >= static_cast<qint64>(sizeof(__m256i)));
 // 32 characters at in to 24 bytes at out (writing 32). Returns a bit mask of
 // the characters outside the alphabet (bit i for character i); only when it
 // is 0 are all 24 bytes valid, else the groups before the first set bit are.
-__attribute__((target("avx2"))) quint32 decodeBlockAvx2(const char16_t *in, uchar *out) {
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 16));
-  // Narrow to bytes; characters from U+0100 up saturate to 0x00 or 0xFF,
-  // which are outside the alphabet like every byte from 0x80 up.
-  const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+template <typename Char> __attribute__((target("avx2"))) quint32 decodeBlockAvx2(const Char *in, uchar *out) {
+  __m256i c;
+  if constexpr (sizeof(Char) == 2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 16));
+    // Narrow to bytes; characters from U+0100 up saturate to 0x00 or 0xFF,
+    // which are outside the alphabet like every byte from 0x80 up.
+    c = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+  } else {
+    c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+  }
   const __m256i high = _mm256_and_si256(_mm256_srli_epi32(c, 4), _mm256_set1_epi8(0x0F));
   const __m256i low = _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
   // Validity: for each low nibble, the set of high nibbles (as bits 0 to 7)
@@ -162,14 +208,10 @@ __attribute__((target("avx2"))) quint32 decodeBlockAvx2(const char16_t *in, ucha
 
 #endif
 
-} // namespace
-
-qint64 Base64EncodedLength(qint64 aSize) {
-  const qint64 chars = (aSize + 2) / 3 * 4;
-  return chars + chars / lineChars * 2;
-}
-
-void Base64Encode(const uchar *aData, qint64 aSize, char16_t *aOut) {
+// Whole lines of 57 bytes: while aSize holds one, writes its 76 characters
+// and the line break (aBreak, aBreakLength characters) and moves on.
+template <typename Char>
+inline void encodeLines(const uchar *&aData, qint64 &aSize, Char *&aOut, const Char *aBreak, int aBreakLength) {
   while (aSize >= lineBytes) {
 #ifdef RTL_BASE64_AVX2
     if (useAvx2 && aSize >= lineBytes + 4)
@@ -177,41 +219,38 @@ void Base64Encode(const uchar *aData, qint64 aSize, char16_t *aOut) {
     else
 #endif
       encodeGroups(aData, lineBytes / 3, aOut);
-    aOut[lineChars] = u'\r';
-    aOut[lineChars + 1] = u'\n';
+    for (int i = 0; i < aBreakLength; ++i)
+      aOut[lineChars + i] = aBreak[i];
     aData += lineBytes;
     aSize -= lineBytes;
-    aOut += lineChars + 2;
+    aOut += lineChars + aBreakLength;
   }
+}
+
+// The whole text of aSize bytes with CR LF after every 76th character.
+template <typename Char> void encodeText(const uchar *aData, qint64 aSize, Char *aOut) {
+  const Char crLf[] = {Char('\r'), Char('\n')};
+  encodeLines(aData, aSize, aOut, crLf, 2);
   // Less than one full line of bytes is left; 55 or 56 bytes still fill the
   // 76 characters of a line, padding included, and end with CR LF.
   encodeGroups(aData, aSize / 3, aOut);
   if (aSize > lineBytes - 3) {
-    aOut[lineChars] = u'\r';
-    aOut[lineChars + 1] = u'\n';
+    aOut[lineChars] = Char('\r');
+    aOut[lineChars + 1] = Char('\n');
   }
-  aData += aSize / 3 * 3;
-  aOut += aSize / 3 * 4;
-  if (aSize % 3 == 1) {
-    aOut[0] = static_cast<char16_t>(alphabet[aData[0] >> 2]);
-    aOut[1] = static_cast<char16_t>(alphabet[(aData[0] & 3) << 4]);
-    aOut[2] = aOut[3] = u'=';
-  } else if (aSize % 3 == 2) {
-    aOut[0] = static_cast<char16_t>(alphabet[aData[0] >> 2]);
-    aOut[1] = static_cast<char16_t>(alphabet[(aData[0] & 3) << 4 | aData[1] >> 4]);
-    aOut[2] = static_cast<char16_t>(alphabet[(aData[1] & 15) << 2]);
-    aOut[3] = u'=';
-  }
+  encodeTail(aData + aSize / 3 * 3, aSize % 3, aOut + aSize / 3 * 4);
 }
 
-qint64 Base64DecodeBufferSize(qint64 aLength) { return aLength / 4 * 3 + 2 + decodeStoreSlack; }
-
-qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
-  const char16_t *in = aText;
-  const char16_t *const end = aText + aLength;
+// Decodes aText to aEnd into aOut, carrying a group that the text ends
+// inside in aGroup (its values) and aCollected (how many); returns the end
+// of the output.
+template <typename Char>
+uchar *decodeText(const Char *aText, const Char *aEnd, uchar *aOut, quint32 &aGroup, int &aCollected) {
+  const Char *in = aText;
+  const Char *const end = aEnd;
   uchar *out = aOut;
-  quint32 group = 0; // alphabet values of the group being collected
-  int collected = 0; // how many of them
+  quint32 group = aGroup;
+  int collected = aCollected;
   while (in < end) {
     if (collected == 0) {
 #ifdef RTL_BASE64_AVX2
@@ -236,7 +275,7 @@ qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
       }
       // Between groups (a line break as a rule): skip to the next alphabet
       // character, then try whole groups again.
-      const char16_t *const junk = in;
+      const Char *const junk = in;
       while (in < end && !isAlphabet(*in))
         ++in;
       if (in != junk)
@@ -245,11 +284,10 @@ qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
         break;
     }
     // One character at a time across a group that something interrupts.
-    const char16_t c = *in++;
+    const Char c = *in++;
     if (!isAlphabet(c))
       continue;
-    const quint32 value = placeTables[3][c];
-    group = group << 6 | value;
+    group = group << 6 | placeTables[3][unitOf(c)];
     if (++collected == 4) {
       out[0] = static_cast<uchar>(group >> 16);
       out[1] = static_cast<uchar>(group >> 8);
@@ -259,13 +297,143 @@ qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
       collected = 0;
     }
   }
-  if (collected == 2) {
-    *out++ = static_cast<uchar>(group >> 4);
-  } else if (collected == 3) {
-    *out++ = static_cast<uchar>(group >> 10);
-    *out++ = static_cast<uchar>(group >> 2);
+  aGroup = group;
+  aCollected = collected;
+  return out;
+}
+
+// The bytes of a group that the text ended inside: of three characters two
+// bytes, of two one byte, of one nothing.
+uchar *decodeRest(quint32 aGroup, int aCollected, uchar *aOut) {
+  if (aCollected == 2) {
+    *aOut++ = static_cast<uchar>(aGroup >> 4);
+  } else if (aCollected == 3) {
+    *aOut++ = static_cast<uchar>(aGroup >> 10);
+    *aOut++ = static_cast<uchar>(aGroup >> 2);
   }
+  return aOut;
+}
+
+} // namespace
+
+qint64 Base64EncodedLength(qint64 aSize) {
+  const qint64 chars = (aSize + 2) / 3 * 4;
+  return chars + chars / lineChars * 2;
+}
+
+void Base64Encode(const uchar *aData, qint64 aSize, char16_t *aOut) { encodeText(aData, aSize, aOut); }
+
+void Base64Encode(const uchar *aData, qint64 aSize, char *aOut) { encodeText(aData, aSize, aOut); }
+
+qint64 Base64DecodeBufferSize(qint64 aLength) { return aLength / 4 * 3 + 2 + decodeStoreSlack; }
+
+qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut) {
+  quint32 group = 0;
+  int collected = 0;
+  uchar *out = decodeText(aText, aText + aLength, aOut, group, collected);
+  return decodeRest(group, collected, out) - aOut;
+}
+
+qint64 Base64Decode(const char *aText, qint64 aLength, uchar *aOut) {
+  quint32 group = 0;
+  int collected = 0;
+  uchar *out = decodeText(aText, aText + aLength, aOut, group, collected);
+  return decodeRest(group, collected, out) - aOut;
+}
+
+// ---------------------------------------------------------------------------
+// Streaming.
+
+TBase64Encoder::TBase64Encoder(TBase64LineBreak aLineBreak) : FLineBreak(aLineBreak) {}
+
+qint64 TBase64Encoder::MaxEncodedSize(qint64 aSize) {
+  // The carried bytes complete at most one more group; every line may end
+  // with a break of up to two characters.
+  const qint64 chars = (aSize + 2 + 2) / 3 * 4;
+  return chars + (chars / lineChars + 1) * 2 + 4;
+}
+
+qint64 TBase64Encoder::Encode(const uchar *aData, qint64 aSize, char *aOut) {
+  char *out = aOut;
+  const char crLf[] = {'\r', '\n'};
+  const char *lineBreak = FLineBreak == TBase64LineBreak::CrLf ? crLf : crLf + 1;
+  const int breakLength = FLineBreak == TBase64LineBreak::CrLf ? 2 : 1;
+  const auto endGroup = [&] {
+    out += 4;
+    FColumn += 4;
+    if (FColumn == lineChars) {
+      std::memcpy(out, lineBreak, static_cast<std::size_t>(breakLength));
+      out += breakLength;
+      FColumn = 0;
+    }
+  };
+  // A group begun by the bytes carried from the last call.
+  if (FCarried > 0) {
+    const qint64 taken = std::min<qint64>(3 - FCarried, aSize);
+    std::memcpy(FCarry + FCarried, aData, static_cast<std::size_t>(taken));
+    FCarried += static_cast<int>(taken);
+    aData += taken;
+    aSize -= taken;
+    if (FCarried < 3)
+      return 0;
+    encodeGroup(FCarry, out);
+    endGroup();
+    FCarried = 0;
+  }
+  // The rest of a line begun.
+  while (FColumn > 0 && aSize >= 3) {
+    encodeGroup(aData, out);
+    endGroup();
+    aData += 3;
+    aSize -= 3;
+  }
+  if (FColumn == 0)
+    encodeLines(aData, aSize, out, lineBreak, breakLength);
+  // Whole groups of a last, shorter line; then the bytes left are carried.
+  while (aSize >= 3) {
+    encodeGroup(aData, out);
+    endGroup();
+    aData += 3;
+    aSize -= 3;
+  }
+  std::memcpy(FCarry, aData, static_cast<std::size_t>(aSize)); // fewer than three
+  FCarried = static_cast<int>(aSize);
   return out - aOut;
+}
+
+qint64 TBase64Encoder::Finish(char *aOut) {
+  char *out = aOut;
+  if (FCarried > 0) {
+    encodeTail(FCarry, FCarried, out);
+    out += 4;
+    FColumn += 4;
+    if (FColumn == lineChars) { // the padded group ends a line
+      if (FLineBreak == TBase64LineBreak::CrLf)
+        *out++ = '\r';
+      *out++ = '\n';
+      FColumn = 0;
+    }
+  }
+  // A last line shorter than the others ends with a break too where the
+  // line break is LF alone, as text files end.
+  if (FColumn > 0 && FLineBreak == TBase64LineBreak::Lf)
+    *out++ = '\n';
+  FCarried = 0;
+  FColumn = 0;
+  return out - aOut;
+}
+
+qint64 TBase64Decoder::BufferSize(qint64 aLength) { return aLength / 4 * 3 + 3 + decodeStoreSlack; }
+
+qint64 TBase64Decoder::Decode(const char *aText, qint64 aLength, uchar *aOut) {
+  return decodeText(aText, aText + aLength, aOut, FGroup, FCollected) - aOut;
+}
+
+qint64 TBase64Decoder::Finish(uchar *aOut) {
+  const qint64 count = decodeRest(FGroup, FCollected, aOut) - aOut;
+  FGroup = 0;
+  FCollected = 0;
+  return count;
 }
 
 } // namespace rtl
