@@ -7,7 +7,14 @@
 #include <QByteArray>
 
 #include <array>
+#include <optional>
 #include <vector>
+
+// What the program prints for --help or --version, the only arguments it
+// answers: the first of the two on the command line counts. Nothing for any
+// other command line, whose arguments the program ignores. The version and
+// copyright come from the program file's version resource.
+std::optional<QByteArray> CommandLineAnswer(int argc, const char *const *argv);
 
 // The command line handed to the GUI toolkit: the program's name alone. The
 // program takes no arguments, and the toolkit must not take its own from

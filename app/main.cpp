@@ -6,6 +6,11 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
+  // --help and --version are answered without a window, and without a display.
+  if (const auto answer = CommandLineAnswer(argc, argv)) {
+    std::fwrite(answer->constData(), 1, static_cast<std::size_t>(answer->size()), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   // Without a platform chosen and without a display, Qt would abort with a
   // long report; say it in one line instead.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -13,7 +18,7 @@ int main(int argc, char **argv) {
     std::fputs("macformatter: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
     return 2;
   }
-  // The program takes no arguments and hands none to the toolkit.
+  // Every other argument is ignored, and none is handed to the toolkit.
   TToolkitArguments toolkitArguments(argc > 0 ? argv[0] : nullptr);
   QApplication app(toolkitArguments.Count(), toolkitArguments.Values());
   QApplication::setApplicationName(QStringLiteral("macformatter"));

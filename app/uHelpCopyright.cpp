@@ -1,7 +1,9 @@
 // The copyright and help dialog.
 #include "uHelpCopyright.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 
@@ -37,9 +39,25 @@ TfrmHelpCopyright::TfrmHelpCopyright(QWidget *aParent) : QDialog(aParent) {
   ui.btnClose->setFocus();
 }
 
-QUrl TfrmHelpCopyright::HelpUrl() { return QUrl(QStringLiteral(MACFORMATTER_HELP_URL)); }
+QUrl TfrmHelpCopyright::HelpUrl() {
+  const QString configured = QStringLiteral(MACFORMATTER_HELP_URL);
+  if (!configured.isEmpty())
+    return QUrl(configured);
+  // The installed page, found from the program's folder so that an installed
+  // tree can move; the build puts the same page at the same place relative to
+  // its program folder.
+  return QUrl::fromLocalFile(
+      QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MACFORMATTER_HELP_PAGE))));
+}
 
-void TfrmHelpCopyright::btnHelpClick(QObject * /*Sender*/) { QDesktopServices::openUrl(HelpUrl()); }
+void TfrmHelpCopyright::btnHelpClick(QObject * /*Sender*/) {
+  QDesktopServices::openUrl(HelpUrl());
+  // Opening may have taken the activation away (a helper process starts the
+  // browser); the dialog keeps it, and "Close" keeps the focus, so Enter and
+  // Space still close it. A browser that opens afterwards comes to the front.
+  activateWindow();
+  ui.btnClose->setFocus();
+}
 
 void TfrmHelpCopyright::btnCloseClick(QObject * /*Sender*/) { reject(); }
 

@@ -12,7 +12,8 @@ class TfrmHelpCopyright : public QDialog {
 public:
   explicit TfrmHelpCopyright(QWidget *aParent = nullptr);
 
-  // The web address that "open online help" opens (a build setting).
+  // The address that "open online help" opens: the one set at build time
+  // (MACFORMATTER_HELP_URL), else the help page installed with the program.
   static QUrl HelpUrl();
 
   Ui::frmHelpCopyright ui;

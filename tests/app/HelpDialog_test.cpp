@@ -3,6 +3,7 @@
 #include "uMain.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QTimer>
@@ -22,11 +23,11 @@ public slots:
 class HelpDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char *scheme : {"http", "https"})
+    for (const char *scheme : {"http", "https", "file"})
       QDesktopServices::setUrlHandler(scheme, &recorder, "open");
   }
   void TearDown() override {
-    for (const char *scheme : {"http", "https"})
+    for (const char *scheme : {"http", "https", "file"})
       QDesktopServices::unsetUrlHandler(scheme);
   }
   UrlRecorder recorder;
@@ -52,7 +53,6 @@ TEST_F(HelpDialogTest, LayoutAndTexts) {
   EXPECT_TRUE(dialog.ui.StaticText1->text().contains("Copyright"));
   EXPECT_TRUE(dialog.ui.Memo1->toPlainText().contains("GNU LESSER GENERAL PUBLIC LICENSE"));
   EXPECT_TRUE(dialog.ui.Memo1->toPlainText().contains("Version 2.1, February 1999"));
-  EXPECT_TRUE(dialog.ui.Memo2->toPlainText().contains("Lizenzvereinbarung"));
   EXPECT_TRUE(dialog.ui.btnClose->hasFocus());
   // Only "Close" is reached by tabbing.
   for (QWidget *w : dialog.findChildren<QWidget *>())
@@ -99,8 +99,10 @@ TEST_F(HelpDialogTest, KeysAndHelpButton) {
   EXPECT_EQ(recorder.urls, QList<QUrl>({TfrmHelpCopyright::HelpUrl(), TfrmHelpCopyright::HelpUrl()}));
   EXPECT_TRUE(dialog.isVisible());
 
-  dialog.ui.btnClose->setFocus();
-  QTest::keyClick(dialog.ui.btnClose, Qt::Key_Space);
+  // The clicks leave the keyboard focus on "Close": Space closes the dialog
+  // rather than opening the help once more.
+  EXPECT_EQ(QApplication::focusWidget(), dialog.ui.btnClose);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
 
@@ -108,6 +110,44 @@ TEST_F(HelpDialogTest, KeysAndHelpButton) {
   dialog.ui.btnClose->setFocus();
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// The licence terms are the licence the program is distributed under: a
+// German translation of the MIT licence, then LICENSE word for word.
+TEST_F(HelpDialogTest, LicenceTermsAreTheDistributedLicence) {
+  TfrmHelpCopyright dialog;
+  QFile licenceFile(QStringLiteral(MACFORMATTER_LICENSE_FILE));
+  ASSERT_TRUE(licenceFile.open(QIODevice::ReadOnly));
+  const QString licence = QString::fromUtf8(licenceFile.readAll());
+  const QString terms = dialog.ui.Memo2->toPlainText();
+  ASSERT_TRUE(licence.startsWith("MIT License"));
+  EXPECT_TRUE(terms.trimmed().endsWith(licence.trimmed())) << terms.toStdString();
+  EXPECT_TRUE(terms.contains("MIT-Lizenz"));
+  EXPECT_TRUE(terms.contains("GNU Lesser General Public License Version 2.1"));
+  EXPECT_TRUE(terms.indexOf("Hiermit wird unentgeltlich") < terms.indexOf(licence));
+  for (const char *withdrawn : {"Freeware", "unverändert", "all rights reserved"}) {
+    EXPECT_FALSE(terms.contains(withdrawn, Qt::CaseInsensitive)) << withdrawn;
+    EXPECT_FALSE(dialog.ui.StaticText1->text().contains(withdrawn, Qt::CaseInsensitive)) << withdrawn;
+  }
+}
+
+// Without an address set at build time, the help is the page that the build
+// makes from the README, found from the program's folder.
+TEST_F(HelpDialogTest, DefaultHelpIsTheLocalPage) {
+  const QUrl url = TfrmHelpCopyright::HelpUrl();
+  if (!QStringLiteral(MACFORMATTER_HELP_URL).isEmpty()) {
+    EXPECT_EQ(url, QUrl(QStringLiteral(MACFORMATTER_HELP_URL)));
+    return;
+  }
+  ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+  EXPECT_TRUE(url.toLocalFile().endsWith("/share/doc/macformatter/help.html")) << url.toString().toStdString();
+  QFile page(url.toLocalFile());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toLocalFile().toStdString();
+  const QByteArray html = page.readAll();
+  EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+  for (const char *part : {"<h2>The window in detail</h2>", "Typing key by key", "<td>Ctrl+5</td>"})
+    EXPECT_TRUE(html.contains(part)) << part;
+  EXPECT_FALSE(html.contains("<h2>Quick start</h2>")) << "only the window's section";
 }
 
 TEST_F(HelpDialogTest, HelpButtonOfMainWindowShowsDialogModally) {

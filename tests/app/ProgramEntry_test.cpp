@@ -91,4 +91,37 @@ TEST(ProgramEntry, ToolkitOptionsOnTheCommandLineAreIgnored) {
   }
 }
 
+// --help and --version are answered on standard output, without a display
+// and without a window; any other argument leaves the program as it was, so
+// without a display it says so and exits with 2.
+TEST(ProgramEntry, HelpAndVersionAnswerWithoutDisplay) {
+  const struct {
+    const char *name;
+    QStringList arguments;
+    int status;
+    const char *output; // on standard output, or standard error for status 2
+  } rows[] = {
+      {"help", {"--help"}, 0, "Usage: macformatter [--help | --version]"},
+      {"version", {"--version"}, 0, "macformatter " MACFORMATTER_VERSION "\nCopyright \xC2\xA9 2026 Tarnwick\n"},
+      {"first one counts", {"-x", "--version", "--help"}, 0, "macformatter " MACFORMATTER_VERSION},
+      {"other arguments ignored", {"-h", "--versions", "00:11:22:33:44:55"}, 2, "no display found"},
+  };
+  for (const auto &row : rows) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MACFORMATTER_PROGRAM_FILE), row.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000)) << row.name;
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_EQ(program.exitCode(), row.status) << row.name << ": " << err.toStdString();
+    EXPECT_TRUE((row.status == 0 ? out : err).contains(row.output)) << row.name << ": " << out.toStdString();
+    if (row.status == 0) {
+      EXPECT_TRUE(err.isEmpty()) << row.name << ": " << err.toStdString();
+    }
+  }
+}
+
 } // namespace
