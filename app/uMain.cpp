@@ -118,13 +118,13 @@ void TfrmMain::edtMACsdChange(QObject * /*Sender*/) {
 }
 
 void TfrmMain::refresh() {
-  if (const std::optional<MacAddress> address = ParseMacAddress(ui.edtMACsd->text())) {
+  if (const std::optional<mac::MacAddress> address = mac::ParseMacAddress(ui.edtMACsd->text())) {
     FMAC = *address;
-    ShowNotation(mnDashLower, *ui.edtMACsd);
-    ShowNotation(mnDashUpper, *ui.edtMACcd);
-    ShowNotation(mnColonLower, *ui.edtMACsc);
-    ShowNotation(mnColonUpper, *ui.edtMACcc);
-    ShowNotation(mnPlainLower, *ui.edtMACdhcp);
+    ShowNotation(mac::mnDashLower, *ui.edtMACsd);
+    ShowNotation(mac::mnDashUpper, *ui.edtMACcd);
+    ShowNotation(mac::mnColonLower, *ui.edtMACsc);
+    ShowNotation(mac::mnColonUpper, *ui.edtMACcc);
+    ShowNotation(mac::mnPlainLower, *ui.edtMACdhcp);
   } else {
     for (QLineEdit *field : {ui.edtMACcd, ui.edtMACsc, ui.edtMACcc, ui.edtMACdhcp})
       SetFieldText(*field, QString());
@@ -132,7 +132,7 @@ void TfrmMain::refresh() {
 }
 
 void TfrmMain::ShowNotation(std::uint8_t aNotation, QLineEdit &aField) {
-  SetFieldText(aField, FormatMacAddress(FMAC, static_cast<MacNotation>(aNotation)));
+  SetFieldText(aField, mac::FormatMacAddress(FMAC, static_cast<mac::MacNotation>(aNotation)));
 }
 
 void TfrmMain::btnCPsdClick(QObject *Sender) {

@@ -2,7 +2,7 @@
 // notations, a copy button and a help button.
 #pragma once
 
-#include "MacNotation.h"
+#include "MacWindowNotation.h"
 #include "ui_uMain.h"
 
 #include <QWidget>
@@ -33,7 +33,7 @@ private:
   void refresh();
   void ShowNotation(std::uint8_t aNotation, QLineEdit &aField);
 
-  MacAddress FMAC{};
+  mac::MacAddress FMAC{};
   bool FFilling = false;
   ClickableFields *FClicks;
 };

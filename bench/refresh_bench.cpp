@@ -10,7 +10,7 @@
 // round by round.
 //
 //   refresh_bench [--rounds=N]
-#include "MacNotation.h"
+#include "MacWindowNotation.h"
 
 #include "PairedRuns.h"
 
@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
+
+using namespace mac;
 
 namespace {
 

@@ -13,6 +13,7 @@
 //
 // bench/vendor_lookup_vs_netaddr.sh times the --pass and --one modes against
 // python3-netaddr in the same run.
+#include "MacWindowNotation.h"
 #include "VendorRegistry.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+
+using namespace mac;
 
 namespace {
 

@@ -1,12 +1,14 @@
 // EUI-64 and IPv6 interface identifiers.
 #include "MacEui64.h"
 
-#include "MacChars.h"
-#include "MacReading.h"
+#include "MacChars_p.h"
+#include "MacLenientReading.h"
 
 #include <arpa/inet.h>
 #include <optional>
 #include <string>
+
+namespace mac {
 
 namespace {
 
@@ -23,7 +25,7 @@ std::optional<Eui64Address> ReadIdentifierGroups(std::string_view aText) {
     unsigned value = 0;
     std::size_t digits = 0;
     for (; pos < aText.size() && digits < 5; ++pos, ++digits) {
-      const int digit = macchars::HexValue(aText[pos]);
+      const int digit = chars::HexValue(aText[pos]);
       if (digit < 0)
         break;
       value = value << 4 | static_cast<unsigned>(digit);
@@ -95,3 +97,5 @@ ReverseResult MacFromInterfaceIdentifier(std::string_view aText, MacAddress &aAd
   aAddress = {static_cast<std::uint8_t>(id[0] ^ 0x02), id[1], id[2], id[5], id[6], id[7]};
   return ReverseResult::Address;
 }
+
+} // namespace mac

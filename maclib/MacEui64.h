@@ -2,11 +2,13 @@
 // appendix A), and the way back.
 #pragma once
 
-#include "MacNotation.h"
+#include "MacAddress.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+namespace mac {
 
 using Eui64Address = std::array<std::uint8_t, 8>;
 using Ipv6Address = std::array<std::uint8_t, 16>;
@@ -34,3 +36,5 @@ enum class ReverseResult {
 // 64 bits are the identifier; a global address formed the same way serves as
 // well as a link-local one. The identifier must carry ff fe in bytes 4 and 5.
 ReverseResult MacFromInterfaceIdentifier(std::string_view aText, MacAddress &aAddress);
+
+} // namespace mac

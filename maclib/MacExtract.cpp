@@ -1,16 +1,18 @@
 // Finding MAC addresses inside free text.
 #include "MacExtract.h"
 
-#include "MacChars.h"
-#include "MacForms_p.h"
+#include "MacChars_p.h"
+#include "MacGrammar_p.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+namespace mac {
+
 namespace {
 
-using macchars::ClassOf;
+using chars::ClassOf;
 
 // The longest run that can be an address: 17 characters and one "." or ":"
 // of punctuation after it.
@@ -35,7 +37,7 @@ std::size_t FindSeparator(std::string_view aText, std::size_t aFrom) {
   }
 #endif
   for (; aFrom < size; ++aFrom)
-    if (ClassOf(data[aFrom]) & macchars::Separator)
+    if (ClassOf(data[aFrom]) & chars::Separator)
       return aFrom;
   return size;
 }
@@ -45,11 +47,11 @@ std::optional<MacAddress> ReadRun(std::string_view aRun, std::size_t &aLength) {
   if (aRun.size() > LongestRun)
     return std::nullopt;
   aLength = aRun.size();
-  if (auto address = macforms::ReadForm(aRun, macforms::SeparatedForms))
+  if (auto address = grammar::ReadForm(aRun, grammar::SeparatedForms))
     return address;
   if (aRun.ends_with('.') || aRun.ends_with(':')) {
     aLength = aRun.size() - 1;
-    return macforms::ReadForm(aRun.substr(0, aLength), macforms::SeparatedForms);
+    return grammar::ReadForm(aRun.substr(0, aLength), grammar::SeparatedForms);
   }
   return std::nullopt;
 }
@@ -57,7 +59,7 @@ std::optional<MacAddress> ReadRun(std::string_view aRun, std::size_t &aLength) {
 } // namespace
 
 std::optional<MacMatch> MacAddressFinder::Next() {
-  constexpr auto runBytes = macchars::Hex | macchars::Separator;
+  constexpr auto runBytes = chars::Hex | chars::Separator;
   const std::size_t size = FText.size();
   while (FPos < size) {
     const std::size_t separator = FindSeparator(FText, FPos);
@@ -76,8 +78,8 @@ std::optional<MacMatch> MacAddressFinder::Next() {
       ++end;
     FPos = end;
 
-    const bool touchesBefore = start > 0 && ClassOf(FText[start - 1]) & macchars::Word;
-    const bool touchesAfter = end < size && ClassOf(FText[end]) & macchars::Word;
+    const bool touchesBefore = start > 0 && ClassOf(FText[start - 1]) & chars::Word;
+    const bool touchesAfter = end < size && ClassOf(FText[end]) & chars::Word;
     if (touchesBefore || touchesAfter)
       continue;
     std::size_t length = 0;
@@ -87,15 +89,7 @@ std::optional<MacMatch> MacAddressFinder::Next() {
   return std::nullopt;
 }
 
-std::vector<MacMatch> FindMacAddresses(std::string_view aText) {
-  std::vector<MacMatch> matches;
-  MacAddressFinder finder(aText);
-  while (auto match = finder.Next())
-    matches.push_back(*match);
-  return matches;
-}
-
-bool IsAddressBreak(char aByte) { return !(ClassOf(aByte) & (macchars::Word | macchars::Separator)); }
+bool IsAddressBreak(char aByte) { return !(ClassOf(aByte) & (chars::Word | chars::Separator)); }
 
 std::size_t FindFirstAddressBreak(std::string_view aText) {
   for (std::size_t i = 0; i < aText.size(); ++i)
@@ -110,3 +104,5 @@ std::size_t FindLastAddressBreak(std::string_view aText) {
       return i - 1;
   return std::string_view::npos;
 }
+
+} // namespace mac

@@ -2,12 +2,13 @@
 // (Linux and Windows), a switch's MAC address table, DHCP lease files, syslog.
 #pragma once
 
-#include "MacNotation.h"
+#include "MacAddress.h"
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+namespace mac {
 
 // One address found in a text: where it stands (bytes) and its value.
 struct MacMatch {
@@ -42,9 +43,6 @@ private:
   std::size_t FPos = 0; // where the search goes on; nothing before it is looked at again
 };
 
-// Every address in aText, in order.
-std::vector<MacMatch> FindMacAddresses(std::string_view aText);
-
 // A byte that is neither a letter, a digit, "_" nor a separator. A text cut
 // right before such a byte loses no address and gains none, which lets a
 // stream be read in blocks.
@@ -52,3 +50,5 @@ bool IsAddressBreak(char aByte);
 // The offset of the first (last) such byte in aText, or npos.
 std::size_t FindFirstAddressBreak(std::string_view aText);
 std::size_t FindLastAddressBreak(std::string_view aText);
+
+} // namespace mac

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace mac {
+
 namespace {
 
 // One entry: the addresses whose first prefixBits bits equal those of
@@ -91,3 +93,5 @@ std::optional<WellKnownAddress> FindWellKnownAddress(const MacAddress &aAddress)
     description += std::to_string(value & ((std::uint64_t{1} << best->idBits) - 1));
   return WellKnownAddress{best->protocol, std::move(description)};
 }
+
+} // namespace mac

@@ -4,11 +4,13 @@
 // HSRP, ...).
 #pragma once
 
-#include "MacNotation.h"
+#include "MacAddress.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace mac {
 
 // The I/G bit: set for a group (multicast) address, broadcast included.
 inline bool IsMulticast(const MacAddress &aAddress) { return (aAddress[0] & 0x01) != 0; }
@@ -33,3 +35,5 @@ struct WellKnownAddress {
 // The reserved use of aAddress, by the most specific entry that covers it,
 // or nothing.
 std::optional<WellKnownAddress> FindWellKnownAddress(const MacAddress &aAddress);
+
+} // namespace mac

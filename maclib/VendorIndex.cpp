@@ -9,10 +9,12 @@
 //            then per page: u64 first key, u64 checksum of the page.
 //   pages    page size bytes each: u16 record count, then records of
 //            u64 key, u8 registry, u8 name length, name bytes; zero padding.
-#include "VendorIndex.h"
+#include "VendorIndex_p.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace mac {
 
 namespace {
 
@@ -311,3 +313,5 @@ VendorIndex::Find VendorIndex::find(std::uint64_t aKey, Hit &aHit) {
   aHit.organisation = QByteArrayView(found->bytes).sliced(record + 10, static_cast<unsigned char>(found->bytes[record + 9]));
   return Find::Found;
 }
+
+} // namespace mac

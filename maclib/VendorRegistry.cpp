@@ -1,8 +1,8 @@
 // The vendor registry: which files are used, and the index over them.
 #include "VendorRegistry.h"
 
-#include "VendorIndex.h"
-#include "VendorRegistryCsv.h"
+#include "VendorIndex_p.h"
+#include "VendorCsv_p.h"
 #include "rtl/Exception.h"
 #include "rtl/SafeFileWriter.h"
 
@@ -13,15 +13,13 @@
 
 #include <algorithm>
 
+namespace mac {
+
 namespace {
 
 // Registry files are a few MiB; anything far larger is no registry file and
 // is not read into memory.
 constexpr qint64 maxRegistryFileSize = 64 * 1024 * 1024;
-
-const char *const registryNames[VendorRegistryKindCount] = {"MA-L", "MA-M", "MA-S", "IAB"};
-const char *const registryFiles[VendorRegistryKindCount] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
-const int registryBits[VendorRegistryKindCount] = {24, 28, 36, 36};
 
 // An XDG base folder: the variable when it holds an absolute path, else the
 // fallback below the home folder.
@@ -87,16 +85,6 @@ QString indexFileName(const QStringList &aFolders) {
 }
 
 } // namespace
-
-QString VendorRegistryName(VendorRegistryKind aKind) {
-  return QString::fromLatin1(registryNames[static_cast<int>(aKind)]);
-}
-
-int VendorRegistryPrefixBits(VendorRegistryKind aKind) { return registryBits[static_cast<int>(aKind)]; }
-
-QString VendorRegistryFileName(VendorRegistryKind aKind) {
-  return QString::fromLatin1(registryFiles[static_cast<int>(aKind)]);
-}
 
 QString VendorBlock::assignment() const {
   QString digits;
@@ -278,3 +266,5 @@ QString VendorRegistry::indexNote() {
     return QStringLiteral("no registry files, no index");
   return d->indexNote;
 }
+
+} // namespace mac

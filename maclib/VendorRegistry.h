@@ -3,7 +3,8 @@
 // built once and kept in the user's cache folder.
 #pragma once
 
-#include "MacNotation.h"
+#include "MacAddress.h"
+#include "VendorRegistryKind.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,21 +14,7 @@
 #include <optional>
 #include <vector>
 
-// The registry a block of addresses was assigned from.
-enum class VendorRegistryKind : std::uint8_t {
-  MaL = 0, // 24-bit blocks, oui.csv
-  MaM = 1, // 28-bit blocks, mam.csv
-  MaS = 2, // 36-bit blocks, oui36.csv
-  Iab = 3, // 36-bit blocks, iab.csv (closed registry, still in use)
-};
-inline constexpr int VendorRegistryKindCount = 4;
-
-// "MA-L", "MA-M", "MA-S" or "IAB", as the registry files write it.
-QString VendorRegistryName(VendorRegistryKind aKind);
-// The prefix length of the registry's blocks: 24, 28 or 36.
-int VendorRegistryPrefixBits(VendorRegistryKind aKind);
-// The registry's file name: "oui.csv", "mam.csv", "oui36.csv" or "iab.csv".
-QString VendorRegistryFileName(VendorRegistryKind aKind);
+namespace mac {
 
 // One assigned block of addresses.
 struct VendorBlock {
@@ -108,3 +95,5 @@ private:
   struct Impl;
   std::unique_ptr<Impl> d;
 };
+
+} // namespace mac

@@ -6,12 +6,22 @@
 #include <string>
 #include <vector>
 
+using namespace mac;
+
 namespace {
 
 // The texts of the addresses found in aLine.
+std::vector<MacMatch> FindAll(std::string_view aText) {
+  std::vector<MacMatch> matches;
+  MacAddressFinder finder(aText);
+  while (auto match = finder.Next())
+    matches.push_back(*match);
+  return matches;
+}
+
 std::vector<std::string> Found(std::string_view aLine) {
   std::vector<std::string> texts;
-  for (const MacMatch &match : FindMacAddresses(aLine))
+  for (const MacMatch &match : FindAll(aLine))
     texts.emplace_back(aLine.substr(match.offset, match.length));
   return texts;
 }
@@ -85,7 +95,7 @@ TEST(MacExtract, ReportsOffsetsAndValuesAroundAnyBytes) {
   // NUL bytes, invalid UTF-8 and multi-byte characters next to addresses.
   const std::string text = std::string("\xff\x00", 2) + "00:1a:2b:3c:4d:5e\xc3\xa9" + std::string(1, '\0') +
                            "\xe2\x80\x9c" "0a1b.2c3d.4e5f\xe2\x80\x9d";
-  const std::vector<MacMatch> matches = FindMacAddresses(text);
+  const std::vector<MacMatch> matches = FindAll(text);
   ASSERT_EQ(matches.size(), 2u);
   EXPECT_EQ(matches[0], (MacMatch{2, 17, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}));
   EXPECT_EQ(matches[1], (MacMatch{25, 14, {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}}));
@@ -102,7 +112,7 @@ TEST(MacExtract, FindsEveryAddressOfALongText) {
     text += "0123456789abcdef"[i % 16];
     text += i % 3 == 0 ? "\n" : ",";
   }
-  const std::vector<MacMatch> matches = FindMacAddresses(text);
+  const std::vector<MacMatch> matches = FindAll(text);
   ASSERT_EQ(matches.size(), offsets.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     EXPECT_EQ(matches[i].offset, offsets[i]);

@@ -1,8 +1,10 @@
 // Address kinds and reserved addresses.
 #include "MacKinds.h"
-#include "MacReading.h"
+#include "MacLenientReading.h"
 
 #include <gtest/gtest.h>
+
+using namespace mac;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+using namespace mac;
+
 namespace macfmt {
 
 namespace {

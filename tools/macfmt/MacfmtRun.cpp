@@ -4,12 +4,14 @@
 #include "MacEui64.h"
 #include "MacExtract.h"
 #include "MacKinds.h"
-#include "MacReading.h"
+#include "MacLenientReading.h"
 #include "ResourceHelper.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+using namespace mac;
 
 namespace {
 

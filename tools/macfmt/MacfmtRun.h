@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ByteStreams.h"
-#include "MacFormats.h"
+#include "MacWriting.h"
 
 #include <functional>
 #include <optional>
@@ -30,12 +30,12 @@ struct MacfmtSettings {
 
   Mode mode = Mode::Convert;
   Output output = Output::Text;
-  MacFormat format = MacFormat::Colon;
+  mac::MacFormat format = mac::MacFormat::Colon;
   bool allFormats = false;   // -a: every notation
   bool info = false;         // --info: kind, well-known use, vendor
   bool onlyMatching = false; // -x -o: the addresses alone, one a line
   // Finds the vendor for --info; unset means no vendor is shown.
-  std::function<std::optional<VendorNote>(const MacAddress &)> vendorLookup;
+  std::function<std::optional<VendorNote>(const mac::MacAddress &)> vendorLookup;
   std::size_t blockSize = 1 << 20; // bytes read at a time
 };
 
@@ -67,10 +67,10 @@ private:
   void HandleLine(std::string_view aLine, const Place &aPlace);
   void HandleOverlongLine(std::size_t aLength, const Place &aPlace);
   void ExtractRegion(std::string_view aRegion, std::string_view aSource);
-  void WriteRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
-  void WriteTextRecord(const MacAddress &aAddress);
-  void WriteCsvRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
-  void WriteJsonRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  void WriteRecord(const mac::MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  void WriteTextRecord(const mac::MacAddress &aAddress);
+  void WriteCsvRecord(const mac::MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  void WriteJsonRecord(const mac::MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
   // Reports an input that is no address: aWhat is the quoted input or a
   // description of it.
   void Refuse(const Place &aPlace, std::string_view aReason, std::string_view aWhat);
@@ -78,7 +78,7 @@ private:
   bool NeedsPlaces() const;
   // -x alone: addresses are rewritten inside the text that is copied.
   bool Rewrites() const;
-  std::optional<VendorNote> Vendor(const MacAddress &aAddress) const;
+  std::optional<VendorNote> Vendor(const mac::MacAddress &aAddress) const;
 
   MacfmtSettings FSettings;
   OutputBuffer &FPlainOut; // the output as given

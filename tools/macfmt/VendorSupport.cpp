@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace mac;
+
 VendorSupport::VendorSupport(const std::string &aRegistryFolder) {
   VendorRegistryOptions options;
   options.registryFolder = QString::fromStdString(aRegistryFolder);

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
+namespace mac {
 class VendorRegistry;
+}
 
 class VendorSupport {
 public:
@@ -22,7 +24,7 @@ public:
   // The look-up for MacfmtSettings::vendorLookup; writes one warning a
   // problem (a missing or damaged file) to aErrors. Unset when no registry
   // file can be read at all.
-  std::function<std::optional<VendorNote>(const MacAddress &)> Lookup(OutputBuffer &aErrors);
+  std::function<std::optional<VendorNote>(const mac::MacAddress &)> Lookup(OutputBuffer &aErrors);
 
   // Lists the registry files in use with their dates and entries, each
   // problem (a missing, damaged or skipped file) once on the line of its
@@ -31,5 +33,5 @@ public:
 
 private:
   void WriteProblems(OutputBuffer &aErrors);
-  std::unique_ptr<VendorRegistry> FRegistry;
+  std::unique_ptr<mac::VendorRegistry> FRegistry;
 };

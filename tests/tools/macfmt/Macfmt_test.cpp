@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+using namespace mac;
+
 namespace {
 
 struct RunResult {
@@ -61,10 +63,11 @@ std::string SampleLog() {
 std::string RewrittenWhole(const std::string &aText, MacFormat aFormat) {
   std::string result;
   std::size_t copied = 0;
-  for (const MacMatch &match : FindMacAddresses(aText)) {
-    result.append(aText, copied, match.offset - copied);
-    result += FormatMac(match.address, aFormat);
-    copied = match.offset + match.length;
+  MacAddressFinder finder(aText);
+  while (const std::optional<MacMatch> match = finder.Next()) {
+    result.append(aText, copied, match->offset - copied);
+    result += FormatMac(match->address, aFormat);
+    copied = match->offset + match->length;
   }
   return result + aText.substr(copied);
 }

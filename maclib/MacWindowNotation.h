@@ -1,14 +1,16 @@
-// MAC address notations: reading a text as a complete address and writing an
-// address in one of five fixed notations. Pure functions, no window needed.
+// The main window's notations: its strict reading of a text as one complete
+// address and its five fixed notations, as QString. Pure functions, no window
+// needed. The command-line tools read leniently (MacLenientReading.h) and
+// write more notations (MacWriting.h).
 #pragma once
 
+#include "MacAddress.h"
+
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <optional>
 
-// Six bytes of an address, first group first.
-using MacAddress = std::array<std::uint8_t, 6>;
+namespace mac {
 
 // The notation number, 0 to 4; each main-window field shows one.
 enum MacNotation : std::uint8_t {
@@ -27,3 +29,5 @@ std::optional<MacAddress> ParseMacAddress(const QString &aText);
 
 // aAddress in aNotation: 17 characters for notations 0 to 3, 12 for notation 4.
 QString FormatMacAddress(const MacAddress &aAddress, MacNotation aNotation);
+
+} // namespace mac

@@ -1,7 +1,9 @@
 // ParseMacAddress and FormatMacAddress, without any window.
-#include "MacNotation.h"
+#include "MacWindowNotation.h"
 
 #include <gtest/gtest.h>
+
+using namespace mac;
 
 namespace {
 

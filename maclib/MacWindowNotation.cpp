@@ -1,8 +1,10 @@
 // MAC address notations.
-#include "MacNotation.h"
+#include "MacWindowNotation.h"
 
 #include "ResourceHelper.h"
 #include "rtl/Format.h"
+
+namespace mac {
 
 namespace {
 
@@ -59,3 +61,5 @@ QString FormatMacAddress(const MacAddress &aAddress, MacNotation aNotation) {
                                              aAddress[5]});
   return upper ? text.toUpper() : text.toLower();
 }
+
+} // namespace mac

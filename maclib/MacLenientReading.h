@@ -3,10 +3,12 @@
 // separate function on purpose.
 #pragma once
 
-#include "MacNotation.h"
+#include "MacAddress.h"
 
 #include <optional>
 #include <string_view>
+
+namespace mac {
 
 // The address that aText (ASCII or UTF-8) holds, or nothing. Accepted:
 // - what ParseMacAddress accepts: six groups of one or two hexadecimal
@@ -22,3 +24,5 @@ std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText);
 // aText without one line break at its end, then without the spaces and
 // tabs around it: the part ParseMacAddressLenient reads.
 std::string_view TrimAddressText(std::string_view aText);
+
+} // namespace mac

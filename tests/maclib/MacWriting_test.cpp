@@ -1,10 +1,13 @@
 // The notations of the tools, EUI-64, link-local addresses and the way back.
 #include "MacEui64.h"
-#include "MacFormats.h"
+#include "MacWindowNotation.h"
+#include "MacWriting.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+
+using namespace mac;
 
 namespace {
 

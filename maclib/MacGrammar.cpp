@@ -1,12 +1,12 @@
 // The written forms of one MAC address, read byte by byte.
-#include "MacForms_p.h"
+#include "MacGrammar_p.h"
 
-#include "MacChars.h"
+#include "MacChars_p.h"
 
-namespace macforms {
+namespace mac::grammar {
 namespace {
 
-using macchars::HexValue;
+using chars::HexValue;
 
 // Twelve digits as six pairs, starting at aText[0]; false at a non-digit.
 bool ReadPairs(const char *aText, MacAddress &aAddress) {
@@ -90,4 +90,4 @@ std::optional<MacAddress> ReadForm(std::string_view aText, unsigned aForms) {
   return std::nullopt;
 }
 
-} // namespace macforms
+} // namespace mac::grammar

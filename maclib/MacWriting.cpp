@@ -1,8 +1,10 @@
 // The notations of the command-line tools.
-#include "MacFormats.h"
+#include "MacWriting.h"
 
-#include "MacChars.h"
+#include "MacChars_p.h"
 #include "MacEui64.h"
+
+namespace mac {
 
 namespace {
 
@@ -26,7 +28,7 @@ char *WriteGroup(unsigned aValue, bool aShort, char *aOut) {
   for (int shift = 12; shift >= 0; shift -= 4) {
     const unsigned digit = aValue >> shift & 0x0f;
     if (digit != 0 || started || shift == 0) {
-      *aOut++ = macchars::LowerDigits[digit];
+      *aOut++ = chars::LowerDigits[digit];
       started = true;
     }
   }
@@ -62,8 +64,8 @@ std::optional<MacFormat> MacFormatFromName(std::string_view aName) {
 }
 
 std::size_t WriteMacFormat(const MacAddress &aAddress, MacFormat aFormat, char *aOut) {
-  using macchars::LowerDigits;
-  using macchars::UpperDigits;
+  using chars::LowerDigits;
+  using chars::UpperDigits;
   char *const begin = aOut;
   const std::uint8_t *bytes = aAddress.data();
   switch (aFormat) {
@@ -115,3 +117,5 @@ std::string FormatMac(const MacAddress &aAddress, MacFormat aFormat) {
   char buffer[MacFormatMaxLength];
   return std::string(buffer, WriteMacFormat(aAddress, aFormat, buffer));
 }
+
+} // namespace mac

@@ -3,10 +3,10 @@
 // modification time) and carries a checksum of itself and of each page.
 // A lookup reads the header and the few pages its keys fall into; each page
 // is checked when it is read, so a damaged index is noticed and rebuilt
-// rather than trusted.
+// rather than trusted. Internal to maclib.
 #pragma once
 
-#include "VendorRegistryCsv.h"
+#include "VendorCsv_p.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace mac {
 
 // A registry file as found when the index was built, with what it gave.
 struct VendorSourceStamp {
@@ -77,3 +79,5 @@ private:
   std::vector<std::uint64_t> FPageChecksums;   // per page
   std::vector<std::unique_ptr<Page>> FPages; // by page number; those read and checked so far
 };
+
+} // namespace mac

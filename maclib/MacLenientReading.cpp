@@ -1,8 +1,10 @@
 // Lenient reading of one MAC address.
-#include "MacReading.h"
+#include "MacLenientReading.h"
 
-#include "MacChars.h"
-#include "MacForms_p.h"
+#include "MacChars_p.h"
+#include "MacGrammar_p.h"
+
+namespace mac {
 
 namespace {
 
@@ -24,14 +26,16 @@ std::string_view WithoutLineBreak(std::string_view aText) {
 
 std::string_view TrimAddressText(std::string_view aText) {
   std::string_view text = WithoutLineBreak(aText);
-  while (!text.empty() && macchars::ClassOf(text.front()) & macchars::Blank)
+  while (!text.empty() && chars::ClassOf(text.front()) & chars::Blank)
     text.remove_prefix(1);
-  while (!text.empty() && macchars::ClassOf(text.back()) & macchars::Blank)
+  while (!text.empty() && chars::ClassOf(text.back()) & chars::Blank)
     text.remove_suffix(1);
   return text;
 }
 
 std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText) {
-  return macforms::ReadForm(TrimAddressText(aText),
-                            macforms::SeparatedForms | macforms::SpacedForm | macforms::BareForm);
+  return grammar::ReadForm(TrimAddressText(aText),
+                            grammar::SeparatedForms | grammar::SpacedForm | grammar::BareForm);
 }
+
+} // namespace mac

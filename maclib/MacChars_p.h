@@ -1,14 +1,14 @@
 // Byte classes for reading MAC addresses out of ASCII or UTF-8 text: one
 // table look-up per byte, no locale and no regular expression. Bytes from
 // 0x80 up belong to no class, so UTF-8 sequences around an address count as
-// its surroundings and never as part of it.
+// its surroundings and never as part of it. Internal to maclib.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace macchars {
+namespace mac::chars {
 
 enum : std::uint8_t {
   Hex = 1,       // 0-9 a-f A-F
@@ -54,4 +54,4 @@ inline int HexValue(char c) { return HexValues[static_cast<unsigned char>(c)]; }
 inline constexpr char LowerDigits[] = "0123456789abcdef";
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
 
-} // namespace macchars
+} // namespace mac::chars

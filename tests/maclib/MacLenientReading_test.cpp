@@ -1,7 +1,10 @@
 // Lenient reading of one MAC address.
-#include "MacReading.h"
+#include "MacLenientReading.h"
+#include "MacWindowNotation.h"
 
 #include <gtest/gtest.h>
+
+using namespace mac;
 
 namespace {
 

@@ -3,13 +3,15 @@
 // buffer, since a tool writes millions of them.
 #pragma once
 
-#include "MacNotation.h"
+#include "MacAddress.h"
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace mac {
 
 enum class MacFormat : std::uint8_t {
   Dash,          // 0a-1b-2c-3d-4e-5f
@@ -45,3 +47,5 @@ std::size_t WriteMacFormat(const MacAddress &aAddress, MacFormat aFormat, char *
 
 // aAddress in aFormat as a text.
 std::string FormatMac(const MacAddress &aAddress, MacFormat aFormat);
+
+} // namespace mac
