@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace trntool {
 
@@ -38,6 +39,20 @@ QString MatchLineBreaks(QString aMsgid, const QString &aMsgstr) {
   while (!ends && aMsgid.endsWith(u'\n'))
     aMsgid.chop(1);
   return aMsgid;
+}
+
+// The msgid of aEntry's message beside the translation aMsgstr: its text in
+// aSource when there is one and it is not empty, else the ident, with the
+// line breaks at its ends matched to aMsgstr's.
+QString MsgidFor(const TTranslationEntry &aEntry, const QString &aIdent, const std::optional<TLangString> &aSource,
+                 const QString &aMsgstr) {
+  QString source;
+  if (aSource)
+    source = TextOf(aEntry, *aSource).value_or(QString());
+  QString msgid = MatchLineBreaks(source.isEmpty() ? aIdent : source, aMsgstr);
+  if (msgid.isEmpty())
+    msgid = MatchLineBreaks(aIdent, aMsgstr);
+  return msgid;
 }
 
 QByteArray HeaderOf(const TPoExportOptions &aOptions) {
@@ -79,9 +94,7 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
       if (const QString unfit = UnfitForPo(text); why.isEmpty() && !unfit.isEmpty())
         why = QStringLiteral("%1 holds %2").arg(QLatin1String(what), unfit);
     }
-    QString msgid = MatchLineBreaks(source.isEmpty() ? ident : source, msgstr);
-    if (msgid.isEmpty())
-      msgid = MatchLineBreaks(ident, msgstr);
+    const QString msgid = MsgidFor(*entry, ident, aOptions.Source, msgstr);
     if (why.isEmpty() && msgid.isEmpty())
       why = QStringLiteral("no msgid can be made that msgfmt accepts with this text");
     if (!why.isEmpty()) {
@@ -89,6 +102,19 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
       continue;
     }
     result.Po += '\n';
+    const auto record = aOptions.Sources ? aOptions.Sources->Find(ident, aOptions.Language.toString()) : std::nullopt;
+    if (record && record->Translation == msgstr) {
+      QByteArrayList comments;
+      for (const QString &comment : record->Comments)
+        comments << comment.toUtf8();
+      result.Po += po::PoComments(comments);
+      if (!msgstr.isEmpty() && aOptions.Source && record->SourceLanguage == aOptions.Source->toString() &&
+          record->Msgid != msgid) {
+        result.Po += "#, fuzzy\n";
+        result.Po += po::PoPreviousMsgid(record->Msgid.toUtf8());
+        ++result.Fuzzy;
+      }
+    }
     result.Po += po::PoStatement("msgctxt", ident.toUtf8());
     result.Po += po::PoStatement("msgid", msgid.toUtf8());
     result.Po += po::PoStatement("msgstr", msgstr.toUtf8());
@@ -132,8 +158,18 @@ void CheckHeader(const po::TPoMessage &aHeader, const QString &aPoName, const TL
 
 } // namespace
 
+// The source language that a header's X-Source-Language names; nothing when
+// it is absent or no language code.
+std::optional<TLangString> SourceLanguageOf(const po::TPoMessage &aHeader) {
+  const QByteArray code = po::PoHeaderField(aHeader.Str, "X-Source-Language");
+  const bool letters = code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) {
+                         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+                       });
+  return letters ? std::optional(TLangString(QString::fromLatin1(code).toUpper())) : std::nullopt;
+}
+
 TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QString &aPoName,
-                   const TLangString &aLanguage) {
+                   const TLangString &aLanguage, const TPoImportOptions &aOptions) {
   std::vector<po::TPoMessage> messages;
   try {
     messages = po::ReadPoMessages(aPo);
@@ -143,32 +179,39 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
 
   rtl::TStringList idents;
   aCatalogue.FillIdents(&idents);
-  QHash<const TTranslationEntry *, int> takenAt; // the line that gave each entry its text
+  QHash<QString, int> takenAt; // the line that gave each ident (case-folded) its text
   struct Change {
-    const TTranslationEntry *Entry;
+    QString Ident;
     QString Text;
   };
   std::vector<Change> changes;
+  struct Record {
+    QString Ident;
+    TTranslationSource Source;
+  };
+  std::vector<Record> records;
+  std::optional<TLangString> sourceLanguage;
   TPoImport result;
   for (const po::TPoMessage &message : messages) {
     const QString where = QStringLiteral("%1:%2").arg(aPoName).arg(message.Line);
     if (message.IsHeader()) {
       CheckHeader(message, aPoName, aLanguage);
+      sourceLanguage = SourceLanguageOf(message);
       continue;
     }
     const QString ident = DecodeUtf8(message.Context, where);
     const QString text = DecodeUtf8(message.Str, where);
-    DecodeUtf8(message.Id, where); // not used, but bytes that are not UTF-8 mean another charset
+    const QString msgid = DecodeUtf8(message.Id, where);
     auto skip = [&](const QString &aWhy) {
       result.Skipped << QStringLiteral("%1: skipped \"%2\": %3").arg(where, ident, aWhy);
     };
     if (message.Fuzzy) {
       skip(QStringLiteral("marked fuzzy"));
+      ++result.Fuzzy;
       continue;
     }
     if (!message.HasContext) {
-      result.Skipped << QStringLiteral("%1: skipped \"%2\": no msgctxt, so no ident")
-                            .arg(where, DecodeUtf8(message.Id, where));
+      result.Skipped << QStringLiteral("%1: skipped \"%2\": no msgctxt, so no ident").arg(where, msgid);
       continue;
     }
     if (message.Plural) {
@@ -176,31 +219,58 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     qsizetype index;
-    if (!idents.Find(ident, index)) {
+    const TTranslationEntry *entry =
+        idents.Find(ident, index) ? static_cast<const TTranslationEntry *>(idents.Objects(index)) : nullptr;
+    if (!entry && !aOptions.AddIdents) {
       skip(QStringLiteral("no such ident in the catalogue"));
+      ++result.Unknown;
       continue;
     }
-    const auto *entry = static_cast<const TTranslationEntry *>(idents.Objects(index));
-    if (const auto taken = takenAt.constFind(entry); taken != takenAt.constEnd()) {
+    if (!entry && ident.isEmpty()) {
+      skip(QStringLiteral("an empty ident cannot be added"));
+      continue;
+    }
+    const QString key = (entry ? entry->Ident() : ident).toCaseFolded();
+    if (const auto taken = takenAt.constFind(key); taken != takenAt.constEnd()) {
       skip(QStringLiteral("the same ident as line %1, which counts").arg(*taken));
       continue;
     }
-    takenAt.insert(entry, message.Line);
+    takenAt.insert(key, message.Line);
+    const QString catalogueIdent = entry ? entry->Ident() : ident;
+    QStringList comments;
+    for (const QByteArray &comment : message.Comments)
+      comments << DecodeUtf8(comment, where);
     if (text.isEmpty()) {
       ++result.Untranslated;
+      if (!comments.isEmpty() && entry && TextOf(*entry, aLanguage).value_or(QString()).isEmpty())
+        records.push_back({catalogueIdent, {sourceLanguage ? sourceLanguage->toString() : QString(), msgid, text, comments}});
       continue;
     }
     if (text.contains(QChar(0))) {
       skip(QStringLiteral("the text holds a NUL character"));
       continue;
     }
-    if (TextOf(*entry, aLanguage) == text)
+    const QString today = entry ? MsgidFor(*entry, entry->Ident(), sourceLanguage, text) : MatchLineBreaks(ident, text);
+    if (msgid != today && !aOptions.Force) {
+      skip(QStringLiteral("translated from \"%1\", but the source text is now \"%2\"; --force takes it")
+               .arg(msgid, today));
+      ++result.Stale;
+      continue;
+    }
+    records.push_back({catalogueIdent, {sourceLanguage ? sourceLanguage->toString() : QString(), msgid, text, comments}});
+    if (!entry)
+      ++result.Added;
+    if (entry && TextOf(*entry, aLanguage) == text)
       ++result.Unchanged;
     else
-      changes.push_back({entry, text});
+      changes.push_back({catalogueIdent, text});
   }
   for (const Change &change : changes)
-    aCatalogue.AddOrSet(change.Entry->Ident(), aLanguage, change.Text);
+    aCatalogue.AddOrSet(change.Ident, aLanguage, change.Text);
+  if (aOptions.Sources) {
+    for (const Record &record : records)
+      aOptions.Sources->Set(record.Ident, aLanguage.toString(), record.Source);
+  }
   result.Changed = static_cast<int>(changes.size());
   return result;
 }

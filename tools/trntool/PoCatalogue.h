@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TranslationFiles.h"
+#include "TranslationSources.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,11 +19,13 @@ struct TPoExportOptions {
   std::optional<TLangString> Source;   // the language of the msgid texts
   QString ProjectName;                 // the header's Project-Id-Version
   QDateTime RevisionDate;              // the header's PO-Revision-Date (UTC)
+  const TTranslationSources *Sources = nullptr; // what the translations were made from
 };
 
 struct TPoExport {
   QByteArray Po;       // UTF-8
   QStringList Skipped; // one line per entry left out, saying why
+  int Fuzzy = 0;       // translations marked fuzzy: their source text changed
 };
 
 // The PO file of aCatalogue's texts in aOptions.Language, every ident in
@@ -38,13 +41,36 @@ struct TPoExport {
 // Left out (and listed in Skipped): an entry with an empty ident, and one
 // whose ident or texts hold a NUL character or a broken UTF-16 surrogate,
 // which a PO file cannot carry.
+//
+// With Sources, a translation that is still the one imported gets the
+// translator comments it came with; and when its record has the same source
+// language as aOptions.Source but another msgid than today's, the source
+// text has changed since: the message is marked fuzzy, with the msgid it
+// was translated from as the previous msgid (#|), as msgmerge marks it.
 TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &aOptions);
+
+struct TPoImportOptions {
+  // Take translations whose msgid is not today's source text.
+  bool Force = false;
+  // Add the idents that the catalogue does not hold (a catalogue made from
+  // a template); otherwise their messages are skipped.
+  bool AddIdents = false;
+  // Where to record what each translation taken was made from (its msgid,
+  // the file's source language, the translator comments).
+  TTranslationSources *Sources = nullptr;
+};
 
 struct TPoImport {
   int Changed = 0;      // translations set or altered
   int Unchanged = 0;    // translations already as the file says
   int Untranslated = 0; // messages with an empty msgstr, left alone
+  int Added = 0;        // idents added (AddIdents)
   QStringList Skipped;  // "LINE: why" for each message not taken
+  // Of the skipped messages: fuzzy ones, unknown idents, and translations
+  // refused because their msgid is not today's source text.
+  int Fuzzy = 0;
+  int Unknown = 0;
+  int Stale = 0;
 };
 
 // Takes the translations of a PO file (UTF-8, US-ASCII, or the template's
@@ -58,7 +84,13 @@ struct TPoImport {
 // aLanguage raises EToolFailure (naming aPoName and the line) before
 // anything changes. Only texts that differ are set, so importing what an
 // export wrote changes nothing.
+//
+// A translation is tied to the text it was made from: its msgid must be the
+// msgid that an export would write today (from the source language that
+// the header's X-Source-Language names, else from the ident). One that
+// differs was made from an earlier source text and is skipped, unless
+// aOptions.Force.
 TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QString &aPoName,
-                   const TLangString &aLanguage);
+                   const TLangString &aLanguage, const TPoImportOptions &aOptions = {});
 
 } // namespace trntool

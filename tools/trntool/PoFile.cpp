@@ -142,6 +142,10 @@ private:
       FCurrent = TPoMessage();
       return;
     }
+    if (aComment == "#" || aComment.startsWith("# ")) {
+      FCurrent.Comments << aComment.mid(2);
+      return;
+    }
     if (aComment.startsWith("#,")) {
       for (const QByteArray &flag : aComment.mid(2).split(',')) {
         if (flag.trimmed() == "fuzzy")
@@ -281,6 +285,23 @@ QByteArray PoStatement(const char *aKeyword, const QByteArray &aUtf8) {
     start = end;
   }
   return statement;
+}
+
+QByteArray PoComments(const QByteArrayList &aLines) {
+  QByteArray comments;
+  for (const QByteArray &line : aLines)
+    comments += line.isEmpty() ? QByteArray("#\n") : "# " + line + '\n';
+  return comments;
+}
+
+QByteArray PoPreviousMsgid(const QByteArray &aUtf8) {
+  QByteArray previous;
+  const QByteArray statement = PoStatement("msgid", aUtf8);
+  for (const QByteArray &line : statement.split('\n')) {
+    if (!line.isEmpty())
+      previous += "#| " + line + '\n';
+  }
+  return previous;
 }
 
 QByteArray PoHeaderField(const QByteArray &aHeader, const QByteArray &aName) {

@@ -7,6 +7,7 @@
 #include "rtl/Exception.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct TPoMessage {
   QByteArray Str; // for a plural message, msgstr[0]
   bool Fuzzy = false;
   bool Plural = false;
+  QByteArrayList Comments; // translator comments ("# ..."), without "# "
   int Line = 0; // the line of its first keyword
 
   // The header: the message without context whose msgid is empty.
@@ -32,7 +34,8 @@ struct TPoMessage {
 };
 
 // The messages of a PO file in file order, the header among them. Obsolete
-// messages (#~) are left out, and so are comments except the fuzzy flag.
+// messages (#~) are left out, and so are comments other than the
+// translator's and the fuzzy flag.
 // Lines may end in LF or CR LF; a UTF-8 byte-order mark is skipped. Raises
 // EPoSyntaxError for an unknown keyword, a string that is not closed, an
 // unknown escape, a msgid without msgstr and the like.
@@ -44,6 +47,14 @@ std::vector<TPoMessage> ReadPoMessages(const QByteArray &aText);
 // string, then one string line per line of the text, each ending after its
 // line break.
 QByteArray PoStatement(const char *aKeyword, const QByteArray &aUtf8);
+
+// Translator comment lines, "# " before each line of aUtf8 ("#" alone
+// before an empty one).
+QByteArray PoComments(const QByteArrayList &aLines);
+
+// The previous msgid of a fuzzy message: the msgid statement of aUtf8 with
+// "#| " before each of its lines.
+QByteArray PoPreviousMsgid(const QByteArray &aUtf8);
 
 // The value of the header field aName ("Language", "Content-Type") in the
 // msgstr of a header; empty when the field is absent. Names compare

@@ -4,6 +4,8 @@
 
 #include "CatalogueAccess.h"
 #include "PoCatalogue.h"
+#include "ResourceHelper.h"
+#include "TranslationSources.h"
 #include "rtl/StringList.h"
 
 #include <QFile>
@@ -32,10 +34,17 @@ const char UsageText[] =
     "  repair FILE -o NEW                writes every entry that can be recovered from FILE to NEW\n"
     "  export FILE --lang LANG [--source LANG]\n"
     "                                    writes the LANG texts as a gettext PO file to standard output\n"
-    "  import FILE PO --lang LANG        takes the translations of the PO file (- for standard input)\n"
+    "  import FILE PO --lang LANG [--skip KINDS] [--force] [--add]\n"
+    "                                    takes the translations of the PO file (- for standard input)\n"
+    "  --version                         shows the version\n"
     "\n"
-    "LANG is a language code of two letters, such as DE or EN.\n"
-    "Exit status: 0 success, 1 failure or problems found, 2 wrong usage.\n";
+    "LANG is a language code of two letters, such as DE or EN. import skips fuzzy\n"
+    "messages (fuzzy), empty translations (untranslated), idents the catalogue does\n"
+    "not hold (unknown, unless --add adds them) and translations made from an\n"
+    "earlier source text (unless --force); --skip fuzzy,untranslated,unknown says\n"
+    "which of the first three are expected.\n"
+    "Exit status: 0 success, 1 failure, problems found, or messages skipped that\n"
+    "--skip did not name; 2 wrong usage.\n";
 
 void Write(std::ostream &aStream, const QString &aText) {
   const QByteArray utf8 = aText.toUtf8();
@@ -72,14 +81,16 @@ QString OneLine(const QString &aText) {
 // value (--lang DE, --lang=DE, -o NEW).
 struct Arguments {
   QStringList Positional;
-  QHash<QString, QString> Options;
+  QHash<QString, QString> Options; // a flag has an empty value
 
   QString Option(const QString &aName) const { return Options.value(aName); }
   bool Has(const QString &aName) const { return Options.contains(aName); }
 };
 
-// aAliases maps every accepted option spelling to its name.
-Arguments ParseArguments(const QStringList &aArguments, const QHash<QString, QString> &aAliases) {
+// aAliases maps every accepted option spelling to its name; the names in
+// aFlags take no value.
+Arguments ParseArguments(const QStringList &aArguments, const QHash<QString, QString> &aAliases,
+                         const QStringList &aFlags) {
   Arguments parsed;
   bool optionsEnded = false;
   for (qsizetype i = 0; i < aArguments.size(); ++i) {
@@ -98,7 +109,10 @@ Arguments ParseArguments(const QStringList &aArguments, const QHash<QString, QSt
     if (alias == aAliases.constEnd())
       throw EUsageError(QStringLiteral("unknown option %1").arg(spelling));
     QString value;
-    if (equals > 0) {
+    if (aFlags.contains(*alias)) {
+      if (equals > 0)
+        throw EUsageError(QStringLiteral("%1 takes no value").arg(spelling));
+    } else if (equals > 0) {
       value = argument.mid(equals + 1);
     } else {
       if (i + 1 >= aArguments.size())
@@ -233,7 +247,11 @@ int CommandRemove(const Context &aContext) {
     // changed; adding the present ident changes nothing else but does.
     catalogue->Add(entry.Ident());
   }
+  TTranslationSources sources = TTranslationSources::Load(aContext.File());
+  sources.Remove(entry.Ident(), language ? language->toString() : QString());
   SaveEdited(*catalogue, aContext.File());
+  if (sources.Changed())
+    sources.Save(aContext.File());
   return ExitOk;
 }
 
@@ -248,6 +266,8 @@ int CommandRename(const Context &aContext) {
     throw EToolFailure(QStringLiteral("%1: \"%2\" exists already").arg(aContext.File(), present->Ident()));
   if (entry.Ident() == newIdent)
     return ExitOk;
+  TTranslationSources sources = TTranslationSources::Load(aContext.File());
+  sources.Rename(entry.Ident(), newIdent);
   if (present) {
     // Only the letter case changes: the catalogue sees the new name as
     // present and would keep the old one, so the entry is made anew.
@@ -260,6 +280,8 @@ int CommandRename(const Context &aContext) {
     catalogue->AddOrSet(entry.Ident(), newIdent);
   }
   SaveEdited(*catalogue, aContext.File());
+  if (sources.Changed())
+    sources.Save(aContext.File());
   return ExitOk;
 }
 
@@ -358,10 +380,15 @@ int CommandExport(const Context &aContext) {
   const QFileInfo info(aContext.File());
   options.ProjectName = info.fileName();
   options.RevisionDate = info.lastModified();
+  const TTranslationSources sources = TTranslationSources::Load(aContext.File());
+  options.Sources = &sources;
   const TPoExport exported = ExportPo(*catalogue, options);
   aContext.Out.write(exported.Po.constData(), exported.Po.size());
   for (const QString &skipped : exported.Skipped)
     WriteLine(aContext.Err, QStringLiteral("trntool: warning: %1: left out %2").arg(aContext.File(), skipped));
+  if (exported.Fuzzy > 0)
+    WriteLine(aContext.Err, QStringLiteral("trntool: %1 marked fuzzy: the source text changed since the import")
+                                .arg(Plural(exported.Fuzzy, "translation", "translations")));
   return ExitOk;
 }
 
@@ -378,21 +405,53 @@ int CommandImport(const Context &aContext) {
   if (!aContext.Args.Has(QStringLiteral("lang")))
     throw EUsageError(QStringLiteral("import needs --lang LANG"));
   const TLangString language = LanguageArgument(aContext.Args.Option(QStringLiteral("lang")));
+  QStringList expected; // the kinds of skipped messages that --skip names
+  if (aContext.Args.Has(QStringLiteral("skip"))) {
+    expected = aContext.Args.Option(QStringLiteral("skip")).split(u',', Qt::SkipEmptyParts);
+    for (const QString &kind : expected) {
+      if (kind != QLatin1String("fuzzy") && kind != QLatin1String("untranslated") && kind != QLatin1String("unknown"))
+        throw EUsageError(QStringLiteral("--skip takes fuzzy, untranslated and unknown, not \"%1\"").arg(kind));
+    }
+  }
+  TPoImportOptions options;
+  options.Force = aContext.Args.Has(QStringLiteral("force"));
+  options.AddIdents = aContext.Args.Has(QStringLiteral("add"));
   const QString poName = aContext.Positional(1);
   const QByteArray po = ReadPo(poName);
-  const auto catalogue = OpenForEditing(aContext.File(), false);
-  const TPoImport imported = ImportPo(*catalogue, po, poName, language);
+  const auto catalogue = OpenForEditing(aContext.File(), options.AddIdents);
+  TTranslationSources sources = TTranslationSources::Load(aContext.File());
+  options.Sources = &sources;
+  const TPoImport imported = ImportPo(*catalogue, po, poName, language, options);
   SaveEdited(*catalogue, aContext.File());
+  if (sources.Changed())
+    sources.Save(aContext.File());
   for (const QString &skipped : imported.Skipped)
     WriteLine(aContext.Err, QStringLiteral("trntool: %1").arg(skipped));
   QString summary = QStringLiteral("%1: %2 changed, %3 unchanged")
                         .arg(aContext.File(), Plural(imported.Changed, "translation", "translations"))
                         .arg(imported.Unchanged);
+  if (imported.Added > 0)
+    summary += QStringLiteral(", %1 added").arg(Plural(imported.Added, "ident", "idents"));
   if (imported.Untranslated > 0)
     summary += QStringLiteral(", %1 untranslated left alone").arg(imported.Untranslated);
   if (!imported.Skipped.isEmpty())
     summary += QStringLiteral(", %1 skipped").arg(imported.Skipped.size());
   WriteLine(aContext.Out, summary);
+
+  // What was not taken and not named by --skip makes the import fail; what
+  // was taken stays taken.
+  qsizetype unexpected = imported.Skipped.size();
+  if (expected.contains(QLatin1String("fuzzy")))
+    unexpected -= imported.Fuzzy;
+  if (expected.contains(QLatin1String("unknown")))
+    unexpected -= imported.Unknown;
+  if (!expected.contains(QLatin1String("untranslated")))
+    unexpected += imported.Untranslated;
+  if (unexpected > 0) {
+    WriteLine(aContext.Err, QStringLiteral("trntool: %1 not taken; the others are in %2")
+                                .arg(Plural(unexpected, "message", "messages"), aContext.File()));
+    return ExitFailure;
+  }
   return ExitOk;
 }
 
@@ -402,6 +461,7 @@ struct Command {
   int MaxPositional;
   QHash<QString, QString> Options; // spelling -> name
   std::function<int(const Context &)> Run;
+  QStringList Flags = {}; // the names of options without a value
 };
 
 const std::vector<Command> &Commands() {
@@ -415,7 +475,8 @@ const std::vector<Command> &Commands() {
       {"check", 1, 1, {}, CommandCheck},
       {"repair", 1, 1, {{"-o", "output"}, {"--output", "output"}}, CommandRepair},
       {"export", 1, 1, {{"--lang", "lang"}, {"--source", "source"}}, CommandExport},
-      {"import", 2, 2, {{"--lang", "lang"}}, CommandImport},
+      {"import", 2, 2, {{"--lang", "lang"}, {"--skip", "skip"}, {"--force", "force"}, {"--add", "add"}}, CommandImport,
+       {"force", "add"}},
   };
   return commands;
 }
@@ -432,12 +493,20 @@ int Run(const QStringList &aArguments, std::ostream &aOut, std::ostream &aErr) {
     aOut << UsageText;
     return ExitOk;
   }
+  if (name == QLatin1String("--version")) {
+    const QString version = TResourceHelper::GetModuleInfo(TResourceHelper::miProductVersion);
+    const QString copyright = TResourceHelper::GetModuleInfo(TResourceHelper::miLegalCopyright);
+    WriteLine(aOut, QStringLiteral("trntool %1").arg(version.isEmpty() ? QStringLiteral("(unknown version)") : version));
+    if (!copyright.isEmpty())
+      WriteLine(aOut, copyright);
+    return ExitOk;
+  }
   const auto command = std::find_if(Commands().begin(), Commands().end(),
                                     [&name](const Command &aCommand) { return name == QLatin1String(aCommand.Name); });
   try {
     if (command == Commands().end())
       throw EUsageError(QStringLiteral("unknown command \"%1\"; 'trntool --help' lists the commands").arg(name));
-    const Arguments arguments = ParseArguments(aArguments.mid(1), command->Options);
+    const Arguments arguments = ParseArguments(aArguments.mid(1), command->Options, command->Flags);
     const qsizetype count = arguments.Positional.size();
     if (count < command->MinPositional || count > command->MaxPositional)
       throw EUsageError(QStringLiteral("wrong number of arguments for %1; 'trntool --help' shows its form").arg(name));

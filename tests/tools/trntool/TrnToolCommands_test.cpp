@@ -114,6 +114,8 @@ TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
       {{"set", trn, "", "DE", "x"}, 2, "an ident must not be empty"},
       {{"list", trn, "--lang", "DE"}, 2, "unknown option --lang"},
       {{"export", trn}, 2, "export needs --lang"},
+      {{"import", trn, trn, "--lang", "DE", "--skip", "stale"}, 2, "--skip takes fuzzy, untranslated and unknown"},
+      {{"import", trn, trn, "--lang", "DE", "--force=yes"}, 2, "--force takes no value"},
       {{"export", trn, "--lang"}, 2, "--lang needs a value"},
       {{"repair", trn}, 2, "repair needs -o"},
       {{"repair", trn, "-o", trn}, 2, "-o must name another file"},
@@ -210,12 +212,52 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
                  "msgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"\n\"eins\\n\"\n\"zwei\"");
   edited += "\n#, fuzzy\nmsgctxt \"Ok\"\nmsgid \"Okay\"\nmsgstr \"Gut\"\n";
   writeFile(po, edited);
+  // What is not taken makes the import fail, though the rest is taken.
   result = run({"import", trn, po, "--lang", "de"});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, trn.toStdString() + ": 1 translation changed, 1 unchanged, 1 untranslated left alone, 1 skipped\n");
   EXPECT_NE(result.err.find("skipped \"Ok\": marked fuzzy"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("trntool: 2 messages not taken; the others are in"), std::string::npos) << result.err;
   EXPECT_EQ(run({"get", trn, "Lines", "DE"}).out, "eins\nzwei\n");
   EXPECT_EQ(run({"get", trn, "Ok", "DE"}).out, "In Ordnung\n");
+
+  // --skip names what is expected; an unknown ident is not among them here.
+  edited += "\nmsgctxt \"Unknown\"\nmsgid \"Unknown\"\nmsgstr \"Unbekannt\"\n";
+  writeFile(po, edited);
+  const struct {
+    QStringList skip;
+    int status;
+    const char *count;
+  } rows[] = {
+      {{"--skip", "fuzzy,untranslated"}, 1, "1 message not taken"},
+      {{"--skip=fuzzy,untranslated,unknown"}, 0, ""},
+      {{"--skip", "unknown"}, 1, "2 messages not taken"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.skip.join(u' ').toStdString());
+    result = run(QStringList{"import", trn, po, "--lang", "DE"} + row.skip);
+    EXPECT_EQ(result.status, row.status) << result.err;
+    EXPECT_NE(result.err.find(row.count), std::string::npos) << result.err;
+  }
+
+  // --add takes the unknown ident in; remove and rename keep the record of
+  // what each translation was made from in step.
+  EXPECT_EQ(run({"import", trn, po, "--lang", "DE", "--add", "--skip", "fuzzy,untranslated"}).status, 0);
+  EXPECT_EQ(run({"get", trn, "Unknown", "DE"}).out, "Unbekannt\n");
+  const QString sources = trn + ".sources";
+  EXPECT_TRUE(readFile(sources).contains("\nUnknown\tDE\tEN\tUnknown\tUnbekannt\t\n")) << readFile(sources).toStdString();
+  EXPECT_EQ(run({"rename", trn, "Unknown", "Known"}).status, 0);
+  EXPECT_TRUE(readFile(sources).contains("\nKnown\tDE\t"));
+  EXPECT_EQ(run({"remove", trn, "Known", "DE"}).status, 0);
+  EXPECT_FALSE(readFile(sources).contains("Known"));
+
+  // A damaged record of sources is reported, never overwritten.
+  writeFile(sources, "something else\n");
+  result = run({"export", trn, "--lang", "DE"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("app.trn.sources:1: damaged"), std::string::npos) << result.err;
+  EXPECT_EQ(run({"import", trn, po, "--lang", "DE"}).status, 1);
+  EXPECT_EQ(readFile(sources), "something else\n");
 }
 
 } // namespace

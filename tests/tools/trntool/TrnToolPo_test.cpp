@@ -47,6 +47,11 @@ TEST(PoFile, ReadsMessagesFlagsAndEscapes) {
                           "\n"
                           "#, fuzzy, c-format\n"
                           "#| msgid \"old\"\n"
+                          "#. extracted\n"
+                          "#: file.c:1\n"
+                          "# first note\n"
+                          "#\n"
+                          "#  indented\n"
                           "msgctxt \"A\"\n"
                           "msgid \"a\"\n"
                           "msgstr \"\"\n"
@@ -73,7 +78,10 @@ TEST(PoFile, ReadsMessagesFlagsAndEscapes) {
   EXPECT_EQ(messages[1].Context, "A");
   EXPECT_EQ(messages[1].Str, "x\tyAB\"\\more");
   EXPECT_TRUE(messages[1].Fuzzy);
-  EXPECT_EQ(messages[1].Line, 7);
+  EXPECT_EQ(messages[1].Line, 12);
+  // Translator comments are kept, the others are not.
+  EXPECT_EQ(messages[0].Comments, QByteArrayList({"translator comment"}));
+  EXPECT_EQ(messages[1].Comments, QByteArrayList({"first note", "", " indented"}));
   // The fuzzy flag of the obsolete message stays with it.
   EXPECT_EQ(messages[2].Context, "B");
   EXPECT_FALSE(messages[2].Fuzzy);
@@ -223,6 +231,68 @@ TEST_F(PoWithGettext, RoundTripIsByteIdentical) {
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Greeting"), TLangString("DE")), u"Grüße aus Köln 日本");
 }
 
+// Translations stay tied to the source text they were made from: comments
+// come back, a changed source marks the translation fuzzy with the earlier
+// msgid, and an old PO file is refused unless forced.
+TEST_F(PoWithGettext, TranslationsAreTiedToTheirSourceText) {
+  trntool::TTranslationSources sources;
+  auto options = [&sources] {
+    TPoExportOptions o = optionsFor("DE");
+    o.Sources = &sources;
+    return o;
+  };
+  QByteArray first = exportChecked(options());
+  first.replace("msgctxt \"Ok\"\n", "# Button, kurz halten\n#\n# zweite Zeile\nmsgctxt \"Ok\"\n");
+  trntool::TPoImportOptions importOptions;
+  importOptions.Sources = &sources;
+  trntool::TPoImport imported = ImportPo(catalogue, first, german, TLangString("DE"), importOptions);
+  EXPECT_EQ(imported.Unchanged, 10);
+  EXPECT_TRUE(imported.Skipped.isEmpty()) << imported.Skipped.join(u'\n').toStdString();
+  EXPECT_TRUE(sources.Changed());
+  // export, import, export: the same bytes, the comments included.
+  EXPECT_EQ(exportChecked(options()), first);
+
+  // The English text changes: the export marks the German one fuzzy, with the
+  // text it was made from, which msgfmt accepts and msgmerge would write alike.
+  catalogue.AddOrSet(QStringLiteral("Ok"), TLangString("EN"), QStringLiteral("Okay!"));
+  const trntool::TPoExport second = ExportPo(catalogue, options());
+  EXPECT_EQ(second.Fuzzy, 1);
+  EXPECT_TRUE(second.Po.contains("# Button, kurz halten\n#\n# zweite Zeile\n#, fuzzy\n#| msgid \"Okay\"\n"
+                                 "msgctxt \"Ok\"\nmsgid \"Okay!\"\nmsgstr \"In Ordnung\"\n"))
+      << second.Po.toStdString();
+  EXPECT_EQ(exportChecked(options()), second.Po);
+  // Without the source language, nothing can be compared.
+  EXPECT_EQ(ExportPo(catalogue, optionsFor("DE", std::nullopt)).Fuzzy, 0);
+
+  // The old file, with a new German text made from the old English one: refused.
+  QByteArray old = first;
+  old.replace("msgstr \"In Ordnung\"", "msgstr \"Gut\"");
+  imported = ImportPo(catalogue, old, german, TLangString("DE"), importOptions);
+  EXPECT_EQ(imported.Stale, 1);
+  ASSERT_EQ(imported.Skipped.size(), 1);
+  EXPECT_TRUE(imported.Skipped[0].contains("skipped \"Ok\": translated from \"Okay\", but the source text is now "
+                                           "\"Okay!\"; --force takes it"))
+      << imported.Skipped[0].toStdString();
+  EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Ok"), TLangString("DE")), u"In Ordnung");
+  // Forced, it is taken, and stays fuzzy: it was still made from "Okay".
+  importOptions.Force = true;
+  imported = ImportPo(catalogue, old, german, TLangString("DE"), importOptions);
+  EXPECT_EQ(imported.Changed, 1);
+  EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Ok"), TLangString("DE")), u"Gut");
+  EXPECT_EQ(ExportPo(catalogue, options()).Fuzzy, 1);
+
+  // The translator takes the fuzzy message in hand: made from today's text,
+  // it is taken and no longer fuzzy.
+  QByteArray fixed = ExportPo(catalogue, options()).Po;
+  fixed.replace("#, fuzzy\n#| msgid \"Okay\"\n", "");
+  fixed.replace("msgstr \"Gut\"", "msgstr \"Gut!\"");
+  importOptions.Force = false;
+  imported = ImportPo(catalogue, fixed, german, TLangString("DE"), importOptions);
+  EXPECT_EQ(imported.Changed, 1);
+  EXPECT_EQ(imported.Stale, 0);
+  EXPECT_EQ(ExportPo(catalogue, options()).Po, fixed);
+}
+
 TEST_F(PoWithGettext, FilesEditedByGettextToolsStillImport) {
   exportChecked(optionsFor("DE"));
   // msgcat wraps long strings at 79 columns; the texts stay the same.
@@ -268,7 +338,7 @@ TEST(PoImport, ReportsWhatItSkipsAndRefusesWhatItCannotRead) {
   const QByteArray header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nLanguage: de_AT\\n\"\n\n";
   const QByteArray messages = "msgctxt \"Unknown\"\nmsgid \"u\"\nmsgstr \"U\"\n\n"
                               "msgid \"no context\"\nmsgstr \"x\"\n\n"
-                              "msgctxt \"known\"\nmsgid \"k\"\nmsgstr \"Bekannt\"\n\n"
+                              "msgctxt \"known\"\nmsgid \"Known\"\nmsgstr \"Bekannt\"\n\n"
                               "msgctxt \"Known\"\nmsgid \"k\"\nmsgstr \"Nochmal\"\n\n"
                               "msgctxt \"Other\"\nmsgid \"o\"\nmsgid_plural \"os\"\nmsgstr[0] \"x\"\n\n";
   const trntool::TPoImport imported = ImportPo(catalogue, header + messages, "de.po", TLangString("DE"));

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The trntool binary end to end: exit statuses and messages, a catalogue
 # locked by another process, and PO files through pipes.
-#   trntool_cli.sh PATH_TO_TRNTOOL
+#   trntool_cli.sh PATH_TO_TRNTOOL VERSION MAN_PAGE MESSAGES_TEMPLATE
 set -u
 trntool="$(realpath "$1")"
+version="$2"
+man_page="$(realpath "$3")"
+template="$(realpath "$4")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -27,6 +30,15 @@ expect() {
 
 expect 2 "Usage: trntool" "$trntool"
 expect 0 "Usage: trntool" "$trntool" --help
+expect 0 "trntool $version" "$trntool" --version
+
+# The man page: the options as written, and the tool and version in its footer.
+manual="$(MANWIDTH=200 man -l "$man_page" 2>/dev/null)"
+for text in "export FILE --lang LANG [--source LANG]" "[--skip KINDS] [--force] [--add]"; do
+  [[ $manual == *"$text"* ]] || { echo "FAIL: the man page does not read: $text"; failures=$((failures + 1)); }
+done
+[[ $(tail -n 1 <<<"$manual") == "trntool $version "* ]] \
+  || { echo "FAIL: the man page's footer: $(tail -n 1 <<<"$manual")"; failures=$((failures + 1)); }
 expect 2 "unknown command" "$trntool" frob app.trn
 expect 2 "wrong number of arguments" "$trntool" set app.trn Ok
 expect 1 "app.trn: no such file" "$trntool" list app.trn
@@ -62,6 +74,20 @@ sed -i 's/^msgstr "Gut"$/msgstr "Sehr gut"/' de.po
 expect 0 "1 translation changed" sh -c "\"$trntool\" import app.trn - --lang DE <de.po"
 expect 0 "Sehr gut" "$trntool" get app.trn Ok DE
 expect 1 "holds language de, not FR" "$trntool" import app.trn de.po --lang FR
+
+# A translation from the installed template: msginit makes the PO file,
+# import --add makes the catalogue of it, msgfmt accepts its export.
+msginit --no-translator -l de -i "$template" -o lib-de.po 2>/dev/null
+awk '/^msgctxt "TTranslationFile.SetIdent-NoDuplicatesAllowed-/ { hit = 1 }
+     hit && /^msgstr ""$/ { print "msgstr \"Keine doppelten Idents: %s\""; hit = 0; next } { print }' \
+  lib-de.po >lib-de.new && mv lib-de.new lib-de.po
+expect 1 "1 translation changed" "$trntool" import lib.trn lib-de.po --lang DE --add
+expect 0 "" "$trntool" import lib.trn lib-de.po --lang DE --add --skip untranslated
+expect 0 "Keine doppelten Idents" "$trntool" list lib.trn DE
+if ! "$trntool" export lib.trn --lang DE | msgfmt --check -o /dev/null -; then
+  echo "FAIL: msgfmt refused the export of the catalogue made from the template"
+  failures=$((failures + 1))
+fi
 
 # A damaged catalogue: check finds it, edits refuse it, repair mends a copy.
 printf '\377\377\377\377garbage' >>app.trn
