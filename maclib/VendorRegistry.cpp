@@ -66,8 +66,22 @@ void readRegistryFile(VendorSourceStamp &aStamp, std::vector<VendorEntry> &aEntr
   aStamp.entries = static_cast<qint64>(content.entries.size());
   if (!content.problem.isEmpty())
     aStamp.problem = QStringLiteral("%1: damaged: %2; %3 entries used").arg(aStamp.path, content.problem).arg(aStamp.entries);
+  else if (aStamp.entries == 0)
+    aStamp.problem = QStringLiteral("%1: holds no entries").arg(aStamp.path);
   aEntries.insert(aEntries.end(), std::make_move_iterator(content.entries.begin()),
                   std::make_move_iterator(content.entries.end()));
+}
+
+// Whether a registry file holds anything after its header line: a copy that
+// holds nothing (as an interrupted download leaves) must not win over an
+// older one that does. Reads only the file's first bytes.
+bool holdsEntries(const QString &aPath) {
+  QFile file(aPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return true; // it is chosen, and its reading then names the problem
+  const QByteArray start = file.read(1 << 14);
+  const qsizetype lineEnd = start.indexOf('\n');
+  return lineEnd >= 0 && !start.mid(lineEnd + 1).trimmed().isEmpty();
 }
 
 std::uint64_t addressValue(const MacAddress &aAddress) {
@@ -98,6 +112,7 @@ struct VendorRegistry::Impl {
   // The files chosen, as found now; a registry without a file carries its
   // message already.
   std::vector<VendorSourceStamp> selection;
+  QStringList selectionNotes; // files passed over, with the reason
   bool opened = false;
   VendorIndex index;
   QString indexPath;
@@ -131,8 +146,14 @@ void VendorRegistry::Impl::select() {
       chosen = stampOf(kind, candidates.first() + QLatin1Char('/') + name);
       for (const QString &folder : candidates.mid(1)) {
         const VendorSourceStamp candidate = stampOf(kind, folder + QLatin1Char('/') + name);
-        if (candidate.exists && (!chosen.exists || candidate.modifiedMs > chosen.modifiedMs))
-          chosen = candidate;
+        if (!candidate.exists || (chosen.exists && candidate.modifiedMs <= chosen.modifiedMs))
+          continue;
+        if (chosen.exists && !holdsEntries(candidate.path)) {
+          selectionNotes << QStringLiteral("%1: newer but holds no entries; skipped, %2 is used")
+                                .arg(candidate.path, chosen.path);
+          continue;
+        }
+        chosen = candidate;
       }
       if (!chosen.exists)
         chosen.problem = QStringLiteral("%1: missing; no %2 vendors (install the ieee-data package, or place %3 in %4)")
@@ -248,7 +269,7 @@ std::vector<VendorSource> VendorRegistry::sources() {
 
 QStringList VendorRegistry::problems() {
   d->open();
-  QStringList result;
+  QStringList result = d->selectionNotes;
   for (const VendorSourceStamp &stamp : d->anyFile() ? d->index.sources() : d->selection)
     if (!stamp.problem.isEmpty())
       result << stamp.problem;

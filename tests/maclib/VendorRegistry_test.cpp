@@ -255,6 +255,27 @@ TEST(VendorRegistry, UserCopyWinsOnlyWhenNewer) {
   }
 }
 
+TEST(VendorRegistry, NewerCopyWithoutEntriesIsSkippedWithAWarning) {
+  TempDir root;
+  TempDir cache;
+  copyFixtures(root.file("system"));
+  QDir().mkpath(root.file("user"));
+  writeAll(root.file("user/oui.csv"), "Registry,Assignment,Organization Name,Organization Address\n\n");
+  setModified(root.file("user/oui.csv"), QFileInfo(root.file("system/oui.csv")).lastModified().addDays(1));
+  VendorRegistryOptions options;
+  options.userFolder = root.file("user");
+  options.systemFolders = {root.file("system")};
+  options.cacheFolder = cache.path();
+  VendorRegistry registry(options);
+  EXPECT_EQ(registry.lookup(mac("00:d0:ef:00:00:01"))->organisation, "Fernwald Instruments");
+  EXPECT_EQ(registry.sources()[0].path, root.file("system/oui.csv"));
+  EXPECT_EQ(registry.problems(), QStringList{root.file("user/oui.csv") + ": newer but holds no entries; skipped, " +
+                                             root.file("system/oui.csv") + " is used"});
+  // The only copy is used, and said to hold nothing.
+  VendorRegistry alone(folderOptions(root.file("user"), cache.path()));
+  EXPECT_TRUE(alone.problems().contains(root.file("user/oui.csv") + ": holds no entries"));
+}
+
 TEST(VendorRegistry, UpdatedSystemCopyWinsWhenNewerNotWhenLinked) {
   // Debian installs the files in one folder and keeps links to them in the
   // folder where its update command puts newer ones.
