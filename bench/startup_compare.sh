@@ -16,6 +16,10 @@ rounds=${2:-21}
 ours="$build_dir/app/macformatter_startup_probe"
 peer="$build_dir/bench/minimal_lineedit_probe"
 [[ -x $ours && -x $peer ]] || { echo "build the probes first (macformatter_startup_probe, minimal_lineedit_probe)" >&2; exit 1; }
+# 77: cannot run here, nothing measured.
+for tool in /usr/bin/time Xvfb xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "cannot run: $tool is missing (Debian packages time, xvfb, x11-utils)" >&2; exit 77; }
+done
 
 work="$(mktemp -d)"
 timing_dir="$work"

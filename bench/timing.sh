@@ -5,13 +5,22 @@
 # "WALL CPU PEAK" of one run of "$@": wall seconds, processor seconds (user
 # and system, which a busy shared machine disturbs less; 10 ms steps) and
 # peak memory in KiB. Its standard output goes to ${timing_out:-/dev/null}.
+# Callers read it through a process substitution, which goes on running
+# after its line has been read: each call has a file of its own and removes
+# it before printing, so that a call never removes the next one's file.
 wall_cpu_memory() {
-  local start end measured="${timing_dir:-/tmp}/.measured.$$"
+  local start end measured result
+  measured=$(mktemp "${timing_dir:-${TMPDIR:-/tmp}}/.measured.XXXXXX") || return 1
   start=$(date +%s%N)
-  /usr/bin/time -f "%U %S %M" -o "$measured" "$@" >"${timing_out:-/dev/null}" || { echo "failed: $*" >&2; return 1; }
+  if ! /usr/bin/time -f "%U %S %M" -o "$measured" "$@" >"${timing_out:-/dev/null}"; then
+    rm -f "$measured"
+    echo "failed: $*" >&2
+    return 1
+  fi
   end=$(date +%s%N)
-  awk -v ns="$((end - start))" '{ printf "%.6f %.2f %d\n", ns / 1e9, $1 + $2, $3 }' "$measured"
+  result=$(awk -v ns="$((end - start))" '{ printf "%.6f %.2f %d\n", ns / 1e9, $1 + $2, $3 }' "$measured")
   rm -f "$measured"
+  echo "$result"
 }
 
 # "median min max" of the numbers in FILE, one a line, each times SCALE,

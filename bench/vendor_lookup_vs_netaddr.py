@@ -11,7 +11,8 @@ a warm-up pass and then one timed pass (the list repeated up to some
 these run on are shared; wall time would mostly measure the others). netaddr is used as its users use it:
 EUI objects made beforehand, then eui.oui.registration().org.
 
-Fresh processes: one whole lookup as a command does it, `macfmt --info`
+Fresh processes: one whole lookup as a command does it (wall and processor
+time, alternating), `macfmt --info`
 when it is built (else vendor_lookup_bench --one), against a python3 process
 that imports netaddr and looks up the same address.
 
@@ -23,6 +24,7 @@ faster), also per pair of runs.
 """
 import os
 import random
+import resource
 import re
 import shutil
 import statistics
@@ -81,9 +83,10 @@ def median_line(name, values, unit):
 
 
 def ratio_line(ours, theirs):
-    pairs = [t / o for o, t in zip(ours, theirs)]
+    # A run too short to register counts as a microsecond.
+    pairs = [t / max(o, 1e-3) for o, t in zip(ours, theirs)]
     return "%-34s %9.1fx  (pairs: min %.1fx, max %.1fx)" % (
-        "ratio netaddr / ours", statistics.median(theirs) / statistics.median(ours), min(pairs), max(pairs))
+        "ratio netaddr / ours", statistics.median(theirs) / max(statistics.median(ours), 1e-3), min(pairs), max(pairs))
 
 
 def address_files(work):
@@ -132,15 +135,25 @@ def fresh(env):
           .replace("\n", " | "))
     print("  netaddr: %s" % subprocess.run([PYTHON, "-c", NETADDR_ONE, address], env=env, capture_output=True,
                                            text=True).stdout.strip())
-    ours, theirs = [], []
-    for _ in range(ROUNDS):
-        for target, runner in ((ours, command), (theirs, [PYTHON, "-c", NETADDR_ONE, address])):
+    ours, theirs, ours_cpu, theirs_cpu = [], [], [], []
+    peer = [PYTHON, "-c", NETADDR_ONE, address]
+    for round_number in range(ROUNDS):
+        # The peer first in every other round.
+        pairs = ((ours, ours_cpu, command), (theirs, theirs_cpu, peer))
+        for wall, cpu, runner in (pairs if round_number % 2 == 0 else pairs[::-1]):
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter_ns()
             subprocess.run(runner, env=env, check=True, stdout=subprocess.DEVNULL)
-            target.append((time.perf_counter_ns() - start) / 1e6)
-    print("    " + median_line(os.path.basename(command[0]) + " " + command[1], ours, "ms"))
+            wall.append((time.perf_counter_ns() - start) / 1e6)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu.append((after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1e3)
+    name = os.path.basename(command[0]) + " " + command[1]
+    print("    " + median_line(name, ours, "ms"))
     print("    " + median_line("python3 netaddr", theirs, "ms"))
     print("    " + ratio_line(ours, theirs))
+    print("    " + median_line(name + " cpu", ours_cpu, "ms"))
+    print("    " + median_line("python3 netaddr cpu", theirs_cpu, "ms"))
+    print("    " + ratio_line(ours_cpu, theirs_cpu).replace("ratio", "cpu ratio"))
 
 
 def bytes_read(env, cache):
@@ -166,9 +179,15 @@ def bytes_read(env, cache):
 
 
 def main():
-    for program in (OURS, PYTHON):
-        if not os.path.exists(program):
-            sys.exit("missing %s (build with benchmarks; install python3-netaddr)" % program)
+    if not os.path.exists(OURS):
+        sys.exit("missing %s (build with benchmarks)" % OURS)
+    # Exit status 77: the peer or its data is missing, nothing was measured.
+    if not os.path.exists(PYTHON) or subprocess.run([PYTHON, "-c", "import netaddr"], capture_output=True).returncode:
+        print("cannot run: the peer needs %s with netaddr (Debian package python3-netaddr)" % PYTHON, file=sys.stderr)
+        sys.exit(77)
+    if not os.path.exists(os.path.join(REGISTRY, "oui.csv")):
+        print("cannot run: no vendor registry in %s (Debian package ieee-data)" % REGISTRY, file=sys.stderr)
+        sys.exit(77)
     work = tempfile.mkdtemp()
     try:
         env = dict(os.environ, XDG_CACHE_HOME=os.path.join(work, "cache"), XDG_DATA_HOME=os.path.join(work, "data"))
