@@ -157,6 +157,26 @@ TEST(MacfmtRunner, Utf16TextIsRewrittenInItsOwnEncodingAndOrder) {
                         "copied as it is\n");
 }
 
+// Text without addresses goes through -x unchanged, whatever units it holds
+// and wherever the reads cut it.
+TEST(MacfmtRunner, Utf16WithoutAddressesRoundTripsUnitForUnit) {
+  const char16_t alphabet[] = {u'g', u'z', u' ', u'\n', u'\r', 0x00E9, 0x20AC, 0xFFFF, 0x0000,
+                               0xD83D, 0xDE00, 0xDBFF, 0xDC00, 0xFEFF};
+  unsigned seed = 12345;
+  for (int round = 0; round < 40; ++round) {
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % std::size(alphabet)];
+    }
+    const bool big = round % 2 == 1;
+    const std::size_t piece = std::size_t{1} + static_cast<std::size_t>(round % 7);
+    const std::string bytes = Utf16Bytes(text, big);
+    const RunResult result = RunText(Extracting(), bytes, piece);
+    ASSERT_TRUE(result.out == bytes) << "round " << round;
+  }
+}
+
 TEST(MacfmtRunner, ByteOrderMarksAreNoPartOfTheFirstLine) {
   MacfmtSettings convert;
   const RunResult utf8 = RunText(convert, "\xEF\xBB\xBF" "00-1a-2b-3c-4d-5e\nnope\n", 2);
