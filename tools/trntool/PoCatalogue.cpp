@@ -156,8 +156,6 @@ void CheckHeader(const po::TPoMessage &aHeader, const QString &aPoName, const TL
                            .arg(where, QString::fromUtf8(language), aLanguage.toString()));
 }
 
-} // namespace
-
 // The source language that a header's X-Source-Language names; nothing when
 // it is absent or no language code.
 std::optional<TLangString> SourceLanguageOf(const po::TPoMessage &aHeader) {
@@ -167,6 +165,8 @@ std::optional<TLangString> SourceLanguageOf(const po::TPoMessage &aHeader) {
                        });
   return letters ? std::optional(TLangString(QString::fromLatin1(code).toUpper())) : std::nullopt;
 }
+
+} // namespace
 
 TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QString &aPoName,
                    const TLangString &aLanguage, const TPoImportOptions &aOptions) {
