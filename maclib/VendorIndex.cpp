@@ -12,7 +12,11 @@
 #include "VendorIndex_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mac {
 
@@ -217,10 +221,23 @@ QString VendorIndex::readHeader(const QByteArray &aHeader, qint64 aFileSize) {
 QString VendorIndex::openFile(const QString &aPath, const std::vector<VendorSourceStamp> &aExpected) {
   FPages.clear();
   FBytes.clear();
-  auto file = std::make_unique<QFile>(aPath);
-  if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    return file->exists() ? QStringLiteral("cannot be read: %1").arg(file->errorString())
-                          : QStringLiteral("not built yet");
+  // The index is the program's own file: a symbolic link or anything but a
+  // regular file at its name is not followed nor waited on, but rebuilt over.
+  const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT ? QStringLiteral("not built yet")
+           : errno == ELOOP ? QStringLiteral("is a symbolic link, not followed")
+                            : QStringLiteral("cannot be read: %1").arg(qt_error_string(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return QStringLiteral("not a regular file");
+  }
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return QStringLiteral("cannot be read: %1").arg(file->errorString());
+  }
   const qint64 fileSize = file->size();
   QByteArray fixed = file->read(fixedHeaderSize);
   if (fixed.size() < static_cast<qsizetype>(fixedHeaderSize) ||

@@ -201,7 +201,9 @@ void VendorRegistry::Impl::rebuild(const QString &aReason) {
       failure = QStringLiteral("%1 cannot be created").arg(options.cacheFolder);
     } else {
       try {
-        rtl::TSafeFileWriter file(indexPath);
+        rtl::TSafeFileWriter::TOptions writeOptions;
+        writeOptions.FollowLinks = false; // a link at the index's name is replaced, not followed
+        rtl::TSafeFileWriter file(indexPath, writeOptions);
         file.WriteBuffer(bytes.constData(), bytes.size());
         file.Commit();
       } catch (const rtl::Exception &error) {

@@ -10,7 +10,10 @@
 #include "rtl/Format.h"
 #include "rtl/Stream.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,35 @@ QString TempFileExtension(const QString &aFileExt) {
   const qsizetype delimiter =
       std::max({aFileExt.lastIndexOf(u'/'), aFileExt.lastIndexOf(u'\\'), aFileExt.lastIndexOf(u':')});
   return dot > delimiter ? aFileExt.mid(dot) : u'.' + aFileExt;
+}
+
+// The numbers that names "<eight upper-case hexadecimal digits><aExtension>"
+// in aFolder take already, ascending: one listing of the folder instead of
+// one creation attempt per taken number. Empty when the extension puts the
+// files in folders of their own, or the folder cannot be listed; the
+// exclusive creation decides in any case.
+std::vector<quint32> TakenNumbers(const QString &aFolder, const QString &aExtension) {
+  std::vector<quint32> taken;
+  if (aExtension.contains(u'/'))
+    return taken;
+  const QStringList names =
+      QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  for (const QString &name : names) {
+    if (name.size() != 8 + aExtension.size() || !name.endsWith(aExtension))
+      continue;
+    quint32 number = 0;
+    bool digits = true;
+    for (qsizetype i = 0; i < 8 && digits; ++i) {
+      const char16_t c = name[i].unicode();
+      const int digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      digits = digit >= 0;
+      number = number << 4 | static_cast<quint32>(digit & 0xF);
+    }
+    if (digits)
+      taken.push_back(number);
+  }
+  std::sort(taken.begin(), taken.end());
+  return taken;
 }
 
 // Raises the file-creation error, naming the folder, unless every level of
@@ -123,19 +155,29 @@ QString TResourceHelper::GetTempFile(const QString &aPathBelowTemp, const QStrin
   RefuseForeignFolders(tempFolder, aPathBelowTemp);
   folder += u'/';
 
-  // The exclusive creation decides between racing callers: whoever loses a
-  // number moves on to the next.
+  // The first number that the folder's listing shows free is tried; the
+  // exclusive creation decides between racing callers, and whoever loses a
+  // number moves on to the next free one.
+  const std::vector<quint32> taken = TakenNumbers(folder, extension);
+  auto nextTaken = taken.cbegin();
   quint32 counter = 0;
+  const auto nameOf = [&](quint32 aNumber) { return folder + rtl::Format(QStringLiteral("%.8x"), {aNumber}) + extension; };
+  const auto moveOn = [&] {
+    if (counter == 0xFFFFFFFFu)
+      throw rtl::EFCreateError(
+          rtl::Format(QStringLiteral("Cannot create file \"%s\". Every numbered name is taken."), {nameOf(counter)}));
+    ++counter;
+  };
   for (;;) {
-    const QString candidate = folder + rtl::Format(QStringLiteral("%.8x"), {counter}) + extension;
+    for (; nextTaken != taken.cend() && *nextTaken <= counter; ++nextTaken)
+      if (*nextTaken == counter)
+        moveOn();
+    const QString candidate = nameOf(counter);
     switch (platform::CreateNewFile(candidate)) {
     case platform::NewFileResult::Created:
       return candidate;
     case platform::NewFileResult::Exists:
-      if (counter == 0xFFFFFFFFu)
-        throw rtl::EFCreateError(
-            rtl::Format(QStringLiteral("Cannot create file \"%s\". Every numbered name is taken."), {candidate}));
-      ++counter;
+      moveOn();
       break;
     case platform::NewFileResult::Failed:
       // The file stream names the file and the system's reason. Should it

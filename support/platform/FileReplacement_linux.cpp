@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 
 #include "platform/FileHandle_linux_p.h"
+#include "platform/StorageFolders.h"
 
 #include <QFile>
 
@@ -15,11 +16,14 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <vector>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,30 +98,57 @@ bool NameIsFile(FileHandle aFolder, const char *aName, FileHandle aHandle) {
          SameFile(byName, byHandle);
 }
 
+QByteArray FolderOf(const QByteArray &aPath) {
+  const qsizetype slash = aPath.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : aPath.left(slash);
+}
+
+// Whether the kernel would follow the link aLink (its lstat in aInfo) for
+// this user when fs.protected_symlinks is on: not in a sticky folder that
+// everyone may write, unless the link is the user's or the folder owner's.
+bool MayFollowLink(const QByteArray &aLink, const struct stat &aInfo) {
+  struct stat folder {};
+  if (::stat(FolderOf(aLink).constData(), &folder) != 0)
+    return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || aInfo.st_uid == ::geteuid() || aInfo.st_uid == folder.st_uid;
+}
+
 // Follows symbolic links from aPath to the file they end at (which need not
-// exist). False with aErrno on a loop or an unreadable link.
-bool ResolveLinks(QByteArray &aPath, bool &aExists, struct stat &aInfo, int &aErrno) {
+// exist); with !aFollow a link is taken as it is, a name to be replaced.
+// False with aError on a loop, an unreadable link or a link of another user
+// in a shared folder.
+bool ResolveLinks(QByteArray &aPath, bool aFollow, bool &aExists, struct stat &aInfo, QString &aError) {
   for (int hops = 0;; ++hops) {
     if (::lstat(aPath.constData(), &aInfo) != 0) {
       if (errno == ENOENT) {
         aExists = false;
         return true;
       }
-      aErrno = errno;
+      aError = SystemReason(errno);
       return false;
     }
     if (!S_ISLNK(aInfo.st_mode)) {
       aExists = true;
       return true;
     }
+    if (!aFollow) {
+      aExists = false;
+      return true;
+    }
     if (hops == MaxLinkHops) {
-      aErrno = ELOOP;
+      aError = SystemReason(ELOOP);
+      return false;
+    }
+    if (!MayFollowLink(aPath, aInfo)) {
+      aError = QStringLiteral("\"%1\" is a symbolic link of another user in a shared folder; it is not followed.")
+                   .arg(QFile::decodeName(aPath));
       return false;
     }
     QByteArray link(PATH_MAX, Qt::Uninitialized);
     const ssize_t n = ::readlink(aPath.constData(), link.data(), static_cast<size_t>(link.size()));
     if (n < 0 || n >= link.size()) {
-      aErrno = n < 0 ? errno : ENAMETOOLONG;
+      aError = SystemReason(n < 0 ? errno : ENAMETOOLONG);
       return false;
     }
     link.truncate(n);
@@ -128,6 +159,198 @@ bool ResolveLinks(QByteArray &aPath, bool &aExists, struct stat &aInfo, int &aEr
       aPath = slash < 0 ? link : aPath.left(slash + 1) + link;
     }
   }
+}
+
+// Copies the extended attributes of aFrom (the ACLs among them) to aTo, as
+// far as this user may set them.
+void CopyExtendedAttributes(const QByteArray &aFrom, int aTo) {
+  ssize_t size = ::llistxattr(aFrom.constData(), nullptr, 0);
+  if (size <= 0)
+    return;
+  QByteArray names(size, Qt::Uninitialized);
+  size = ::llistxattr(aFrom.constData(), names.data(), static_cast<size_t>(names.size()));
+  if (size <= 0)
+    return;
+  QByteArray value;
+  for (const char *name = names.constData(); name < names.constData() + size; name += std::strlen(name) + 1) {
+    const ssize_t length = ::lgetxattr(aFrom.constData(), name, nullptr, 0);
+    if (length < 0)
+      continue;
+    value.resize(length);
+    const ssize_t got = ::lgetxattr(aFrom.constData(), name, value.data(), static_cast<size_t>(value.size()));
+    if (got >= 0)
+      ::fsetxattr(aTo, name, value.constData(), static_cast<size_t>(got), 0);
+  }
+}
+
+// --- In-place saves and the copy of the old content ---
+
+// The folder that holds copies of files being written over, for this user.
+QByteArray CopyFolder() {
+  const QString state = UserStateFolder();
+  return state.isEmpty() ? QByteArray() : QFile::encodeName(state) + "/tarnwick/interrupted-saves";
+}
+
+// The copy's name: the file's device and inode, so that every hard link of
+// it finds the same copy.
+QByteArray CopyPathOf(const struct stat &aInfo) {
+  const QByteArray folder = CopyFolder();
+  if (folder.isEmpty())
+    return {};
+  return folder + '/' + QByteArray::number(static_cast<qulonglong>(aInfo.st_dev), 16) + '-' +
+         QByteArray::number(static_cast<qulonglong>(aInfo.st_ino), 16);
+}
+
+QByteArray ExistingCopyOf(const struct stat &aInfo) {
+  const QByteArray copy = CopyPathOf(aInfo);
+  struct stat info {};
+  return !copy.isEmpty() && ::lstat(copy.constData(), &info) == 0 && S_ISREG(info.st_mode) ? copy : QByteArray();
+}
+
+// Creates aPath's missing folders for the user alone.
+bool CreateFolders(const QByteArray &aPath) {
+  struct stat info {};
+  if (::stat(aPath.constData(), &info) == 0)
+    return S_ISDIR(info.st_mode);
+  const QByteArray parent = FolderOf(aPath);
+  if (parent != aPath && !CreateFolders(parent))
+    return false;
+  return ::mkdir(aPath.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Copies aSize bytes from the start of aFrom to the start of aTo.
+bool CopyBytes(int aFrom, int aTo, off_t aSize, int &aErrno) {
+  std::vector<char> buffer(std::min<off_t>(aSize, 1 << 20));
+  for (off_t at = 0; at < aSize;) {
+    const ssize_t got =
+        Retry([&] { return static_cast<int>(::pread(aFrom, buffer.data(), std::min<off_t>(aSize - at, buffer.size()), at)); });
+    if (got <= 0) {
+      aErrno = got < 0 ? errno : EIO; // shorter than it was
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put =
+          Retry([&] { return static_cast<int>(::pwrite(aTo, buffer.data() + done, static_cast<size_t>(got - done), at + done)); });
+      if (put < 0) {
+        aErrno = errno;
+        return false;
+      }
+      done += put;
+    }
+    at += got;
+  }
+  return true;
+}
+
+// Writes aSize bytes of aFrom to aCopy, on the disk before it has its name.
+bool WriteCopy(int aFrom, off_t aSize, const QByteArray &aCopy, QString &aError) {
+  const QByteArray folder = FolderOf(aCopy);
+  const QByteArray partial = aCopy + ".partial";
+  int error = 0;
+  if (!CreateFolders(folder)) {
+    error = errno;
+  } else {
+    const int fd = Retry([&] {
+      return ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (fd < 0) {
+      error = errno;
+    } else {
+      if (!CopyBytes(aFrom, fd, aSize, error) || (Retry([&] { return ::fsync(fd); }) != 0 && (error = errno)) ||
+          (::rename(partial.constData(), aCopy.constData()) != 0 && (error = errno)))
+        ::unlink(partial.constData());
+      ::close(fd);
+    }
+  }
+  if (error != 0) {
+    aError = QStringLiteral("No copy of the old content can be kept in \"%1\" while the file is written over. %2")
+                 .arg(QFile::decodeName(folder), SystemReason(error));
+    return false;
+  }
+  const int folderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderHandle >= 0) {
+    ::fsync(folderHandle);
+    ::close(folderHandle);
+  }
+  return true;
+}
+
+// Makes aTarget hold the first aSize bytes of aFrom, flushed.
+bool Overwrite(int aTarget, int aFrom, off_t aSize, int &aErrno) {
+  if (!CopyBytes(aFrom, aTarget, aSize, aErrno))
+    return false;
+  if (Retry([&] { return ::ftruncate(aTarget, aSize); }) != 0 || Retry([&] { return ::fsync(aTarget); }) != 0) {
+    aErrno = errno;
+    return false;
+  }
+  return true;
+}
+
+// Writes the new content (Data) over the target, keeping a copy of the old
+// one until the new one is on the disk.
+bool CommitInPlace(FileReplacement &aReplacement, QString &aError) {
+  struct stat target {}, data {};
+  if (::fstat(aReplacement.Target, &target) != 0 || ::fstat(aReplacement.Data, &data) != 0) {
+    aError = SystemReason(errno);
+    return false;
+  }
+  const QByteArray copy = CopyPathOf(target);
+  if (copy.isEmpty()) {
+    aError = QStringLiteral("No state folder is known to keep a copy of the old content in.");
+    return false;
+  }
+  if (!WriteCopy(aReplacement.Target, target.st_size, copy, aError))
+    return false;
+  // The space first: a full disk fails here, before a byte has changed.
+  if (data.st_size > 0 && Retry([&] {
+        return ::fallocate(aReplacement.Target, FALLOC_FL_KEEP_SIZE, 0, data.st_size);
+      }) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    aError = SystemReason(errno);
+    ::unlink(copy.constData());
+    return false;
+  }
+  int error = 0;
+  if (!Overwrite(aReplacement.Target, aReplacement.Data, data.st_size, error)) {
+    aError = SystemReason(error);
+    int restoreError = 0;
+    const int old = ::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (old >= 0 && Overwrite(aReplacement.Target, old, target.st_size, restoreError)) {
+      ::unlink(copy.constData());
+      aError += QStringLiteral(" The old content has been put back.");
+    } else {
+      aError += QStringLiteral(" The old content could not be put back; it is kept in \"%1\".")
+                    .arg(QFile::decodeName(copy));
+    }
+    if (old >= 0)
+      ::close(old);
+    return false;
+  }
+  ::unlink(copy.constData());
+  CloseHandle(aReplacement.Data);
+  aReplacement.Data = aReplacement.Target;
+  aReplacement.Target = InvalidFileHandle;
+  return true;
+}
+
+// A nameless file for the new content of a file written over, in the state
+// folder (beside the copies, on a disk the user may write).
+int CreateScratch(QString &aError) {
+  const QByteArray folder = CopyFolder();
+  if (folder.isEmpty() || !CreateFolders(folder)) {
+    aError = QStringLiteral("No state folder can hold the new content while the file is written over. %1")
+                 .arg(SystemReason(folder.isEmpty() ? ENOENT : errno));
+    return -1;
+  }
+  int fd = Retry([&] { return ::open(folder.constData(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600); });
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    QByteArray name = folder + "/new-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+      ::unlink(name.constData());
+  }
+  if (fd < 0)
+    aError = SystemReason(errno);
+  return fd;
 }
 
 int LockOperation(FileShare aShare) { return (aShare == FileShare::DenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB; }
@@ -182,20 +405,20 @@ bool OpenStreamInPlace(const QByteArray &aPath, FileReplacement &aOut, QString &
   return true;
 }
 
-// Opens a regular file whose folder refuses new files, to write it in place.
+// Opens a regular file to be written over at the commit: its folder refuses
+// new files, or it has hard links that must keep sharing it. It must be
+// readable, so that its old content can be kept.
 bool OpenRegularInPlace(FileReplacement &aOut, FileShare aShare, bool aLock, QString &aError) {
   // The old file's own lock would conflict with this handle's.
   CloseHandle(aOut.Old);
-  const auto open = [&](int aAccess) {
-    return Retry([&] {
-      return ::openat(aOut.Folder, aOut.TargetName.constData(), aAccess | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    });
-  };
-  int fd = open(O_RDWR);
-  if (fd < 0 && errno == EACCES) // a file that may be written but not read
-    fd = open(O_WRONLY);
+  const int fd = Retry([&] {
+    return ::openat(aOut.Folder, aOut.TargetName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  });
   if (fd < 0) {
-    aError = SystemReason(errno);
+    aError = errno == EACCES
+                 ? QStringLiteral("The file must be written over, and it cannot be read to keep a copy of it. %1")
+                       .arg(SystemReason(errno))
+                 : SystemReason(errno);
     return false;
   }
   struct stat info {};
@@ -208,15 +431,15 @@ bool OpenRegularInPlace(FileReplacement &aOut, FileShare aShare, bool aLock, QSt
     ::close(fd);
     return false;
   }
-  if (Retry([&] { return ::ftruncate(fd, 0); }) != 0) {
-    aError = SystemReason(errno);
-    ::close(fd);
-    return false;
-  }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0)
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  aOut.Data = fd;
+  aOut.Data = CreateScratch(aError);
+  if (aOut.Data < 0) {
+    ::close(fd);
+    return false;
+  }
+  aOut.Target = fd;
   aOut.InPlace = true;
   aOut.InPlaceRegular = true;
   return true;
@@ -224,7 +447,8 @@ bool OpenRegularInPlace(FileReplacement &aOut, FileShare aShare, bool aLock, QSt
 
 // Creates and locks the new file; errno is kept for the caller when it
 // cannot be created.
-int CreateTemp(FileReplacement &aOut, FileShare aShare, bool aExists, const struct stat &aOld) {
+int CreateTemp(FileReplacement &aOut, FileShare aShare, bool aExists, const struct stat &aOld,
+               const QByteArray &aOldPath) {
   const QByteArray prefix = TempPrefix(aOut.TargetName);
   const mode_t mode = aExists ? (aOld.st_mode & 0777) : 0666;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -251,6 +475,9 @@ int CreateTemp(FileReplacement &aOut, FileShare aShare, bool aExists, const stru
         if (::fchown(fd, aOld.st_uid, aOld.st_gid) != 0) {
           // Only as far as this user may: otherwise the new file is the user's own.
         }
+      // ACLs and other attributes before the mode, which then sets the
+      // ACL's mask to the old group bits again.
+      CopyExtendedAttributes(aOldPath, fd);
       ::fchmod(fd, aOld.st_mode & 07777);
     }
     return fd;
@@ -261,8 +488,8 @@ int CreateTemp(FileReplacement &aOut, FileShare aShare, bool aExists, const stru
 
 } // namespace
 
-bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, FileReplacement &aOut,
-                      QString &aError) {
+bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, bool aFollowLinks,
+                      FileReplacement &aOut, QString &aError) {
   aOut = FileReplacement{};
   QByteArray path = QFile::encodeName(aPath);
   if (path.isEmpty()) {
@@ -271,21 +498,25 @@ bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, Fil
   }
   bool exists = false;
   struct stat old {};
-  int error = 0;
-  if (!ResolveLinks(path, exists, old, error)) {
-    aError = SystemReason(error);
+  if (!ResolveLinks(path, aFollowLinks, exists, old, aError))
     return false;
-  }
   if (exists && S_ISDIR(old.st_mode)) {
     aError = SystemReason(EISDIR);
     return false;
   }
   if (exists && !S_ISREG(old.st_mode))
     return OpenStreamInPlace(path, aOut, aError);
+  if (exists) {
+    if (const QByteArray copy = ExistingCopyOf(old); !copy.isEmpty()) {
+      aError = QStringLiteral("An earlier save of this file was cut off, so it may be incomplete; its content "
+                              "before that save is kept in \"%1\". Put that back first.")
+                   .arg(QFile::decodeName(copy));
+      return false;
+    }
+  }
 
-  const qsizetype slash = path.lastIndexOf('/');
-  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-  aOut.TargetName = path.mid(slash + 1);
+  const QByteArray folder = FolderOf(path);
+  aOut.TargetName = path.mid(path.lastIndexOf('/') + 1);
   if (aOut.TargetName.isEmpty()) {
     aError = SystemReason(EISDIR);
     return false;
@@ -326,10 +557,17 @@ bool BeginReplacement(const QString &aPath, FileShare aShare, bool aLockOld, Fil
         break;
       CloseHandle(aOut.Old);
     }
+    // Hard links keep sharing one file: it is written over, not replaced.
+    if (old.st_nlink > 1) {
+      if (OpenRegularInPlace(aOut, aShare, aLockOld, aError))
+        return true;
+      CloseHandle(aOut.Folder);
+      return false;
+    }
   }
 
   RemoveStaleTemps(aOut.Folder, aOut.TargetName);
-  aOut.Data = CreateTemp(aOut, aShare, exists, old);
+  aOut.Data = CreateTemp(aOut, aShare, exists, old, path);
   if (aOut.Data >= 0)
     return true;
   const int createError = errno;
@@ -370,12 +608,14 @@ ReplacementWriteGuard::~ReplacementWriteGuard() {
 }
 
 bool CommitReplacement(FileReplacement &aReplacement, QString &aError) {
-  if (Retry([&] { return ::fsync(aReplacement.Data); }) != 0 &&
+  if (!aReplacement.InPlaceRegular && Retry([&] { return ::fsync(aReplacement.Data); }) != 0 &&
       !(aReplacement.InPlace && (errno == EINVAL || errno == EROFS))) {
     // A pipe or a device cannot be flushed to a disk; a file that cannot has lost data.
     aError = SystemReason(errno);
     return false;
   }
+  if (aReplacement.InPlaceRegular)
+    return CommitInPlace(aReplacement, aError);
   if (aReplacement.InPlace)
     return true;
   if (::renameat(aReplacement.Folder, aReplacement.TempName.constData(), aReplacement.Folder,
@@ -397,10 +637,6 @@ void AbandonReplacement(FileReplacement &aReplacement) {
   if (!aReplacement.TempName.isEmpty())
     ::unlinkat(aReplacement.Folder, aReplacement.TempName.constData(), 0);
   aReplacement.TempName.clear();
-  if (aReplacement.InPlaceRegular && aReplacement.Data >= 0)
-    if (::ftruncate(aReplacement.Data, 0) != 0) {
-      // Nothing more can be done for an abandoned write in place.
-    }
   CloseReplacement(aReplacement, false);
 }
 
@@ -408,8 +644,48 @@ void CloseReplacement(FileReplacement &aReplacement, bool aKeepData) {
   if (aKeepData)
     aReplacement.Data = InvalidFileHandle;
   CloseHandle(aReplacement.Data);
+  CloseHandle(aReplacement.Target);
   CloseHandle(aReplacement.Old);
   CloseHandle(aReplacement.Folder);
+}
+
+QString InterruptedSaveCopy(const QString &aPath) {
+  struct stat info {};
+  const QByteArray path = QFile::encodeName(aPath);
+  if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    return {};
+  return QFile::decodeName(ExistingCopyOf(info));
+}
+
+bool RestoreInterruptedSave(const QString &aPath, QString &aError) {
+  const QByteArray path = QFile::encodeName(aPath);
+  struct stat info {};
+  if (path.isEmpty() || ::stat(path.constData(), &info) != 0) {
+    aError = SystemReason(path.isEmpty() ? ENOENT : errno);
+    return false;
+  }
+  const QByteArray copy = ExistingCopyOf(info);
+  if (copy.isEmpty()) {
+    aError = QStringLiteral("No copy from a cut-off save is kept for this file.");
+    return false;
+  }
+  const int from = ::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int to = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat copyInfo {};
+  int error = 0;
+  const bool done = from >= 0 && to >= 0 && ::fstat(from, &copyInfo) == 0 && Overwrite(to, from, copyInfo.st_size, error);
+  if (!done && error == 0)
+    error = errno;
+  if (from >= 0)
+    ::close(from);
+  if (to >= 0)
+    ::close(to);
+  if (!done) {
+    aError = SystemReason(error);
+    return false;
+  }
+  ::unlink(copy.constData());
+  return true;
 }
 
 } // namespace platform

@@ -13,5 +13,9 @@ QString CommonAppDataFolder();
 // database). Created, for the user alone, when missing, as the XDG base
 // directory rules ask; the empty text when no home folder is known.
 QString UserAppDataFolder();
+// The per-user state folder (data that outlives a run but is no document):
+// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state; not
+// created here. The empty text when no home folder is known.
+QString UserStateFolder();
 
 } // namespace platform

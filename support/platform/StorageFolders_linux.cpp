@@ -35,17 +35,26 @@ void CreatePrivatePath(const QString &aPath) {
 
 QString CommonAppDataFolder() { return QStringLiteral("/var/lib"); }
 
-QString UserAppDataFolder() {
-  QString folder = qEnvironmentVariable("XDG_DATA_HOME");
+namespace {
+
+QString XdgFolder(const char *aVariable, const QString &aUnderHome, bool aCreate) {
+  QString folder = qEnvironmentVariable(aVariable);
   if (!QDir::isAbsolutePath(folder)) {
     const QString home = HomeFolder();
     if (home.isEmpty())
       return {};
-    folder = home + QStringLiteral("/.local/share");
+    folder = home + aUnderHome;
   }
   folder = QDir::cleanPath(folder);
-  CreatePrivatePath(folder);
+  if (aCreate)
+    CreatePrivatePath(folder);
   return folder;
 }
+
+} // namespace
+
+QString UserAppDataFolder() { return XdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"), true); }
+
+QString UserStateFolder() { return XdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"), false); }
 
 } // namespace platform

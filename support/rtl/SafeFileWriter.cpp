@@ -31,7 +31,7 @@ TSafeFileWriter::TSafeFileWriter(const QString &aFileName, const TOptions &aOpti
   if (aOptions.Share & ~(fmShareExclusive | fmShareDenyWrite | fmShareDenyNone))
     reason = Format(QStringLiteral("Invalid share mode $%x."), {aOptions.Share});
   else if (platform::BeginReplacement(aFileName, ShareOf(aOptions.Share), !aOptions.TargetHeldByCaller,
-                                      *FReplacement, reason)) {
+                                      aOptions.FollowLinks, *FReplacement, reason)) {
     FHandle = FReplacement->Data;
     return;
   }
@@ -127,6 +127,16 @@ std::unique_ptr<TFileStream> TSafeFileWriter::CommitAndKeepOpen() {
   if (seekable)
     stream->Seek(0, TSeekOrigin::soEnd);
   return stream;
+}
+
+QString TSafeFileWriter::InterruptedSaveCopy(const QString &aFileName) {
+  return platform::InterruptedSaveCopy(aFileName);
+}
+
+void TSafeFileWriter::RestoreInterruptedSave(const QString &aFileName) {
+  QString reason;
+  if (!platform::RestoreInterruptedSave(aFileName, reason))
+    throw EWriteError(Format(QStringLiteral("Cannot restore file \"%s\". %s"), {aFileName, reason}));
 }
 
 } // namespace rtl

@@ -25,20 +25,31 @@ namespace rtl {
 // created beside it (same folder, a hidden name ".<name>.<random>.tmp",
 // exclusive create, the old file's permissions and, as far as the user may,
 // its owner), and Commit flushes it to the disk, renames it over the target
-// and flushes the folder. A symbolic link is followed: the file it points
-// to is replaced, the link stays. Until Commit, the target is untouched;
-// destroying the writer without Commit (an error, an exception) removes the
-// new file. A writer killed outright leaves its hidden file behind; the
-// next writer of the same target removes it (each living writer holds a
-// lock on its own, so only leftovers of dead ones are removed).
+// and flushes the folder. A symbolic link is followed (the file it points
+// to is replaced, the link stays) only where the kernel would follow it:
+// another user's link in a sticky folder that everyone may write (/tmp) is
+// refused, unless it belongs to the folder's owner. Until Commit, the
+// target is untouched; destroying the writer without Commit (an error, an
+// exception) removes the new file. A writer killed outright leaves its
+// hidden file behind; the next writer of the same target removes it (each
+// living writer holds a lock on its own, so only leftovers of dead ones are
+// removed). The extended attributes (ACLs among them) go to the new file.
 //
 // Written in place instead, and never replaced: a target that is not a
 // regular file (a FIFO, a character device such as /dev/stdout or
-// /dev/null), as a stream; and a regular file whose folder does not take
-// new files though the file itself may be written, emptied first (as
-// writing it always did). In place, a failed or abandoned write cannot
-// bring the old content back: a regular file is left empty rather than
-// cut off.
+// /dev/null), as a stream (a FIFO that nobody reads is refused at once);
+// and a regular file whose folder does not take new files though the file
+// itself may be written, or that has several hard links (so that every
+// name keeps sharing the new content). Such a file is written over only at
+// Commit, and safely: the new content waits in a nameless file in the
+// user's state folder ($XDG_STATE_HOME, else ~/.local/state), a copy of the
+// old content is put there and flushed, the new size is reserved so that a
+// full disk fails before a byte changes, and the copy goes once the new
+// content is on the disk; on an error the old bytes are put back. A writer
+// killed in that moment leaves the copy, and the file may be cut off only
+// while the copy exists: InterruptedSaveCopy names it, and
+// RestoreInterruptedSave puts it back; a writer refuses to begin on such a
+// file meanwhile.
 //
 // The writer is a TFileStream over the new content: Read, Seek, Size and
 // SetSize work on what has been written so far (in place on a stream they
@@ -58,6 +69,9 @@ public:
     // object saving the file it keeps): the old file is not locked again,
     // which would conflict with the caller's own lock.
     bool TargetHeldByCaller = false;
+    // False: a symbolic link at the name is not followed but replaced by
+    // the new file (for files of the program's own, such as caches).
+    bool FollowLinks = true;
   };
 
   // Begins writing aFileName with the default options. Raises EFCreateError
@@ -95,6 +109,13 @@ public:
 
   // False when the target is written in place (not replaced).
   bool ReplacesTarget() const;
+
+  // The copy of aFileName's old content left by a writer killed while it
+  // wrote the file over in place, or the empty text when there is none.
+  static QString InterruptedSaveCopy(const QString &aFileName);
+  // Puts that copy back into aFileName and removes it. Raises EWriteError
+  // when there is none or it cannot be put back (the copy stays then).
+  static void RestoreInterruptedSave(const QString &aFileName);
 
 private:
   void RequireOpen(const char *aWhat) const;

@@ -6,6 +6,7 @@
 #include "TranslationRecords_p.h"
 #include "TranslationStore_p.h"
 #include "rtl/ErrorBox.h"
+#include "rtl/Format.h"
 #include "rtl/SafeFileWriter.h"
 
 #include <QFileInfo>
@@ -161,6 +162,13 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   if (aFileName.isEmpty())
     return;
   try {
+    // A save written over in place that was cut off may have left the file
+    // incomplete: it is not taken for whole while the old content's copy is kept.
+    if (const QString copy = rtl::TSafeFileWriter::InterruptedSaveCopy(aFileName); !copy.isEmpty())
+      throw rtl::EFOpenError(rtl::Format(QStringLiteral("Cannot open file \"%s\". An earlier save of it was cut "
+                                                        "off, so it may be incomplete; its content before that "
+                                                        "save is kept in \"%s\" and can be put back."),
+                                         {aFileName, copy}));
     // Held for reading and writing without sharing; a missing file is
     // created at once, failing should it appear meanwhile.
     const rtl::TFileMode mode = QFileInfo::exists(aFileName) ? rtl::fmOpenReadWrite : rtl::fmCreateNew;
@@ -237,7 +245,9 @@ void TTranslationFile::SaveToFile(const QString &aFileName) {
   };
   std::unique_ptr<rtl::TFileStream> held;
   try {
-    if (QFileInfo::exists(aFileName))
+    // Only a regular file: a FIFO held open here would be its own reader,
+    // and the writer would take it for read by someone.
+    if (QFileInfo(aFileName).isFile())
       held = std::make_unique<rtl::TFileStream>(aFileName, rtl::fmOpenReadWrite | rtl::fmShareExclusive);
     ReplaceFile(*FStore, aFileName, held != nullptr, false);
   } catch (const rtl::EFOpenError &e) {

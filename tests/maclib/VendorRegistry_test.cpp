@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace mac;
 
 namespace {
@@ -392,6 +394,31 @@ TEST_F(VendorIndexTest, CacheFolderThatCannotBeWrittenWorksFromMemory) {
   VendorRegistry registry(blocked);
   EXPECT_EQ(registry.lookup(mac("74:1a:e0:9f:ff:ff"))->organisation, "Tern Avionics GmbH");
   EXPECT_EQ(registry.indexPath(), QString());
+  EXPECT_TRUE(registry.indexNote().startsWith("not kept (")) << registry.indexNote().toStdString();
+}
+
+// The index is the program's own file: a symbolic link at its name (planted
+// to make the rebuild write elsewhere, or to feed a foreign index) is not
+// followed but replaced; a FIFO there is neither read nor waited on.
+TEST_F(VendorIndexTest, ALinkOrFifoAtTheIndexNameIsNotFollowed) {
+  const QString path = builtIndex();
+  const QString elsewhere = folder.file("elsewhere.idx");
+  ASSERT_TRUE(QFile::rename(path, elsewhere));
+  const QByteArray foreign = readAll(elsewhere);
+  ASSERT_TRUE(QFile::link(elsewhere, path));
+  {
+    VendorRegistry registry(options());
+    EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->organisation, "Marlin Telemetry s.r.o.");
+    EXPECT_EQ(registry.indexNote(), "built: is a symbolic link, not followed");
+  }
+  EXPECT_FALSE(QFileInfo(path).isSymLink());
+  EXPECT_TRUE(QFileInfo(path).isFile());
+  EXPECT_EQ(readAll(elsewhere), foreign);
+
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  VendorRegistry registry(options());
+  EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->organisation, "Marlin Telemetry s.r.o.");
   EXPECT_TRUE(registry.indexNote().startsWith("not kept (")) << registry.indexNote().toStdString();
 }
 

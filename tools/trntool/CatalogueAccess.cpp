@@ -3,6 +3,7 @@
 
 #include "rtl/ErrorBox.h"
 #include "rtl/FileStream.h"
+#include "rtl/SafeFileWriter.h"
 
 #include <QFileInfo>
 
@@ -13,6 +14,8 @@ namespace {
 // True when another open of aFileName holds a lock on it: the file can be
 // opened without a lock but not with one.
 bool HeldByAnother(const QString &aFileName) {
+  if (!QFileInfo(aFileName).isFile())
+    return false; // only files are locked; opening a FIFO to probe it would wait for a writer
   try {
     rtl::TFileStream probe(aFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
   } catch (const rtl::Exception &) {
@@ -28,6 +31,29 @@ bool HeldByAnother(const QString &aFileName) {
 
 [[noreturn]] void FailInUse(const QString &aFileName) {
   throw EToolFailure(QStringLiteral("%1 is in use by another program").arg(aFileName));
+}
+
+// A file whose save in place was cut off may be incomplete while the copy
+// of its old content exists: it is neither read nor edited then.
+void FailIfCutOff(const QString &aFileName) {
+  const QString copy = rtl::TSafeFileWriter::InterruptedSaveCopy(aFileName);
+  if (!copy.isEmpty())
+    throw EToolFailure(QStringLiteral("%1 may be incomplete: a save of it was cut off; its content from before "
+                                      "that save is kept in %2, and 'trntool repair %1' puts it back")
+                           .arg(aFileName, copy));
+}
+
+// The catalogue names a failed open by its message ident, with the file,
+// the error's class and the error's own text as its arguments; that text
+// alone is shown. Any other message is shown as it is.
+QString PlainReason(const QString &aMessage, const QString &aFileName) {
+  const QString fileEnd = aFileName + QStringLiteral("(FileName)-");
+  const qsizetype file = aMessage.indexOf(fileEnd);
+  const qsizetype exception = file < 0 ? -1 : aMessage.indexOf(QStringLiteral("(Exception)-"), file + fileEnd.size());
+  if (exception < 0 || !aMessage.endsWith(QStringLiteral("(Message)")))
+    return aMessage;
+  const qsizetype start = exception + 12;
+  return aMessage.mid(start, aMessage.size() - 9 - start);
 }
 
 QByteArray ReadAll(rtl::TStream &aStream) {
@@ -78,6 +104,7 @@ std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString
 QByteArray ReadCatalogueBytes(const QString &aFileName) {
   if (!QFileInfo::exists(aFileName))
     throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
+  FailIfCutOff(aFileName);
   try {
     rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
     return ReadAll(file);
@@ -106,6 +133,8 @@ std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool 
   const bool exists = QFileInfo::exists(aFileName);
   if (!exists && !aMayCreate)
     throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
+  if (exists)
+    FailIfCutOff(aFileName);
   auto catalogue = std::make_unique<TTranslationFile>();
   CollectedErrorBoxes boxes; // damage is reported below, from the scan
   try {
@@ -114,13 +143,15 @@ std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool 
     if (exists && HeldByAnother(aFileName))
       FailInUse(aFileName);
     // The catalogue's message names the failure by its idents; the stream's
-    // own message says it plainly.
+    // own message says it plainly. Where the stream opens now (a holder gone
+    // meanwhile, or a failure after the open), the catalogue's error's own
+    // text is shown.
     try {
       rtl::TFileStream(aFileName, (exists ? rtl::fmOpenReadWrite : rtl::fmCreateNew) | rtl::fmShareExclusive);
     } catch (const rtl::Exception &plain) {
       throw EToolFailure(plain.message());
     }
-    throw EToolFailure(e.message());
+    throw EToolFailure(QStringLiteral("%1 could not be opened: %2").arg(aFileName, PlainReason(e.message(), aFileName)));
   }
   // The catalogue holds the file now, so its bytes stay as they are while
   // they are read once more, without a lock, for the scan.

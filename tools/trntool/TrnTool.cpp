@@ -6,6 +6,7 @@
 #include "PoCatalogue.h"
 #include "ResourceHelper.h"
 #include "TranslationSources.h"
+#include "rtl/SafeFileWriter.h"
 #include "rtl/StringList.h"
 
 #include <QFile>
@@ -32,6 +33,7 @@ const char UsageText[] =
     "  languages FILE                    every language of the catalogue\n"
     "  check FILE                        reports damaged records, repeated idents and repeated languages\n"
     "  repair FILE -o NEW                writes every entry that can be recovered from FILE to NEW\n"
+    "  repair FILE                       puts back FILE's content from before a save that was cut off\n"
     "  export FILE --lang LANG [--source LANG]\n"
     "                                    writes the LANG texts as a gettext PO file to standard output\n"
     "  import FILE PO --lang LANG [--skip KINDS] [--force] [--add]\n"
@@ -351,8 +353,20 @@ bool SameFile(const QString &aOne, const QString &aOther) {
 }
 
 int CommandRepair(const Context &aContext) {
-  if (!aContext.Args.Has(QStringLiteral("output")))
-    throw EUsageError(QStringLiteral("repair needs -o NEW, the file to write"));
+  if (!aContext.Args.Has(QStringLiteral("output"))) {
+    // Without -o: a save written over in place and cut off is undone.
+    const QString copy = rtl::TSafeFileWriter::InterruptedSaveCopy(aContext.File());
+    if (copy.isEmpty())
+      throw EUsageError(QStringLiteral("repair needs -o NEW, the file to write (%1 has no cut-off save to put back)")
+                            .arg(aContext.File()));
+    try {
+      rtl::TSafeFileWriter::RestoreInterruptedSave(aContext.File());
+    } catch (const rtl::Exception &e) {
+      throw EToolFailure(e.message());
+    }
+    WriteLine(aContext.Out, QStringLiteral("%1: content from before the cut-off save put back from %2").arg(aContext.File(), copy));
+    return ExitOk;
+  }
   const QString output = aContext.Args.Option(QStringLiteral("output"));
   if (output.isEmpty() || SameFile(aContext.File(), output))
     throw EUsageError(QStringLiteral("repair writes a new file; -o must name another file than %1").arg(aContext.File()));

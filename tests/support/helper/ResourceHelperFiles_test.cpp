@@ -240,6 +240,25 @@ TEST(GetTempFile, SkipsTakenNamesInUpperCaseHex) {
   EXPECT_EQ(existing.readAll(), QByteArray("taken"));
 }
 
+// Many taken names with gaps: each call takes the lowest free number. Only
+// names of the exact form count: lower-case digits or another extension do
+// not take a number.
+TEST(GetTempFile, TakesTheLowestFreeNumberAmongManyTakenNames) {
+  TempDir dir;
+  EnvScope tmp("TMPDIR", dir.path());
+  ASSERT_TRUE(QDir().mkpath(dir.file("m")));
+  for (int i = 0; i < 300; ++i) {
+    if (i != 5 && i != 0xAB)
+      WriteFile(dir.file(QStringLiteral("m/%1.log").arg(QString::number(i, 16).toUpper(), 8, QLatin1Char('0'))), "taken");
+  }
+  WriteFile(dir.file("m/0000012c.log"), "lower-case digits");
+  WriteFile(dir.file("m/0000012C.txt"), "another extension");
+  QStringList names;
+  for (int i = 0; i < 4; ++i)
+    names << QFileInfo(TResourceHelper::GetTempFile(QStringLiteral("m"), QStringLiteral("log"))).fileName();
+  EXPECT_EQ(names, (QStringList{"00000005.log", "000000AB.log", "0000012C.log", "0000012D.log"}));
+}
+
 TEST(GetTempFile, MissingFirstLevelRaisesTheFileCreationError) {
   TempDir dir;
   EnvScope tmp("TMPDIR", dir.path());

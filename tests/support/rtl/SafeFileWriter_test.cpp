@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -75,10 +77,49 @@ int RunInChild(const std::function<int()> &aBody, bool aAsNobody = false) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// Output of a command (empty when it cannot run).
+QByteArray CommandOutput(const QString &aProgram, const QStringList &aArguments);
+
 class SafeFileWriter : public ::testing::Test {
 protected:
+  // Files written over in place keep their copies here, away from the
+  // tester's own state folder; open to everyone for the tests run as nobody.
+  void SetUp() override {
+    FSavedState = qgetenv("XDG_STATE_HOME");
+    FHadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    ::chmod(QFile::encodeName(state.path()).constData(), 0777);
+  }
+  void TearDown() override {
+    if (FHadState)
+      qputenv("XDG_STATE_HOME", FSavedState);
+    else
+      qunsetenv("XDG_STATE_HOME");
+  }
+
+  // What a writer killed while writing aFile over leaves: its old content
+  // in the state folder under the file's device and inode.
+  QString PlantInterruptedCopy(const QString &aFile, const QByteArray &aOldContent) {
+    const struct stat info = StatOf(aFile);
+    const QString folder = state.path() + QStringLiteral("/tarnwick/interrupted-saves");
+    EXPECT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/%1-%2").arg(static_cast<qulonglong>(info.st_dev), 0, 16)
+                                      .arg(static_cast<qulonglong>(info.st_ino), 0, 16);
+    WriteFile(copy, aOldContent);
+    return copy;
+  }
+
+  QStringList CopiesKept() const {
+    return Entries(state.path() + QStringLiteral("/tarnwick/interrupted-saves"));
+  }
+
+  TempDir state;
   TempDir dir;
   QString path = dir.file(QStringLiteral("data.txt"));
+
+private:
+  QByteArray FSavedState;
+  bool FHadState = false;
 };
 
 TEST_F(SafeFileWriter, ReplacesTheFileOnlyAtCommitKeepingItsPermissions) {
@@ -287,6 +328,189 @@ TEST_F(SafeFileWriter, PermissionsOfTheFolderAndTheFile) {
   EXPECT_EQ(StatOf(writable).st_ino, inode);
   EXPECT_EQ(ReadFile(readOnly), "old read-only");
   ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+// A file with several hard links is written over, so that every name shows
+// the new content; nothing of it changes before the commit.
+TEST_F(SafeFileWriter, AHardLinkedFileIsWrittenOverAndItsLinksShareIt) {
+  WriteFile(path, "old content, longer than the new");
+  const QString other = dir.file(QStringLiteral("other name.txt"));
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+  const ino_t inode = StatOf(path).st_ino;
+  {
+    TSafeFileWriter out(path);
+    EXPECT_FALSE(out.ReplacesTarget());
+    out.WriteBuffer("abandoned", 9);
+    EXPECT_EQ(ReadFile(other), "old content, longer than the new");
+  }
+  EXPECT_EQ(ReadFile(path), "old content, longer than the new");
+  {
+    TSafeFileWriter out(other);
+    out.WriteBuffer("new", 3);
+    EXPECT_EQ(out.Size(), 3);
+    EXPECT_EQ(ReadFile(path), "old content, longer than the new");
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadFile(other), "new");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(StatOf(path).st_nlink, 2u);
+  EXPECT_EQ(Entries(dir.path()), (QStringList{QStringLiteral("data.txt"), QStringLiteral("other name.txt")}));
+  EXPECT_TRUE(CopiesKept().isEmpty());
+  EXPECT_TRUE(TSafeFileWriter::InterruptedSaveCopy(path).isEmpty());
+}
+
+// Written over in place (a hard link; a folder that takes no new file, as
+// nobody), a write that fails on the file size limit, as on a full disk,
+// leaves the old content whole.
+TEST_F(SafeFileWriter, AFailedWriteInPlaceLeavesTheOldContent) {
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString locked = dir.file(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  const QString linked = dir.file(QStringLiteral("linked.txt"));
+  const QString inLocked = locked + QStringLiteral("/shared.txt");
+  const QByteArray old(10000, 'o');
+  for (const QString &file : {linked, inLocked}) {
+    WriteFile(file, old);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+  }
+  ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.file(QStringLiteral("link"))).constData()), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+  for (const QString &file : {linked, inLocked}) {
+    const int status = RunInChild(
+        [&] {
+          std::signal(SIGXFSZ, SIG_IGN);
+          rlimit limit{};
+          getrlimit(RLIMIT_FSIZE, &limit);
+          limit.rlim_cur = 65536;
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+          TSafeFileWriter out(file);
+          if (out.ReplacesTarget())
+            return 4;
+          const QByteArray piece(16384, 'n');
+          try {
+            for (int i = 0; i < 8; ++i)
+              out.WriteBuffer(piece.constData(), piece.size());
+          } catch (const EWriteError &) {
+            try {
+              out.Commit();
+            } catch (const EWriteError &) {
+              return 0;
+            }
+            return 2;
+          }
+          return 1;
+        },
+        true);
+    EXPECT_EQ(status, 0) << file.toStdString() << ": 1: no write failed, 2: committed, 4: replaced";
+    EXPECT_EQ(ReadFile(file), old) << file.toStdString();
+  }
+  EXPECT_TRUE(CopiesKept().isEmpty());
+  ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+// A copy left by a cut-off save is named, keeps writers off the file, and
+// is put back whole.
+TEST_F(SafeFileWriter, ACutOffSaveInPlaceIsNamedAndPutBack) {
+  const QByteArray old(300000, 'o');
+  WriteFile(path, "cut");
+  const QString copy = PlantInterruptedCopy(path, old);
+  EXPECT_EQ(TSafeFileWriter::InterruptedSaveCopy(path), copy);
+  try {
+    TSafeFileWriter out(path);
+    FAIL() << "began writing over a cut-off file";
+  } catch (const EFCreateError &e) {
+    EXPECT_TRUE(e.message().contains(copy)) << e.message().toStdString();
+  }
+  TSafeFileWriter::RestoreInterruptedSave(path);
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_TRUE(TSafeFileWriter::InterruptedSaveCopy(path).isEmpty());
+  EXPECT_TRUE(CopiesKept().isEmpty());
+  EXPECT_THROW(TSafeFileWriter::RestoreInterruptedSave(path), EWriteError);
+  TSafeFileWriter out(path);
+  out.Commit();
+}
+
+// Another user's link in a sticky folder that everyone may write is not
+// followed (as the kernel would not); the user's own, the folder owner's,
+// or any in an ordinary folder is. Needs the superuser to own links for others.
+TEST_F(SafeFileWriter, LinksAreFollowedOnlyWhereTheKernelWould) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs the superuser to give links to another user";
+  const QString thesis = dir.file(QStringLiteral("thesis.txt"));
+  struct Case {
+    const char *folder;
+    mode_t mode;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"sticky-shared", 01777, 65534, false}, {"sticky-shared-own", 01777, 0, true},
+      {"shared-not-sticky", 0777, 65534, true}, {"sticky-not-shared", 01755, 65534, true}};
+  for (const Case &c : cases) {
+    WriteFile(thesis, "thesis");
+    const QString folder = dir.file(QString::fromLatin1(c.folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+    const QByteArray link = QFile::encodeName(folder + QStringLiteral("/report.csv"));
+    ASSERT_EQ(::symlink(QFile::encodeName(thesis).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), c.linkOwner, c.linkOwner), 0);
+    try {
+      TSafeFileWriter out(QFile::decodeName(link));
+      out.WriteBuffer("report", 6);
+      out.Commit();
+      EXPECT_TRUE(c.followed) << c.folder;
+    } catch (const EFCreateError &e) {
+      EXPECT_FALSE(c.followed) << c.folder;
+      EXPECT_TRUE(e.message().contains(QStringLiteral("not followed"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(thesis), c.followed ? "report" : "thesis") << c.folder;
+    EXPECT_TRUE(S_ISLNK(StatOf(QFile::decodeName(link)).st_mode));
+  }
+}
+
+TEST_F(SafeFileWriter, ALinkIsReplacedWhenLinksAreNotFollowed) {
+  const QString elsewhere = dir.file(QStringLiteral("elsewhere.txt"));
+  WriteFile(elsewhere, "someone's file");
+  ASSERT_EQ(::symlink("elsewhere.txt", QFile::encodeName(path).constData()), 0);
+  TSafeFileWriter::TOptions options;
+  options.FollowLinks = false;
+  {
+    TSafeFileWriter out(path, options);
+    out.WriteBuffer("index", 5);
+    out.Commit();
+  }
+  EXPECT_TRUE(S_ISREG(StatOf(path).st_mode));
+  EXPECT_EQ(ReadFile(path), "index");
+  EXPECT_EQ(ReadFile(elsewhere), "someone's file");
+}
+
+// Extended attributes and the ACL go to the new file; the mode (the ACL's
+// mask among it) stays.
+TEST_F(SafeFileWriter, ExtendedAttributesAndTheAclAreKept) {
+  WriteFile(path, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+  const QByteArray file = QFile::encodeName(path);
+  if (::setxattr(file.constData(), "user.origin", "lab 4", 5, 0) != 0)
+    GTEST_SKIP() << "the test folder's file system keeps no extended attributes";
+  const QStringList acl = {QStringLiteral("-m"), QStringLiteral("u:nobody:rw-,g::r--"), path};
+  const bool withAcl = QProcess::execute(QStringLiteral("setfacl"), acl) == 0;
+  const QByteArray aclBefore = CommandOutput(QStringLiteral("getfacl"), {QStringLiteral("-c"), path});
+  const mode_t modeBefore = StatOf(path).st_mode;
+  {
+    TSafeFileWriter out(path);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(file.constData(), "user.origin", value, sizeof value), 5);
+  EXPECT_STREQ(value, "lab 4");
+  EXPECT_EQ(StatOf(path).st_mode, modeBefore);
+  if (withAcl) {
+    EXPECT_TRUE(aclBefore.contains("user:nobody:rw-")) << aclBefore.toStdString();
+    EXPECT_EQ(CommandOutput(QStringLiteral("getfacl"), {QStringLiteral("-c"), path}), aclBefore);
+  }
 }
 
 TEST_F(SafeFileWriter, AFileSizeLimitLeavesTheOldFileWhole) {
@@ -507,6 +731,50 @@ TEST_F(SafeFileWriter, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     out.Commit();
   }
   EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+// The same for a file written over in place (it has a second name): cut off
+// only while the copy of its old content exists, and that copy is whole.
+TEST_F(SafeFileWriter, AKillWhileWritingOverLeavesTheFileWholeOrItsCopy) {
+  const QByteArray contents[2] = {QByteArray(1 << 20, 'a'), QByteArray(3 << 19, 'b')};
+  WriteFile(path, contents[0]);
+  const QString other = dir.file(QStringLiteral("other"));
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+  std::mt19937 random(20261217);
+  int cut = 0;
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 1;; ++i) {
+        TSafeFileWriter out(path);
+        const QByteArray &content = contents[i % 2];
+        for (qsizetype at = 0; at < content.size(); at += 65536)
+          out.WriteBuffer(content.constData() + at, 65536);
+        out.Commit();
+      }
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!TSafeFileWriter::InterruptedSaveCopy(other).isEmpty()) {
+      ++cut;
+      TSafeFileWriter::RestoreInterruptedSave(other);
+    }
+    const QByteArray now = ReadFile(path);
+    ASSERT_TRUE(now == contents[0] || now == contents[1]) << "round " << round << ": " << now.size() << " bytes";
+    ASSERT_EQ(ReadFile(other), now);
+  }
+  RecordProperty("cut_off_and_put_back", cut);
+  EXPECT_TRUE(CopiesKept().filter(QStringLiteral("partial")).size() <= 1);
+}
+
+QByteArray CommandOutput(const QString &aProgram, const QStringList &aArguments) {
+  QProcess process;
+  process.start(aProgram, aArguments);
+  if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    return {};
+  return process.readAllStandardOutput();
 }
 
 } // namespace

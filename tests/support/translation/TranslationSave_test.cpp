@@ -8,6 +8,7 @@
 
 #include "rtl/ErrorBox.h"
 #include "rtl/FileStream.h"
+#include "rtl/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -227,6 +229,57 @@ TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
   EXPECT_EQ(reread.GetTranslation(QStringLiteral("Long"), TLangString("DE")), QString(50000, u'l'));
   EXPECT_EQ(reread.GetTranslation(QStringLiteral("Plain"), TLangString("EN")), "");
   EXPECT_EQ(reread.Count(), 7);
+}
+
+// A FIFO that nobody reads is refused at once, whatever the catalogue's
+// size: no success reported for output that went nowhere, no waiting.
+TEST(TranslationSave, AFifoNobodyReadsIsRefusedAtOnce) {
+  TempDir dir;
+  const QString fifo = dir.file(QStringLiteral("out.trn"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const int entries : {1, 20000}) {
+    TTranslationFile file;
+    for (int i = 0; i < entries; ++i)
+      file.AddOrSet(QStringLiteral("ident %1").arg(i), TLangString("EN"), QStringLiteral("some text %1").arg(i));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(file.SaveToFile(fifo), rtl::Exception) << entries << " entries";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+// A catalogue whose save in place was cut off is not loaded as if whole:
+// the message names the copy of its old content, which can be put back.
+TEST(TranslationSave, ACutOffSaveInPlaceIsNamedAtTheNextLoad) {
+  TempDir dir, state;
+  const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+  qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+  const QString path = dir.file(QStringLiteral("shared.trn"));
+  {
+    TTranslationFile file(path);
+    file.AddOrSet(QStringLiteral("kept"), TLangString("EN"), QStringLiteral("text"));
+    file.Save();
+  }
+  const QByteArray whole = readFile(path);
+  // As a save killed while writing over the file leaves it: cut, with the
+  // old content kept under the file's device and inode.
+  struct stat info {};
+  ASSERT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
+  const QString copies = state.path() + QStringLiteral("/tarnwick/interrupted-saves");
+  ASSERT_TRUE(QDir().mkpath(copies));
+  const QString copy = copies + QStringLiteral("/%1-%2").arg(static_cast<qulonglong>(info.st_dev), 0, 16)
+                                    .arg(static_cast<qulonglong>(info.st_ino), 0, 16);
+  writeFile(copy, whole);
+  ASSERT_EQ(truncate(QFile::encodeName(path).constData(), 0), 0);
+  try {
+    TTranslationFile file(path);
+    ADD_FAILURE() << "loaded a cut-off catalogue";
+  } catch (const rtl::Exception &e) {
+    EXPECT_TRUE(e.message().contains(copy)) << e.message().toStdString();
+  }
+  rtl::TSafeFileWriter::RestoreInterruptedSave(path);
+  TTranslationFile file(path);
+  EXPECT_EQ(file.Count(), 1);
+  qputenv("XDG_STATE_HOME", savedState);
 }
 
 } // namespace

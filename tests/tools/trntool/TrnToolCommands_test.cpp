@@ -7,8 +7,10 @@
 #include "TranslationBytes.h"
 #include "TranslationFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,8 @@ void writeFile(const QString &aName, const QByteArray &aBytes) {
 class TrnToolCommands : public ::testing::Test {
 protected:
   void SetUp() override {
+    // Saves written over in place keep their copies here.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     for (const QStringList &args : {QStringList{"set", trn, "Ok", "EN", "Okay"},
                                     QStringList{"set", trn, "Ok", "de", "In Ordnung"},
                                     QStringList{"set", trn, "Lines", "EN", "one\ntwo\\three"},
@@ -50,6 +54,9 @@ protected:
     }
   }
 
+  void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+
+  TempDir state;
   TempDir dir;
   QString trn = dir.file(QStringLiteral("app.trn"));
 };
@@ -258,6 +265,51 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
   EXPECT_NE(result.err.find("app.trn.sources:1: damaged"), std::string::npos) << result.err;
   EXPECT_EQ(run({"import", trn, po, "--lang", "DE"}).status, 1);
   EXPECT_EQ(readFile(sources), "something else\n");
+}
+
+// A catalogue with a second name is saved in place, and both names show the
+// edit. One whose save in place was cut off is refused by every command with
+// the copy named, and repair without -o puts the copy back.
+TEST_F(TrnToolCommands, SavedInPlaceAndACutOffSaveIsNamedAndPutBack) {
+  const QString other = dir.file(QStringLiteral("other name.trn"));
+  std::filesystem::create_hard_link(trn.toStdString(), other.toStdString());
+  ASSERT_EQ(run({"set", trn, "Ok", "EN", "Fine"}).status, 0);
+  EXPECT_EQ(run({"get", other, "Ok", "EN"}).out, "Fine\n");
+
+  // As a save killed while writing the file over leaves it.
+  const QByteArray whole = readFile(trn);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(trn).constData(), &info), 0);
+  const QString copies = state.path() + QStringLiteral("/tarnwick/interrupted-saves");
+  ASSERT_TRUE(QDir().mkpath(copies));
+  const std::string copy = (copies + QStringLiteral("/%1-%2").arg(static_cast<qulonglong>(info.st_dev), 0, 16)
+                                         .arg(static_cast<qulonglong>(info.st_ino), 0, 16)).toStdString();
+  writeFile(QString::fromStdString(copy), whole);
+  writeFile(trn, whole.left(5));
+  for (const QStringList &args : {QStringList{"check", trn}, QStringList{"list", trn},
+                                  QStringList{"set", trn, "Ok", "EN", "x"}, QStringList{"repair", trn, "-o", dir.file(QStringLiteral("new.trn"))}}) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(copy), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("trntool repair"), std::string::npos) << result.err;
+  }
+  const Result repaired = run({"repair", trn});
+  EXPECT_EQ(repaired.status, 0) << repaired.err;
+  EXPECT_NE(repaired.out.find("put back"), std::string::npos) << repaired.out;
+  EXPECT_EQ(readFile(trn), whole);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
+  EXPECT_EQ(run({"check", other}).status, 0);
+}
+
+// A FIFO with no reader as repair's output: refused at once, nothing
+// reported as written.
+TEST_F(TrnToolCommands, RepairIntoAFifoNobodyReadsFails) {
+  const QString fifo = dir.file(QStringLiteral("out.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const Result result = run({"repair", trn, "-o", fifo});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out.find("written"), std::string::npos) << result.out;
 }
 
 } // namespace
