@@ -2,6 +2,7 @@
 #include "MacEui64.h"
 
 #include "MacChars_p.h"
+#include "MacGrammar_p.h"
 #include "MacLenientReading.h"
 
 #include <arpa/inet.h>
@@ -84,8 +85,23 @@ Ipv6Address MacToLinkLocal(const MacAddress &aAddress) {
   return address;
 }
 
+std::optional<MacAddress> MacFromEui64(const Eui64Address &aEui64) {
+  if (aEui64[3] != 0xff || aEui64[4] != 0xfe)
+    return std::nullopt;
+  return MacAddress{aEui64[0], aEui64[1], aEui64[2], aEui64[5], aEui64[6], aEui64[7]};
+}
+
 ReverseResult MacFromInterfaceIdentifier(std::string_view aText, MacAddress &aAddress) {
   const std::string_view text = TrimAddressText(aText);
+  if (const auto eui = grammar::ReadIdentifier(text, grammar::Eui64Forms)) {
+    Eui64Address bytes;
+    std::copy(eui->bytes.begin(), eui->bytes.end(), bytes.begin());
+    const auto address = MacFromEui64(bytes);
+    if (!address)
+      return ReverseResult::NotFromMacAddress;
+    aAddress = *address;
+    return ReverseResult::Address;
+  }
   std::optional<Eui64Address> identifier = ReadIdentifierGroups(text);
   if (!identifier)
     identifier = ReadIpv6Identifier(text);

@@ -5,12 +5,12 @@
 #include "MacAddress.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string_view>
 
 namespace mac {
 
-using Eui64Address = std::array<std::uint8_t, 8>;
 using Ipv6Address = std::array<std::uint8_t, 16>;
 
 // The EUI-64 of aAddress: its first three bytes, ff fe, its last three.
@@ -22,14 +22,21 @@ Eui64Address MacToModifiedEui64(const MacAddress &aAddress);
 // interface identifier.
 Ipv6Address MacToLinkLocal(const MacAddress &aAddress);
 
+// The MAC address an EUI-64 was formed from: its bytes 4 and 5 (counted
+// from 1) are ff fe, and the six others are the MAC address. Nothing
+// otherwise (an EUI-64 assigned as such).
+std::optional<MacAddress> MacFromEui64(const Eui64Address &aEui64);
+
 enum class ReverseResult {
   Address,                  // aAddress holds the MAC address
   NotAnInterfaceIdentifier, // the text is neither an IPv6 address nor an interface identifier
   NotFromMacAddress,        // it is one, but without ff:fe in its middle
 };
 
-// The MAC address that a modified EUI-64 was formed from. aText (blanks
-// around it and one line break at the end allowed) is either an interface
+// The MAC address that an EUI-64 or a modified EUI-64 was formed from. aText
+// (blanks around it and one line break at the end allowed) is an EUI-64 in
+// one of its 8-byte forms (00:0c:29:ff:fe:0c:47:d5, 000c.29ff.fe0c.47d5,
+// 000c-29ff-fe0c-47d5, 000c29fffe0c47d5), taken as it is; or an interface
 // identifier written as four groups of one to four hexadecimal digits
 // (020c:29ff:fe0c:47d5), or an IPv6 address (fe80::20c:29ff:fe0c:47d5, with
 // or without a zone such as %eth0 and a prefix length such as /64) whose last

@@ -2,7 +2,11 @@
 #include "MacExtract.h"
 
 #include "MacChars_p.h"
+#include "MacEui64.h"
 #include "MacGrammar_p.h"
+
+#include <arpa/inet.h>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,10 +17,6 @@ namespace mac {
 namespace {
 
 using chars::ClassOf;
-
-// The longest run that can be an address: 17 characters and one "." or ":"
-// of punctuation after it.
-constexpr std::size_t LongestRun = 18;
 
 // The position of the first ":", "-" or "." at or after aFrom, or the size.
 std::size_t FindSeparator(std::string_view aText, std::size_t aFrom) {
@@ -42,24 +42,181 @@ std::size_t FindSeparator(std::string_view aText, std::size_t aFrom) {
   return size;
 }
 
-// A run as one address, allowing one "." or ":" of punctuation at its end.
-std::optional<MacAddress> ReadRun(std::string_view aRun, std::size_t &aLength) {
-  if (aRun.size() > LongestRun)
-    return std::nullopt;
-  aLength = aRun.size();
-  if (auto address = grammar::ReadForm(aRun, grammar::SeparatedForms))
-    return address;
-  if (aRun.ends_with('.') || aRun.ends_with(':')) {
-    aLength = aRun.size() - 1;
-    return grammar::ReadForm(aRun.substr(0, aLength), grammar::SeparatedForms);
+// The groups of one part of a run, as the grammar reads them.
+struct Part {
+  std::size_t base = 0; // offset of the first group in the text
+  grammar::Groups groups;
+  bool spoilt = false; // an empty or too long group, or too many groups
+  void Reset() {
+    groups.count = 0;
+    spoilt = false;
   }
-  return std::nullopt;
+};
+
+bool IsDecimalPair(const char *aText) { return aText[0] >= '0' && aText[0] <= '9' && aText[1] >= '0' && aText[1] <= '9'; }
+int PairValue(const char *aText) { return (aText[0] - '0') * 10 + (aText[1] - '0'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A date and one blank end right before aPos: YYYY-MM-DD, YYYY/MM/DD or a
+// syslog month and day ("Dec 16", "Dec  6"), not preceded by a word byte.
+bool DateBefore(std::string_view aText, std::size_t aPos) {
+  if (aPos < 7 || (aText[aPos - 1] != ' ' && aText[aPos - 1] != '\t'))
+    return false;
+  const std::size_t end = aPos - 1; // the date ends here
+  const auto wordBefore = [&](std::size_t aFrom) { return aFrom > 0 && ClassOf(aText[aFrom - 1]) & chars::Word; };
+  if (end >= 10) {
+    const char *d = aText.data() + end - 10;
+    const bool iso = IsDigit(d[0]) && IsDigit(d[1]) && IsDigit(d[2]) && IsDigit(d[3]) && (d[4] == '-' || d[4] == '/') &&
+                     d[7] == d[4] && IsDigit(d[5]) && IsDigit(d[6]) && IsDigit(d[8]) && IsDigit(d[9]);
+    if (iso && !wordBefore(end - 10))
+      return true;
+  }
+  const char *d = aText.data() + end - 6;
+  const bool day = (IsDigit(d[4]) || d[4] == ' ') && IsDigit(d[5]) && d[3] == ' ';
+  if (!day || wordBefore(end - 6))
+    return false;
+  static constexpr std::string_view months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  for (std::size_t m = 0; m < months.size(); m += 3)
+    if (std::memcmp(d, months.data() + m, 3) == 0)
+      return true;
+  return false;
 }
 
 } // namespace
 
+void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
+  const char *data = FText.data();
+  // One separator at either end is punctuation.
+  if (aEnd - aStart >= 2 && ClassOf(data[aEnd - 1]) & chars::Separator && !(ClassOf(data[aEnd - 2]) & chars::Separator))
+    --aEnd;
+  if (aEnd - aStart >= 2 && ClassOf(data[aStart]) & chars::Separator && !(ClassOf(data[aStart + 1]) & chars::Separator))
+    ++aStart;
+  const std::size_t runStart = aStart;
+
+  Part part;
+  const auto flush = [&] {
+    const std::size_t n = part.groups.count;
+    if (n == 0 || part.spoilt)
+      return;
+    const std::string_view text = FText.substr(part.base);
+    const grammar::Groups &g = part.groups;
+    const auto add = [&](std::size_t aFirst, std::size_t aLast, const MacAddress &aAddress) {
+      const std::size_t begin = g.start[aFirst];
+      FPending.push_back(MacMatch{part.base + begin, g.start[aLast] + g.length[aLast] - begin, aAddress});
+    };
+    const auto separators = [&](std::size_t aFirst, std::size_t aCount, char aWanted) {
+      for (std::size_t i = aFirst; i + 1 < aFirst + aCount; ++i)
+        if (g.separator[i] != aWanted)
+          return false;
+      return true;
+    };
+    MacAddress a, b;
+    if (grammar::ReadMacGroups(text, g, 0, n, a)) {
+      if (n == 6 && part.base == runStart && separators(0, 6, ':')) {
+        // A clock right after a date is a time stamp.
+        bool clock = true;
+        for (std::size_t i = 0; i < 6 && clock; ++i)
+          clock = g.length[i] == 2 && IsDecimalPair(text.data() + g.start[i]);
+        if (clock && PairValue(text.data() + g.start[0]) <= 23 && PairValue(text.data() + g.start[1]) <= 59 &&
+            PairValue(text.data() + g.start[2]) <= 59 && DateBefore(FText, part.base))
+          return;
+      }
+      add(0, n - 1, a);
+      return;
+    }
+    if (n == 12 && g.separator[5] == '-' && separators(0, 6, ':') && separators(6, 6, ':') &&
+        grammar::ReadMacGroups(text, g, 0, 6, a) && grammar::ReadMacGroups(text, g, 6, 6, b)) {
+      add(0, 5, a);
+      add(6, 11, b);
+      return;
+    }
+    if (n == 6 && g.separator[2] == '-' && separators(0, 3, '.') && separators(3, 3, '.') &&
+        grammar::ReadMacGroups(text, g, 0, 3, a) && grammar::ReadMacGroups(text, g, 3, 3, b)) {
+      add(0, 2, a);
+      add(3, 5, b);
+      return;
+    }
+    if ((n == 14 || n == 12) && part.base == runStart && part.base >= 4 &&
+        std::memcmp(FText.data() + part.base - 4, "MAC=", 4) == 0 &&
+        (part.base == 4 || !(ClassOf(FText[part.base - 5]) & chars::Word)) && separators(0, n, ':')) {
+      bool pairs = true;
+      for (std::size_t i = 0; i < n; ++i)
+        pairs = pairs && g.length[i] == 2;
+      if (pairs && grammar::ReadMacGroups(text, g, 0, 6, a) && grammar::ReadMacGroups(text, g, 6, 6, b)) {
+        add(0, 5, a);
+        add(6, 11, b);
+      }
+    }
+  };
+
+  std::size_t pos = aStart;
+  while (true) {
+    std::size_t wordEnd = pos;
+    bool hex = true;
+    while (wordEnd < aEnd && !(ClassOf(data[wordEnd]) & chars::Separator)) {
+      hex = hex && (ClassOf(data[wordEnd]) & chars::Hex);
+      ++wordEnd;
+    }
+    const std::size_t length = wordEnd - pos;
+    if (length > 0 && !hex) {
+      flush();
+      part.Reset();
+    } else {
+      if (part.groups.count == 0)
+        part.base = pos;
+      if (part.groups.count == grammar::Groups::MaxGroups || length == 0 || length > 6) {
+        part.spoilt = true;
+      } else {
+        const std::size_t i = part.groups.count++;
+        part.groups.start[i] = static_cast<std::uint16_t>(pos - part.base);
+        part.groups.length[i] = static_cast<std::uint8_t>(length);
+        part.groups.separator[i] = wordEnd < aEnd ? data[wordEnd] : 0;
+      }
+    }
+    if (wordEnd >= aEnd)
+      break;
+    pos = wordEnd + 1;
+    if (pos == aEnd) { // a separator at the very end: an empty group
+      part.spoilt = true;
+      break;
+    }
+  }
+  flush();
+}
+
+void MacAddressFinder::ReadSlaacRun(std::size_t aStart, std::size_t aEnd) {
+  const char *data = FText.data();
+  // The address starts after the last byte that no IPv6 address holds.
+  for (std::size_t i = aEnd; i > aStart; --i) {
+    const char c = data[i - 1];
+    if (!(ClassOf(c) & chars::Hex) && c != ':') {
+      aStart = i;
+      break;
+    }
+  }
+  if (aEnd - aStart >= 2 && data[aStart] == ':' && data[aStart + 1] != ':')
+    ++aStart;
+  if (aEnd - aStart >= 2 && data[aEnd - 1] == ':' && data[aEnd - 2] != ':')
+    --aEnd;
+  if (aEnd - aStart < 2 || aEnd - aStart > 39)
+    return;
+  char text[40];
+  std::memcpy(text, data + aStart, aEnd - aStart);
+  text[aEnd - aStart] = 0;
+  std::uint8_t address[16];
+  if (inet_pton(AF_INET6, text, address) != 1 || address[11] != 0xff || address[12] != 0xfe)
+    return;
+  const MacAddress mac{static_cast<std::uint8_t>(address[8] ^ 0x02), address[9], address[10],
+                       address[13], address[14], address[15]};
+  FPending.push_back(MacMatch{aStart, aEnd - aStart, mac});
+}
+
 std::optional<MacMatch> MacAddressFinder::Next() {
-  constexpr auto runBytes = chars::Hex | chars::Separator;
+  if (FPendingNext < FPending.size())
+    return FPending[FPendingNext++];
+  FPending.clear();
+  FPendingNext = 0;
+  constexpr auto runBytes = chars::Word | chars::Separator;
   const std::size_t size = FText.size();
   while (FPos < size) {
     const std::size_t separator = FindSeparator(FText, FPos);
@@ -77,14 +234,12 @@ std::optional<MacMatch> MacAddressFinder::Next() {
     while (end < size && ClassOf(FText[end]) & runBytes)
       ++end;
     FPos = end;
-
-    const bool touchesBefore = start > 0 && ClassOf(FText[start - 1]) & chars::Word;
-    const bool touchesAfter = end < size && ClassOf(FText[end]) & chars::Word;
-    if (touchesBefore || touchesAfter)
-      continue;
-    std::size_t length = 0;
-    if (auto address = ReadRun(FText.substr(start, end - start), length))
-      return MacMatch{start, length, *address};
+    if (FMode == FindMode::MacAddresses)
+      ReadRun(start, end);
+    else
+      ReadSlaacRun(start, end);
+    if (!FPending.empty())
+      return FPending[FPendingNext++];
   }
   return std::nullopt;
 }
@@ -99,10 +254,19 @@ std::size_t FindFirstAddressBreak(std::string_view aText) {
 }
 
 std::size_t FindLastAddressBreak(std::string_view aText) {
-  for (std::size_t i = aText.size(); i > 0; --i)
-    if (IsAddressBreak(aText[i - 1]))
+  if (const std::size_t line = aText.rfind('\n'); line != std::string_view::npos)
+    return line;
+  std::size_t any = std::string_view::npos;
+  for (std::size_t i = aText.size(); i > 0; --i) {
+    const char c = aText[i - 1];
+    if (!IsAddressBreak(c))
+      continue;
+    if (c != ' ' && c != '\t' && c != '=')
       return i - 1;
-  return std::string_view::npos;
+    if (any == std::string_view::npos)
+      any = i - 1;
+  }
+  return any;
 }
 
 } // namespace mac

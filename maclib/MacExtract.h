@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace mac {
 
@@ -18,37 +19,74 @@ struct MacMatch {
   bool operator==(const MacMatch &) const = default;
 };
 
+// What a finder looks for.
+enum class FindMode {
+  MacAddresses,  // MAC addresses written in text, by the rule below
+  SlaacAddresses // IPv6 addresses whose interface identifier was formed from a MAC (ff:fe in its middle)
+};
+
 // Walks a text (ASCII or UTF-8; any bytes, NUL included) from left to right
-// and yields every address in it. An address is a run of hexadecimal digits
-// and separators (":", "-", ".") that is, as a whole, six groups of one or
-// two digits split by ":" or "-", or Cisco's 0a1b.2c3d.4e5f; one "." or ":"
-// right after it is taken as punctuation. Letters, digits and "_" may not
-// touch the run. So nothing is found inside longer hexadecimal runs (7 or
-// more groups, a client id 01:00:0c:..., iptables' MAC=dst:src:type), IPv6
-// addresses, time stamps, dates or UUIDs. Twelve bare digits and groups
-// split by spaces are not looked for: in free text they are as often
-// counters, hashes or hex dumps.
+// and yields every address in it.
+//
+// The rule for MAC addresses: a run is a stretch of words (letters, digits,
+// "_") joined by single ":", "-" or "."; one separator at either end of it
+// is punctuation. A word that is not hexadecimal (src, mac, ID, hwaddr) is
+// text between addresses, not a group, so it splits the run into parts. A
+// part is taken when it is as a whole
+// - six groups of one or two digits split by ":" or "-" (mixed allowed),
+// - three groups of four digits split by "." or by "-" (0a1b.2c3d.4e5f),
+// - two groups of six digits split by ":" or "-" (0a1b2c-3d4e5f),
+// - a range: two colon addresses joined by "-", or two dotted ones (both
+//   are taken),
+// - right after "MAC=", 14 or 12 two-digit groups split by ":" (a firewall
+//   log's destination, source and EtherType): the first two addresses.
+// Any other part gives nothing: 7 to 13 or 15 and more groups, a group of
+// seven or more digits or of 3 or 5 digits where four are wanted, a doubled
+// separator (so no IPv6 address, fd00::10:20:30:40:50:60 included), UUIDs,
+// versions, dates. Six groups of two decimal digits split by ":" whose first
+// three read as a time of day (00-23, 00-59, 00-59) are a time stamp when a
+// date stands right before them with one blank between (2026-12-16,
+// 2026/12/16, or a syslog day such as "Dec 16" or "Dec  6"). Twelve bare
+// digits and groups split by spaces are not looked for: in free text they
+// are as often counters, hashes or hex dumps.
+//
+// In SlaacAddresses mode a match is an IPv6 address (what the system's
+// parser reads, after any non-hexadecimal word before it) whose bytes 12
+// and 13 are ff fe; its value is the MAC address the identifier was formed
+// from (universal/local bit inverted back). Only addresses formed from a
+// MAC (SLAAC without privacy extensions) carry one.
 //
 // The text is not copied; it must outlive the finder. The runs are found by
 // their separators, sixteen bytes at a time.
 class MacAddressFinder {
 public:
-  explicit MacAddressFinder(std::string_view aText) : FText(aText) {}
+  explicit MacAddressFinder(std::string_view aText, FindMode aMode = FindMode::MacAddresses)
+      : FText(aText), FMode(aMode) {}
 
   // The next address, or nothing when the text holds no more.
   std::optional<MacMatch> Next();
 
 private:
+  void ReadRun(std::size_t aStart, std::size_t aEnd);
+  void ReadSlaacRun(std::size_t aStart, std::size_t aEnd);
+
   std::string_view FText;
+  FindMode FMode;
   std::size_t FPos = 0; // where the search goes on; nothing before it is looked at again
+  std::vector<MacMatch> FPending; // what the last run gave, not yet returned
+  std::size_t FPendingNext = 0;
 };
 
-// A byte that is neither a letter, a digit, "_" nor a separator. A text cut
-// right before such a byte loses no address and gains none, which lets a
-// stream be read in blocks.
+// A byte that is neither a letter, a digit, "_" nor a separator: no run
+// goes across it, which lets a stream be read in blocks.
 bool IsAddressBreak(char aByte);
-// The offset of the first (last) such byte in aText, or npos.
+// The offset of the first such byte in aText, or npos.
 std::size_t FindFirstAddressBreak(std::string_view aText);
+// Where a block of a stream may end: a text cut right before this byte
+// loses no address and gains none. The last line break; else, in a line
+// longer than the text, the last break that is no blank and no "=" (which a
+// time stamp's date or "MAC=" may need before a run); else the last break.
+// npos when aText holds no break.
 std::size_t FindLastAddressBreak(std::string_view aText);
 
 } // namespace mac

@@ -1,4 +1,4 @@
-// The written forms of one MAC address, read byte by byte.
+// The written forms of one MAC address or EUI-64, read byte by byte.
 #include "MacGrammar_p.h"
 
 #include "MacChars_p.h"
@@ -8,86 +8,162 @@ namespace {
 
 using chars::HexValue;
 
-// Twelve digits as six pairs, starting at aText[0]; false at a non-digit.
-bool ReadPairs(const char *aText, MacAddress &aAddress) {
-  for (std::size_t i = 0; i < 6; ++i) {
-    const int high = HexValue(aText[2 * i]);
-    const int low = HexValue(aText[2 * i + 1]);
-    if (high < 0 || low < 0)
-      return false;
-    aAddress[i] = static_cast<std::uint8_t>(high << 4 | low);
+bool IsDashOrColon(char aSeparator) { return aSeparator == ':' || aSeparator == '-'; }
+
+// The value of aLength (1 or 2) hexadecimal digits at aText, or -1.
+int GroupValue(const char *aText, std::size_t aLength) {
+  const int high = HexValue(aText[0]);
+  if (aLength == 1 || high < 0)
+    return high;
+  const int low = HexValue(aText[1]);
+  return low < 0 ? -1 : high << 4 | low;
+}
+
+// Groups [aFirst, aFirst + aCount) of equal even length, their digits read
+// as pairs into aOut; false at a non-digit.
+bool ReadPairedGroups(std::string_view aText, const Groups &aGroups, std::size_t aFirst, std::size_t aCount,
+                      std::uint8_t *aOut) {
+  for (std::size_t g = aFirst; g < aFirst + aCount; ++g) {
+    const char *digits = aText.data() + aGroups.start[g];
+    for (std::size_t i = 0; i < aGroups.length[g]; i += 2) {
+      const int value = GroupValue(digits + i, 2);
+      if (value < 0)
+        return false;
+      *aOut++ = static_cast<std::uint8_t>(value);
+    }
   }
   return true;
 }
 
-// Cisco's dotted form: three groups of exactly four digits split by dots.
-std::optional<MacAddress> ReadDotted(std::string_view aText) {
-  if (aText.size() != 14 || aText[4] != '.' || aText[9] != '.')
+// Every group in [aFirst, aFirst + aCount) has aLength digits.
+bool AllOfLength(const Groups &aGroups, std::size_t aFirst, std::size_t aCount, std::size_t aMin, std::size_t aMax) {
+  for (std::size_t g = aFirst; g < aFirst + aCount; ++g)
+    if (aGroups.length[g] < aMin || aGroups.length[g] > aMax)
+      return false;
+  return true;
+}
+
+// The separators between the groups: each ":" or "-" (aDashOrColon), or all
+// equal to one of "." and "-".
+bool SeparatorsFit(const Groups &aGroups, std::size_t aFirst, std::size_t aCount, bool aDashOrColon) {
+  const char first = aGroups.separator[aFirst];
+  for (std::size_t g = aFirst; g + 1 < aFirst + aCount; ++g) {
+    const char s = aGroups.separator[g];
+    if (aDashOrColon ? !IsDashOrColon(s) : s != first || (s != '.' && s != '-'))
+      return false;
+  }
+  return true;
+}
+
+// Six groups of two digits split by single spaces.
+std::optional<MacAddress> ReadSpaced(std::string_view aText) {
+  if (aText.size() != 17)
     return std::nullopt;
-  char digits[12];
-  for (std::size_t i = 0, d = 0; i < 14; ++i)
-    if (i != 4 && i != 9)
-      digits[d++] = aText[i];
   MacAddress address;
-  if (!ReadPairs(digits, address))
-    return std::nullopt;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (i > 0 && aText[3 * i - 1] != ' ')
+      return std::nullopt;
+    const int value = GroupValue(aText.data() + 3 * i, 2);
+    if (value < 0)
+      return std::nullopt;
+    address[i] = static_cast<std::uint8_t>(value);
+  }
   return address;
 }
 
-// Six groups split by separators: ":" or "-" (mixed, 1-2 digits a group),
-// or, when aSpaces, single spaces (exactly two digits a group).
-std::optional<MacAddress> ReadGroups(std::string_view aText, bool aSpaces) {
-  MacAddress address;
-  std::size_t pos = 0;
-  const std::size_t size = aText.size();
-  for (std::size_t group = 0; group < 6; ++group) {
-    if (group > 0) {
-      if (pos >= size)
-        return std::nullopt;
-      const char separator = aText[pos];
-      if (aSpaces ? separator != ' ' : separator != ':' && separator != '-')
-        return std::nullopt;
-      ++pos;
-    }
-    const int high = pos < size ? HexValue(aText[pos]) : -1;
-    if (high < 0)
-      return std::nullopt;
-    const int low = pos + 1 < size ? HexValue(aText[pos + 1]) : -1;
-    if (low < 0) {
-      if (aSpaces)
-        return std::nullopt;
-      address[group] = static_cast<std::uint8_t>(high);
-      pos += 1;
-    } else {
-      address[group] = static_cast<std::uint8_t>(high << 4 | low);
-      pos += 2;
-    }
+// aText split at ":", "-" and "."; false when it has more than MaxGroups.
+bool Split(std::string_view aText, Groups &aGroups) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= aText.size(); ++i) {
+    const bool end = i == aText.size();
+    if (!end && !(chars::ClassOf(aText[i]) & chars::Separator))
+      continue;
+    if (aGroups.count == Groups::MaxGroups)
+      return false;
+    aGroups.start[aGroups.count] = static_cast<std::uint16_t>(start);
+    aGroups.length[aGroups.count] = static_cast<std::uint8_t>(i - start);
+    aGroups.separator[aGroups.count] = end ? 0 : aText[i];
+    ++aGroups.count;
+    start = i + 1;
   }
-  if (pos != size)
-    return std::nullopt;
-  return address;
+  return true;
 }
 
 } // namespace
 
-std::optional<MacAddress> ReadForm(std::string_view aText, unsigned aForms) {
-  // The shortest form has 11 characters (1:2:3:4:5:6), the longest 17.
-  if (aText.size() < 11 || aText.size() > 17)
+bool ReadMacGroups(std::string_view aText, const Groups &aGroups, std::size_t aFirst, std::size_t aCount,
+                   MacAddress &aOut) {
+  switch (aCount) {
+  case 6:
+    if (!AllOfLength(aGroups, aFirst, 6, 1, 2) || !SeparatorsFit(aGroups, aFirst, 6, true))
+      return false;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const int value = GroupValue(aText.data() + aGroups.start[aFirst + i], aGroups.length[aFirst + i]);
+      if (value < 0)
+        return false;
+      aOut[i] = static_cast<std::uint8_t>(value);
+    }
+    return true;
+  case 3:
+    return AllOfLength(aGroups, aFirst, 3, 4, 4) && SeparatorsFit(aGroups, aFirst, 3, false) &&
+           ReadPairedGroups(aText, aGroups, aFirst, 3, aOut.data());
+  case 2:
+    return AllOfLength(aGroups, aFirst, 2, 6, 6) && IsDashOrColon(aGroups.separator[aFirst]) &&
+           ReadPairedGroups(aText, aGroups, aFirst, 2, aOut.data());
+  default:
+    return false;
+  }
+}
+
+std::optional<Identifier> ReadIdentifier(std::string_view aText, unsigned aForms) {
+  // The shortest form has 11 characters (1:2:3:4:5:6), the longest 23.
+  if (aText.size() < 11 || aText.size() > 23)
     return std::nullopt;
-  if (aForms & BareForm && aText.size() == 12) {
-    MacAddress address;
-    if (ReadPairs(aText.data(), address))
-      return address;
+  Identifier result;
+  if (aForms & SpacedForm)
+    if (const auto address = ReadSpaced(aText)) {
+      result.size = 6;
+      std::copy(address->begin(), address->end(), result.bytes.begin());
+      return result;
+    }
+  Groups groups;
+  if (!Split(aText, groups))
+    return std::nullopt;
+  const std::size_t n = groups.count;
+  if (n == 1) {
+    const std::size_t digits = groups.length[0];
+    const bool wanted = digits == 12 ? (aForms & BareForm) != 0 : digits == 16 && (aForms & Eui64Forms) != 0;
+    if (!wanted || !ReadPairedGroups(aText, groups, 0, 1, result.bytes.data()))
+      return std::nullopt;
+    result.size = digits / 2;
+    return result;
   }
   if (aForms & SeparatedForms) {
-    if (aText.size() == 14 && aText[4] == '.')
-      return ReadDotted(aText);
-    if (auto address = ReadGroups(aText, false))
-      return address;
+    MacAddress address;
+    if (ReadMacGroups(aText, groups, 0, n, address)) {
+      result.size = 6;
+      std::copy(address.begin(), address.end(), result.bytes.begin());
+      return result;
+    }
   }
-  if (aForms & SpacedForm && aText.size() == 17)
-    return ReadGroups(aText, true);
+  if (aForms & Eui64Forms) {
+    const bool eight = n == 8 && AllOfLength(groups, 0, 8, 2, 2) && SeparatorsFit(groups, 0, 8, true);
+    const bool four = n == 4 && AllOfLength(groups, 0, 4, 4, 4) && SeparatorsFit(groups, 0, 4, false);
+    if ((eight || four) && ReadPairedGroups(aText, groups, 0, n, result.bytes.data())) {
+      result.size = 8;
+      return result;
+    }
+  }
   return std::nullopt;
+}
+
+std::optional<MacAddress> ReadForm(std::string_view aText, unsigned aForms) {
+  const auto identifier = ReadIdentifier(aText, aForms & ~unsigned{Eui64Forms});
+  if (!identifier)
+    return std::nullopt;
+  MacAddress address;
+  std::copy(identifier->bytes.begin(), identifier->bytes.begin() + 6, address.begin());
+  return address;
 }
 
 } // namespace mac::grammar

@@ -75,7 +75,17 @@ std::string_view CastName(const MacAddress &aAddress) {
 }
 
 std::string_view AdministrationName(const MacAddress &aAddress) {
+  if (IsBroadcast(aAddress))
+    return "none (broadcast)";
   return IsLocallyAdministered(aAddress) ? "locally administered" : "universally administered";
+}
+
+std::optional<std::string_view> NoVendorReason(const MacAddress &aAddress) {
+  if (IsBroadcast(aAddress))
+    return "none (broadcast: every station on the link, assigned to no vendor)";
+  if (IsLocallyAdministered(aAddress))
+    return "none (locally administered)";
+  return std::nullopt;
 }
 
 std::optional<WellKnownAddress> FindWellKnownAddress(const MacAddress &aAddress) {

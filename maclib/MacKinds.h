@@ -23,8 +23,14 @@ inline bool IsLocallyAdministered(const MacAddress &aAddress) { return (aAddress
 
 // "unicast", "multicast" or "broadcast".
 std::string_view CastName(const MacAddress &aAddress);
-// "universally administered" or "locally administered".
+// "universally administered" or "locally administered"; for broadcast, whose
+// bits are all set by definition rather than by an administrator, "none
+// (broadcast)".
 std::string_view AdministrationName(const MacAddress &aAddress);
+// Why no vendor block can hold aAddress, or nothing when one may: broadcast
+// belongs to no one, a locally administered address was not assigned by
+// the IEEE.
+std::optional<std::string_view> NoVendorReason(const MacAddress &aAddress);
 
 // An address or range of addresses that a protocol or standard reserves.
 struct WellKnownAddress {

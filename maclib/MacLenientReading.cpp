@@ -39,3 +39,21 @@ std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText) {
 }
 
 } // namespace mac
+
+namespace mac {
+
+std::optional<std::variant<MacAddress, Eui64Address>> ParseIdentifierLenient(std::string_view aText) {
+  const auto identifier =
+      grammar::ReadIdentifier(TrimAddressText(aText), grammar::SeparatedForms | grammar::SpacedForm |
+                                                          grammar::BareForm | grammar::Eui64Forms);
+  if (!identifier)
+    return std::nullopt;
+  if (identifier->size == 6) {
+    MacAddress address;
+    std::copy(identifier->bytes.begin(), identifier->bytes.begin() + 6, address.begin());
+    return address;
+  }
+  return identifier->bytes;
+}
+
+} // namespace mac

@@ -4,6 +4,9 @@
 #include "MacChars_p.h"
 #include "MacEui64.h"
 
+#include <arpa/inet.h>
+#include <cstring>
+
 namespace mac {
 
 namespace {
@@ -48,6 +51,8 @@ char *WriteIdentifier(const Eui64Address &aIdentifier, bool aShort, bool aSkipZe
   return aOut;
 }
 
+std::size_t WriteBytesFormat(const std::uint8_t *aBytes, std::size_t aCount, MacFormat aFormat, char *aOut);
+
 } // namespace
 
 const std::array<MacFormat, MacFormatCount> AllMacFormats = {
@@ -64,58 +69,98 @@ std::optional<MacFormat> MacFormatFromName(std::string_view aName) {
 }
 
 std::size_t WriteMacFormat(const MacAddress &aAddress, MacFormat aFormat, char *aOut) {
-  using chars::LowerDigits;
-  using chars::UpperDigits;
-  char *const begin = aOut;
-  const std::uint8_t *bytes = aAddress.data();
   switch (aFormat) {
-  case MacFormat::Dash:
-    aOut = WriteBytes(bytes, 6, '-', LowerDigits, aOut);
-    break;
-  case MacFormat::DashUpper:
-    aOut = WriteBytes(bytes, 6, '-', UpperDigits, aOut);
-    break;
-  case MacFormat::Colon:
-    aOut = WriteBytes(bytes, 6, ':', LowerDigits, aOut);
-    break;
-  case MacFormat::ColonUpper:
-    aOut = WriteBytes(bytes, 6, ':', UpperDigits, aOut);
-    break;
-  case MacFormat::Bare:
-    aOut = WriteBytes(bytes, 6, 0, LowerDigits, aOut);
-    break;
-  case MacFormat::BareUpper:
-    aOut = WriteBytes(bytes, 6, 0, UpperDigits, aOut);
-    break;
-  case MacFormat::Cisco:
-    for (std::size_t pair = 0; pair < 3; ++pair) {
-      if (pair > 0)
-        *aOut++ = '.';
-      aOut = WriteBytes(bytes + 2 * pair, 2, 0, LowerDigits, aOut);
-    }
-    break;
-  case MacFormat::Eui64: {
-    const Eui64Address eui = MacToEui64(aAddress);
-    aOut = WriteBytes(eui.data(), 8, ':', LowerDigits, aOut);
-    break;
-  }
+  case MacFormat::Eui64:
+    return WriteEui64Format(MacToEui64(aAddress), MacFormat::Colon, aOut);
   case MacFormat::ModifiedEui64:
-    aOut = WriteIdentifier(MacToModifiedEui64(aAddress), false, false, aOut);
-    break;
-  case MacFormat::LinkLocal:
+    return WriteEui64Format(MacToEui64(aAddress), aFormat, aOut);
+  case MacFormat::LinkLocal: {
     // fe80:0:0:0 is the longest run of zero groups (groups 5 and 6 hold
     // ff and fe, so never zero); a zero first identifier group joins it.
+    char *const begin = aOut;
     for (const char c : std::string_view("fe80::"))
       *aOut++ = c;
     aOut = WriteIdentifier(MacToModifiedEui64(aAddress), true, true, aOut);
+    return static_cast<std::size_t>(aOut - begin);
+  }
+  default:
+    return WriteBytesFormat(aAddress.data(), 6, aFormat, aOut);
+  }
+}
+
+std::size_t WriteEui64Format(const Eui64Address &aEui64, MacFormat aFormat, char *aOut) {
+  switch (aFormat) {
+  case MacFormat::Eui64:
+    return WriteBytesFormat(aEui64.data(), 8, MacFormat::Colon, aOut);
+  case MacFormat::ModifiedEui64:
+  case MacFormat::LinkLocal: {
+    Eui64Address identifier = aEui64;
+    identifier[0] ^= 0x02;
+    if (aFormat == MacFormat::ModifiedEui64)
+      return static_cast<std::size_t>(WriteIdentifier(identifier, false, false, aOut) - aOut);
+    // Any identifier may hold zero groups: the system writes the address
+    // as RFC 5952 says (longest zero run shortened, lower case).
+    Ipv6Address address{0xfe, 0x80};
+    std::copy(identifier.begin(), identifier.end(), address.begin() + 8);
+    char text[INET6_ADDRSTRLEN];
+    inet_ntop(AF_INET6, address.data(), text, sizeof text);
+    const std::size_t length = std::strlen(text);
+    std::memcpy(aOut, text, length);
+    return length;
+  }
+  default:
+    return WriteBytesFormat(aEui64.data(), 8, aFormat, aOut);
+  }
+}
+
+namespace {
+
+std::size_t WriteBytesFormat(const std::uint8_t *aBytes, std::size_t aCount, MacFormat aFormat, char *aOut) {
+  using chars::LowerDigits;
+  using chars::UpperDigits;
+  char *const begin = aOut;
+  switch (aFormat) {
+  case MacFormat::Dash:
+    aOut = WriteBytes(aBytes, aCount, '-', LowerDigits, aOut);
+    break;
+  case MacFormat::DashUpper:
+    aOut = WriteBytes(aBytes, aCount, '-', UpperDigits, aOut);
+    break;
+  case MacFormat::Colon:
+    aOut = WriteBytes(aBytes, aCount, ':', LowerDigits, aOut);
+    break;
+  case MacFormat::ColonUpper:
+    aOut = WriteBytes(aBytes, aCount, ':', UpperDigits, aOut);
+    break;
+  case MacFormat::Bare:
+    aOut = WriteBytes(aBytes, aCount, 0, LowerDigits, aOut);
+    break;
+  case MacFormat::BareUpper:
+    aOut = WriteBytes(aBytes, aCount, 0, UpperDigits, aOut);
+    break;
+  case MacFormat::Cisco:
+    for (std::size_t pair = 0; pair < aCount / 2; ++pair) {
+      if (pair > 0)
+        *aOut++ = '.';
+      aOut = WriteBytes(aBytes + 2 * pair, 2, 0, LowerDigits, aOut);
+    }
+    break;
+  default: // the identifier notations are written by the callers above
     break;
   }
   return static_cast<std::size_t>(aOut - begin);
 }
 
+} // namespace
+
 std::string FormatMac(const MacAddress &aAddress, MacFormat aFormat) {
   char buffer[MacFormatMaxLength];
   return std::string(buffer, WriteMacFormat(aAddress, aFormat, buffer));
+}
+
+std::string FormatEui64(const Eui64Address &aEui64, MacFormat aFormat) {
+  char buffer[MacFormatMaxLength];
+  return std::string(buffer, WriteEui64Format(aEui64, aFormat, buffer));
 }
 
 } // namespace mac

@@ -45,7 +45,14 @@ inline constexpr std::size_t MacFormatMaxLength = 25;
 // shortened to "::".
 std::size_t WriteMacFormat(const MacAddress &aAddress, MacFormat aFormat, char *aOut);
 
+// Writes an EUI-64 in aFormat the same way: dash and colon give eight
+// groups, bare sixteen digits, cisco four dotted groups of four, eui64 the
+// identifier as it is (colon), modified-eui64 and link-local the identifier
+// with its universal/local bit inverted, as for a MAC address.
+std::size_t WriteEui64Format(const Eui64Address &aEui64, MacFormat aFormat, char *aOut);
+
 // aAddress in aFormat as a text.
 std::string FormatMac(const MacAddress &aAddress, MacFormat aFormat);
+std::string FormatEui64(const Eui64Address &aEui64, MacFormat aFormat);
 
 } // namespace mac

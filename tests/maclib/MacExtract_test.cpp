@@ -57,7 +57,7 @@ TEST(MacExtract, FindsAddressesInTheLinesOfCommonSources) {
       {"syslog", "2026-12-16T08:58:22.123456+01:00 gw kernel: [12345.678901] e1000e: enp3s0 NIC Link is Up", {}},
       {"syslog",
        "Dec 16 08:58:23 gw kernel: DROP IN=enp3s0 OUT= MAC=ff:ff:ff:ff:ff:ff:00:1a:2b:3c:4d:5e:08:00 SRC=10.0.0.5",
-       {}},
+       {"ff:ff:ff:ff:ff:ff", "00:1a:2b:3c:4d:5e"}},
       {"syslog", "Dec 16 09:00:01 gw hostapd: wlan0: STA 66:1a:2b:3c:4d:5e IEEE 802.11: associated",
        {"66:1a:2b:3c:4d:5e"}},
       {"sentence", "The laptop (00:1a:2b:3c:4d:5e). Also 00:1a:2b:3c:4d:5f: blocked.",
@@ -74,7 +74,6 @@ TEST(MacExtract, NoMatchesInsideLongerRunsOrOtherNumbers) {
       "x00:1a:2b:3c:4d:5e",                       // a letter in front
       "00:1a:2b:3c:4d:5ex",                       // a letter after it
       "_00:1a:2b:3c:4d:5e",                       // an underscore in front
-      "00:1a:2b:3c:4d:5e-",                       // a dash after it
       "fe80::a:b:c:d:e:f",                        // an IPv6 address
       "2001:db8:1:2:3:4:5:6",                     // eight groups
       "::ffff:1:2:3:4:5",                         // leading colons
@@ -89,6 +88,87 @@ TEST(MacExtract, NoMatchesInsideLongerRunsOrOtherNumbers) {
   };
   for (const char *line : lines)
     EXPECT_EQ(Found(line), Texts{}) << line;
+}
+
+TEST(MacExtract, WordsThatAreNotHexAreTextBeforeOrAfter) {
+  const struct {
+    const char *line;
+    Texts found;
+  } cases[] = {
+      {"src:00:11:22:33:44:55 dst:aa:bb:cc:dd:ee:ff", {"00:11:22:33:44:55", "aa:bb:cc:dd:ee:ff"}},
+      {"mac:00:11:22:33:44:55", {"00:11:22:33:44:55"}},
+      {"ID:00:11:22:33:44:55", {"00:11:22:33:44:55"}},
+      {"mac-00-11-22-33-44-55", {"00-11-22-33-44-55"}},
+      {"hwaddr:3c:22:fb:01:02:03,", {"3c:22:fb:01:02:03"}},
+      {"00:11:22:33:44:55-eth0", {"00:11:22:33:44:55"}},
+      {"00:11:22:33:44:55->66:77:88:99:aa:bb", {"00:11:22:33:44:55", "66:77:88:99:aa:bb"}},
+      {"dead:00:11:22:33:44:55", {}}, // a hex word is a group: seven groups
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Found(c.line), c.found) << c.line;
+}
+
+TEST(MacExtract, FormsRangesAndFirewallFields) {
+  const struct {
+    const char *line;
+    Texts found;
+  } cases[] = {
+      {"port 7 001122-334455 learned", {"001122-334455"}},
+      {"08002b:010203", {"08002b:010203"}},
+      {"0800-2b01-0203 GE0/0/1", {"0800-2b01-0203"}},
+      {"00:11:22:33:44:00-00:11:22:33:44:ff", {"00:11:22:33:44:00", "00:11:22:33:44:ff"}},
+      {"0011.2233.4400-0011.2233.44ff", {"0011.2233.4400", "0011.2233.44ff"}},
+      {"MAC=00:11:22:33:44:55:66:77:88:99:aa:bb", {"00:11:22:33:44:55", "66:77:88:99:aa:bb"}},
+      {"MAC=00:11:22:33:44:55:66:77:88:99:aa:bb:86:dd", {"00:11:22:33:44:55", "66:77:88:99:aa:bb"}},
+      {"MAC=00:11:22:33:44:55 SRC=1.2.3.4", {"00:11:22:33:44:55"}},
+      {"XMAC=00:11:22:33:44:55:66:77:88:99:aa:bb:86:dd", {}},
+      {"00:11:22:33:44:55:66:77:88:99:aa:bb:86:dd", {}}, // 14 groups without MAC=
+      {"00:11:22:33:44:55:66:77:88:99:aa:bb", {}},       // 12 groups, no range
+      {"00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee", {}},
+      {"0800-2b01-0203-0405", {}},
+      {"08002b:01020", {}},
+      {"0800.2b01.020", {}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Found(c.line), c.found) << c.line;
+}
+
+TEST(MacExtract, NoAddressesInIpv6UuidsVersionsOrTimeStamps) {
+  const char *const lines[] = {
+      "fd00::10:20:30:40:50:60",
+      "2001:0db8:0000:0000:0000:ff00:0042:8329",
+      "fe80::20c:29ff:fe0c:47d5%eth0",
+      "550e8400-e29b-41d4-a716-446655440000",
+      "version 1.2.3.4.5.6 build 10.20.30",
+      "2026-12-16 10:02:11:45:12:33 gw up",
+      "2026/12/16 10:02:11:45:12:33",
+      "Dec 16 10:02:11:45:12:33 gw up",
+      "Dec  6 10:02:11:45:12:33 gw up",
+      "2026-12-16T10:02:11:45:12:33",
+      "[16/Dec/2026:10:02:11:45:12:33 +0100]",
+      "10:02:11.451233 IP 10.0.0.1 > 10.0.0.2",
+      "sha1 3f786850e387550fdab836ed7e6dc881de23001b",
+      "rx_packets: 123:456:789:12:34:56",
+  };
+  for (const char *line : lines)
+    EXPECT_EQ(Found(line), Texts{}) << line;
+  // Without a date right before it, a run of six two-digit groups is an address.
+  EXPECT_EQ(Found("up 10:02:11:45:12:33"), Texts{"10:02:11:45:12:33"});
+  EXPECT_EQ(Found("2026-12-16 10:02:11:45:12:3a"), Texts{"10:02:11:45:12:3a"});
+}
+
+TEST(MacExtract, SlaacAddressesGiveTheirMac) {
+  const std::string text = "fe80::20c:29ff:fe0c:47d5%eth0 2001:db8::1 addr:2001:db8:1:2:021a:2bff:fe3c:4d5e/64 "
+                           "fe80::1:2:3:4 fd00::10:20:30:40:50:60";
+  MacAddressFinder finder(text, FindMode::SlaacAddresses);
+  std::vector<std::string> found;
+  std::vector<MacAddress> macs;
+  while (const auto match = finder.Next()) {
+    found.push_back(text.substr(match->offset, match->length));
+    macs.push_back(match->address);
+  }
+  EXPECT_EQ(found, (Texts{"fe80::20c:29ff:fe0c:47d5", "2001:db8:1:2:021a:2bff:fe3c:4d5e"}));
+  EXPECT_EQ(macs, (std::vector<MacAddress>{{0x00, 0x0c, 0x29, 0x0c, 0x47, 0xd5}, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}));
 }
 
 TEST(MacExtract, ReportsOffsetsAndValuesAroundAnyBytes) {
@@ -126,6 +206,10 @@ TEST(MacExtract, BreaksAreWhereNoAddressCanSpan) {
   for (const char c : std::string("09afAFgzGZ_:-."))
     EXPECT_FALSE(IsAddressBreak(c)) << c;
   EXPECT_EQ(FindLastAddressBreak("ab cd:ef"), 2u);
+  // A line break first, then a break that is no blank and no "=".
+  EXPECT_EQ(FindLastAddressBreak("a\nb,c d=e"), 1u);
+  EXPECT_EQ(FindLastAddressBreak("a,b c d=e"), 1u);
+  EXPECT_EQ(FindLastAddressBreak("a b=c"), 3u);
   EXPECT_EQ(FindFirstAddressBreak("abcd"), std::string_view::npos);
 }
 

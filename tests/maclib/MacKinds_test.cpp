@@ -20,7 +20,7 @@ TEST(MacKinds, BitsGiveCastAndAdministration) {
       {"02:42:ac:11:00:02", "unicast", "locally administered"},
       {"01:00:5e:00:00:fb", "multicast", "universally administered"},
       {"33:33:00:00:00:01", "multicast", "locally administered"},
-      {"ff:ff:ff:ff:ff:ff", "broadcast", "locally administered"},
+      {"ff:ff:ff:ff:ff:ff", "broadcast", "none (broadcast)"},
       {"fe:ff:ff:ff:ff:ff", "unicast", "locally administered"},
   };
   for (const auto &c : cases) {
@@ -64,6 +64,17 @@ TEST(MacKinds, WellKnownAddressesByLongestPrefix) {
   }
   for (const char *address : {"00:0c:29:0c:47:d5", "01:00:5e:90:00:00", "01:80:c2:00:01:00", "00:00:0c:07:ad:01"})
     EXPECT_FALSE(FindWellKnownAddress(Mac(address)).has_value()) << address;
+}
+
+} // namespace
+
+namespace {
+
+TEST(MacKinds, NoVendorReasonNamesBroadcastAsSuch) {
+  EXPECT_EQ(NoVendorReason({0xff, 0xff, 0xff, 0xff, 0xff, 0xff}),
+            "none (broadcast: every station on the link, assigned to no vendor)");
+  EXPECT_EQ(NoVendorReason({0x02, 0x42, 0xac, 0x11, 0x00, 0x02}), "none (locally administered)");
+  EXPECT_EQ(NoVendorReason({0x00, 0x0c, 0x29, 0x0c, 0x47, 0xd5}), std::nullopt);
 }
 
 } // namespace

@@ -78,6 +78,25 @@ TEST(MacFormats, Eui64FromPublishedExamples) {
   EXPECT_EQ(FormatMac({0x52, 0x54, 0x00, 0x12, 0x34, 0x56}, MacFormat::Eui64), "52:54:00:ff:fe:12:34:56");
 }
 
+TEST(MacFormats, WritesAnEui64InTheSameNotations) {
+  const Eui64Address eui{0x08, 0x00, 0x2b, 0x01, 0x02, 0x03, 0x04, 0x05};
+  const struct {
+    MacFormat format;
+    const char *text;
+  } cases[] = {
+      {MacFormat::Colon, "08:00:2b:01:02:03:04:05"},  {MacFormat::DashUpper, "08-00-2B-01-02-03-04-05"},
+      {MacFormat::Bare, "08002b0102030405"},          {MacFormat::Cisco, "0800.2b01.0203.0405"},
+      {MacFormat::Eui64, "08:00:2b:01:02:03:04:05"},  {MacFormat::ModifiedEui64, "0a00:2b01:0203:0405"},
+      {MacFormat::LinkLocal, "fe80::a00:2b01:203:405"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatEui64(eui, c.format), c.text) << MacFormatName(c.format);
+  // Zero groups are shortened as RFC 5952 says.
+  EXPECT_EQ(FormatEui64({0x02, 0, 0, 0, 0, 0, 0, 1}, MacFormat::LinkLocal), "fe80::1");
+  EXPECT_EQ(MacFromEui64({0x00, 0x0c, 0x29, 0xff, 0xfe, 0x0c, 0x47, 0xd5}), vmware);
+  EXPECT_EQ(MacFromEui64(eui), std::nullopt);
+}
+
 TEST(MacFormats, ReverseReadsInterfaceIdentifiersAndIpv6Addresses) {
   const char *const readable[] = {
       "fe80::20c:29ff:fe0c:47d5",
@@ -98,12 +117,18 @@ TEST(MacFormats, ReverseReadsInterfaceIdentifiersAndIpv6Addresses) {
   MacAddress address{};
   EXPECT_EQ(MacFromInterfaceIdentifier("fe80::1", address), ReverseResult::NotFromMacAddress);
   EXPECT_EQ(MacFromInterfaceIdentifier("2001:db8::5efe:1:2", address), ReverseResult::NotFromMacAddress);
+  EXPECT_EQ(MacFromInterfaceIdentifier("08:00:2b:01:02:03:04:05", address), ReverseResult::NotFromMacAddress);
+  // An EUI-64 in its own forms is taken as it is, the bit not inverted.
+  for (const char *text : {"00:0c:29:ff:fe:0c:47:d5", "000c.29ff.fe0c.47d5", "000c-29ff-fe0c-47d5", "000c29fffe0c47d5"}) {
+    EXPECT_EQ(MacFromInterfaceIdentifier(text, address), ReverseResult::Address) << text;
+    EXPECT_EQ(address, vmware) << text;
+  }
   for (const char *text : {"", "00:0c:29:0c:47:d5", "fe80::20c:29ff:fe0c:47d5/", "fe80::20c:29ff:fe0c:47d5/x",
                            "020c:29ff:fe0c", "0020c:29ff:fe0c:47d5", "fe80:::1", "10.0.0.1"})
     EXPECT_EQ(MacFromInterfaceIdentifier(text, address), ReverseResult::NotAnInterfaceIdentifier) << text;
   // Every address comes back from its link-local address and its identifier.
   for (const MacAddress &mac : {vmware, MacAddress{0x02, 0, 0, 0, 0, 0}, MacAddress{0xfe, 0xff, 0xff, 0, 1, 2}})
-    for (const MacFormat format : {MacFormat::LinkLocal, MacFormat::ModifiedEui64}) {
+    for (const MacFormat format : {MacFormat::LinkLocal, MacFormat::ModifiedEui64, MacFormat::Eui64}) {
       MacAddress back{};
       ASSERT_EQ(MacFromInterfaceIdentifier(FormatMac(mac, format), back), ReverseResult::Address);
       EXPECT_EQ(back, mac);

@@ -427,7 +427,7 @@ void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSou
 }
 
 std::optional<VendorNote> MacfmtRunner::Vendor(const MacAddress &aAddress) const {
-  if (!FSettings.vendorLookup || IsLocallyAdministered(aAddress))
+  if (!FSettings.vendorLookup || NoVendorReason(aAddress))
     return std::nullopt;
   // A group address of a block has the I/G bit set; the block itself not.
   MacAddress block = aAddress;
@@ -476,8 +476,8 @@ void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
   field("administration", AdministrationName(aAddress));
   if (const auto known = FindWellKnownAddress(aAddress))
     field("well-known", known->description);
-  if (IsLocallyAdministered(aAddress))
-    field("vendor", "none (locally administered)");
+  if (const auto reason = NoVendorReason(aAddress))
+    field("vendor", *reason);
   else if (!FSettings.vendorLookup)
     field("vendor", "unknown (no registry data)");
   else if (const auto vendor = Vendor(aAddress)) {
