@@ -6,6 +6,9 @@
 # 1. macfmt -x -o over generated ip neigh / arp -a lines of 64 MiB and 1 GiB
 #    against grep -oiE with a plain MAC pattern (in the C locale, where grep
 #    is fastest), with the peak memory of each size.
+#    The same against rg -o (ripgrep) with the same pattern.
+#    Before the timings: precision and recall of macfmt -x -o, grep -oiE and
+#    rg -o on the extraction corpus (tests/data/corpus).
 # 2. 10 million addresses, one a line, rewritten into each notation by
 #    macfmt and by a sed or awk one-liner; the outputs must be identical.
 # The data is generated in a temporary folder that is removed at the end.
@@ -58,11 +61,27 @@ compare() {
   fi
   local aw bw
   aw=$(median <"$work/a.wall"); bw=$(median <"$work/b.wall")
-  printf '%-26s macfmt %s s (cpu %s s, peak %s KiB) | peer %s s (cpu %s s, peak %s KiB) | peer/macfmt %.2f\n' \
-    "$name" "$(stats <"$work/a.wall")" "$(median <"$work/a.cpu")" "$(median <"$work/a.peak")" \
-    "$(stats <"$work/b.wall")" "$(median <"$work/b.cpu")" "$(median <"$work/b.peak")" "$(echo "$bw / $aw" | bc -l)"
+  local ac bc_
+  ac=$(median <"$work/a.cpu"); bc_=$(median <"$work/b.cpu")
+  printf '%-26s macfmt %s s (cpu %s s, peak %s KiB) | peer %s s (cpu %s s, peak %s KiB) | peer/macfmt %.2f wall, %.2f cpu\n' \
+    "$name" "$(stats <"$work/a.wall")" "$ac" "$(median <"$work/a.peak")" \
+    "$(stats <"$work/b.wall")" "$bc_" "$(median <"$work/b.peak")" "$(echo "$bw / $aw" | bc -l)" \
+    "$(echo "$bc_ / ($ac + 0.001)" | bc -l)"
   LAST_A=$aw; LAST_B=$bw
 }
+
+pattern='([0-9a-f]{2}[:-]){5}[0-9a-f]{2}'
+corpus="$root/tests/data/corpus"
+echo "== precision and recall on the extraction corpus ($(wc -l <"$corpus/corpus.txt") lines)"
+"$macfmt" -x -o --csv -i "$corpus/corpus.txt" | tail -n +2 | awk -F, '{ print $2 ":" $5 }' |
+  python3 "$root/bench/macfmt_corpus_score.py" "$corpus/expected.txt" "macfmt -x -o"
+LC_ALL=C grep -noiE "$pattern" "$corpus/corpus.txt" |
+  python3 "$root/bench/macfmt_corpus_score.py" "$corpus/expected.txt" "grep -oiE"
+if command -v rg >/dev/null; then
+  rg -no "(?i)$pattern" "$corpus/corpus.txt" |
+    python3 "$root/bench/macfmt_corpus_score.py" "$corpus/expected.txt" "rg -o"
+fi
+echo
 
 echo "== extraction: macfmt -x -o vs LC_ALL=C grep -oiE '([0-9a-f]{2}[:-]){5}[0-9a-f]{2}' (wall seconds, median [min-max] of $runs)"
 for size_mib in ${MACFMT_BENCH_SIZES:-64 1024}; do
@@ -73,6 +92,9 @@ for size_mib in ${MACFMT_BENCH_SIZES:-64 1024}; do
     "LC_ALL=C grep -oiE '([0-9a-f]{2}[:-]){5}[0-9a-f]{2}' '$file'" same-count
   printf '%-26s macfmt %.0f MiB/s, grep %.0f MiB/s\n' "" "$(echo "$size_mib / $LAST_A" | bc -l)" \
     "$(echo "$size_mib / $LAST_B" | bc -l)"
+  if command -v rg >/dev/null; then
+    compare "$size_mib MiB vs rg -o" "$n" "'$macfmt' -x -o -i '$file'" "rg -o '(?i)$pattern' '$file'" same-count
+  fi
   rm -f "$file"
 done
 

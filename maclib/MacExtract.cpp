@@ -92,6 +92,30 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
   if (aEnd - aStart >= 2 && ClassOf(data[aStart]) & chars::Separator && !(ClassOf(data[aStart + 1]) & chars::Separator))
     ++aStart;
   const std::size_t runStart = aStart;
+  if (aEnd - aStart < 11) // shorter than 1:2:3:4:5:6, the shortest form
+    return;
+
+  // The common case first: six two-digit groups split by ":" or "-" and
+  // not all decimal (so no clock), read without the general walk.
+  if (aEnd - aStart == 17) {
+    const char *t = data + aStart;
+    MacAddress address;
+    bool fits = true, letter = false;
+    for (std::size_t i = 0; i < 6 && fits; ++i) {
+      if (i > 0 && t[3 * i - 1] != ':' && t[3 * i - 1] != '-') {
+        fits = false;
+        break;
+      }
+      const int high = chars::HexValue(t[3 * i]), low = chars::HexValue(t[3 * i + 1]);
+      fits = high >= 0 && low >= 0;
+      letter = letter || high > 9 || low > 9;
+      address[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (fits && letter) {
+      FPending.push_back(MacMatch{aStart, 17, address});
+      return;
+    }
+  }
 
   Part part;
   const auto flush = [&] {
