@@ -29,8 +29,9 @@ constexpr std::array<OptionSpec, 13> optionTable{{
     {OptionId::OnlyMatching, "only-matching", 'o', "", "Reading",
      "print only the addresses found, one a line or record (implies -x)"},
     {OptionId::Reverse, "reverse", 0, "", "Reading",
-     "read IPv6 addresses or interface identifiers (fe80::20c:29ff:fe0c:47d5, 020c:29ff:fe0c:47d5) and give "
-     "the MAC address they were formed from"},
+     "read IPv6 addresses, interface identifiers or EUI-64s (fe80::20c:29ff:fe0c:47d5, 020c:29ff:fe0c:47d5, "
+     "00:0c:29:ff:fe:0c:47:d5) and give the MAC address they were formed from; with -x, find the IPv6 addresses "
+     "formed from one in text"},
     {OptionId::Format, "format", 'f', "NOTATION", "Writing", "write in NOTATION: {notations}; colon by default"},
     {OptionId::All, "all", 'a', "", "Writing", "every notation for each address"},
     {OptionId::Info, "info", 0, "", "Writing",
@@ -251,8 +252,6 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     return std::nullopt;
 
   settings.output = output.value_or(MacfmtSettings::Output::Text);
-  if (extract && reverse)
-    return aSession.UsageError("--reverse reads one address a line and cannot be used with -x or -o");
   if (settings.allFormats && formatGiven)
     return aSession.UsageError("-a shows every notation; -f cannot be used with it");
   if (extract && !settings.onlyMatching &&
@@ -263,6 +262,7 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     return aSession.UsageError("-i needs at least one file ('-' for standard input)");
   if (aResult.registryInfo && !aResult.operands.empty())
     return aSession.UsageError("--registry-info takes no addresses or files");
+  settings.fromIpv6 = extract && reverse;
   settings.mode = extract   ? MacfmtSettings::Mode::Extract
                   : reverse ? MacfmtSettings::Mode::Reverse
                             : MacfmtSettings::Mode::Convert;

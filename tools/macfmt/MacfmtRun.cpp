@@ -86,6 +86,20 @@ void AppendFormatted(OutputBuffer &aOut, const MacAddress &aAddress, MacFormat a
   aOut.Commit(WriteMacFormat(aAddress, aFormat, aOut.Reserve(MacFormatMaxLength)));
 }
 
+void AppendFormatted(OutputBuffer &aOut, const Identifier &aId, MacFormat aFormat) {
+  char *const out = aOut.Reserve(MacFormatMaxLength);
+  if (const auto *address = std::get_if<MacAddress>(&aId))
+    aOut.Commit(WriteMacFormat(*address, aFormat, out));
+  else
+    aOut.Commit(WriteEui64Format(std::get<Eui64Address>(aId), aFormat, out));
+}
+
+std::string Formatted(const Identifier &aId, MacFormat aFormat) {
+  if (const auto *address = std::get_if<MacAddress>(&aId))
+    return FormatMac(*address, aFormat);
+  return FormatEui64(std::get<Eui64Address>(aId), aFormat);
+}
+
 std::string SourceLabel(std::string_view aSource) { return aSource.empty() ? "(argument)" : std::string(aSource); }
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -341,12 +355,12 @@ void MacfmtRunner::HandleLine(std::string_view aLine, const Place &aPlace) {
     case ReverseResult::NotAnInterfaceIdentifier:
       break;
     }
-  } else if (const auto address = ParseMacAddressLenient(text)) {
-    WriteRecord(*address, text, place);
+  } else if (const auto id = ParseIdentifierLenient(text)) {
+    WriteRecord(*id, text, place);
     return;
   }
   std::string_view reason = FSettings.mode == MacfmtSettings::Mode::Reverse
-                                ? "not an IPv6 address or interface identifier"
+                                ? "not an IPv6 address, interface identifier or EUI-64"
                                 : "not a MAC address";
   std::string detailed;
   if (aLine.find('\0') != std::string_view::npos)
@@ -401,7 +415,7 @@ void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSou
   }
 
   std::size_t copied = 0;
-  MacAddressFinder finder(aRegion);
+  MacAddressFinder finder(aRegion, FSettings.fromIpv6 ? FindMode::SlaacAddresses : FindMode::MacAddresses);
   while (const auto match = finder.Next()) {
     ++FFound;
     if (rewrite) {
@@ -418,7 +432,7 @@ void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSou
     if (places)
       countLines(match->offset);
     const Place place{aSource, FLine, FLineChars + 1};
-    WriteRecord(match->address, aRegion.substr(match->offset, match->length), place);
+    WriteRecord(Identifier(match->address), aRegion.substr(match->offset, match->length), place);
   }
   if (rewrite)
     FOut->Append(aRegion.substr(copied));
@@ -435,24 +449,47 @@ std::optional<VendorNote> MacfmtRunner::Vendor(const MacAddress &aAddress) const
   return FSettings.vendorLookup(block);
 }
 
-void MacfmtRunner::WriteRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
+MacfmtRunner::Description MacfmtRunner::Describe(const Identifier &aId) const {
+  Description description;
+  MacAddress head{}; // the bytes that carry the I/G and U/L bits and the vendor's block
+  if (const auto *address = std::get_if<MacAddress>(&aId)) {
+    head = *address;
+    description.kind = "EUI-48";
+    description.cast = CastName(head);
+    description.wellKnown = FindWellKnownAddress(head);
+  } else {
+    const Eui64Address &eui64 = std::get<Eui64Address>(aId);
+    std::copy_n(eui64.begin(), head.size(), head.begin());
+    description.kind = "EUI-64";
+    description.derivedFrom = MacFromEui64(eui64);
+    const bool allOnes = std::all_of(eui64.begin(), eui64.end(), [](std::uint8_t b) { return b == 0xff; });
+    description.cast = allOnes ? "broadcast" : IsMulticast(head) ? "multicast" : "unicast";
+  }
+  description.administration = AdministrationName(head);
+  description.locallyAdministered = IsLocallyAdministered(head);
+  description.noVendorReason = NoVendorReason(head);
+  description.vendor = Vendor(head);
+  return description;
+}
+
+void MacfmtRunner::WriteRecord(const Identifier &aId, std::string_view aInput, const Place &aPlace) {
   switch (FSettings.output) {
   case MacfmtSettings::Output::Text:
-    WriteTextRecord(aAddress);
+    WriteTextRecord(aId);
     break;
   case MacfmtSettings::Output::Csv:
-    WriteCsvRecord(aAddress, aInput, aPlace);
+    WriteCsvRecord(aId, aInput, aPlace);
     break;
   case MacfmtSettings::Output::Json:
-    WriteJsonRecord(aAddress, aInput, aPlace);
+    WriteJsonRecord(aId, aInput, aPlace);
     break;
   }
   ++FRecords;
 }
 
-void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
+void MacfmtRunner::WriteTextRecord(const Identifier &aId) {
   if (!FSettings.allFormats && !FSettings.info) {
-    AppendFormatted(*FOut, aAddress, FSettings.format);
+    AppendFormatted(*FOut, aId, FSettings.format);
     FOut->Append('\n');
     return;
   }
@@ -467,20 +504,27 @@ void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
   };
   if (FSettings.allFormats)
     for (const MacFormat format : AllMacFormats)
-      field(MacFormatName(format), FormatMac(aAddress, format));
+      field(MacFormatName(format), Formatted(aId, format));
   else
-    field(MacFormatName(FSettings.format), FormatMac(aAddress, FSettings.format));
+    field(MacFormatName(FSettings.format), Formatted(aId, FSettings.format));
   if (!FSettings.info)
     return;
-  field("cast", CastName(aAddress));
-  field("administration", AdministrationName(aAddress));
-  if (const auto known = FindWellKnownAddress(aAddress))
-    field("well-known", known->description);
-  if (const auto reason = NoVendorReason(aAddress))
-    field("vendor", *reason);
+  const Description description = Describe(aId);
+  if (std::holds_alternative<MacAddress>(aId))
+    field("kind", "MAC address (EUI-48)");
+  else if (description.derivedFrom)
+    field("kind", "EUI-64, derived from the MAC address " + FormatMac(*description.derivedFrom, MacFormat::Colon));
+  else
+    field("kind", "EUI-64, not derived from a MAC address (bytes 4 and 5 are not ff:fe)");
+  field("cast", description.cast);
+  field("administration", description.administration);
+  if (description.wellKnown)
+    field("well-known", description.wellKnown->description);
+  if (description.noVendorReason)
+    field("vendor", *description.noVendorReason);
   else if (!FSettings.vendorLookup)
     field("vendor", "unknown (no registry data)");
-  else if (const auto vendor = Vendor(aAddress)) {
+  else if (const auto &vendor = description.vendor) {
     field("vendor", vendor->organisation);
     field("block", vendor->registry + " " + vendor->assignment + " (" + std::to_string(vendor->prefixBits) +
                        " bits)");
@@ -488,7 +532,7 @@ void MacfmtRunner::WriteTextRecord(const MacAddress &aAddress) {
     field("vendor", "unknown (not in the registry)");
 }
 
-void MacfmtRunner::WriteCsvRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
+void MacfmtRunner::WriteCsvRecord(const Identifier &aId, std::string_view aInput, const Place &aPlace) {
   if (FRecords == 0) {
     FOut->Append("source,line,column,input");
     if (FSettings.allFormats)
@@ -497,7 +541,7 @@ void MacfmtRunner::WriteCsvRecord(const MacAddress &aAddress, std::string_view a
     else
       FOut->Append(','), FOut->Append(FieldName(FSettings.format));
     if (FSettings.info)
-      FOut->Append(",cast,administration,well_known,organisation,registry,assignment,prefix_bits");
+      FOut->Append(",kind,derived_from,cast,administration,well_known,organisation,registry,assignment,prefix_bits");
     FOut->Append('\n');
   }
   AppendCsvField(*FOut, SourceLabel(aPlace.source));
@@ -510,22 +554,28 @@ void MacfmtRunner::WriteCsvRecord(const MacAddress &aAddress, std::string_view a
   if (FSettings.allFormats) {
     for (const MacFormat format : AllMacFormats) {
       FOut->Append(',');
-      AppendFormatted(*FOut, aAddress, format);
+      AppendFormatted(*FOut, aId, format);
     }
   } else {
     FOut->Append(',');
-    AppendFormatted(*FOut, aAddress, FSettings.format);
+    AppendFormatted(*FOut, aId, FSettings.format);
   }
   if (FSettings.info) {
+    const Description description = Describe(aId);
     FOut->Append(',');
-    FOut->Append(CastName(aAddress));
+    FOut->Append(description.kind);
     FOut->Append(',');
-    FOut->Append(AdministrationName(aAddress));
+    if (description.derivedFrom)
+      AppendFormatted(*FOut, *description.derivedFrom, MacFormat::Colon);
     FOut->Append(',');
-    if (const auto known = FindWellKnownAddress(aAddress))
-      AppendCsvField(*FOut, known->description);
+    FOut->Append(description.cast);
     FOut->Append(',');
-    if (const auto vendor = Vendor(aAddress)) {
+    AppendCsvField(*FOut, description.administration);
+    FOut->Append(',');
+    if (description.wellKnown)
+      AppendCsvField(*FOut, description.wellKnown->description);
+    FOut->Append(',');
+    if (const auto &vendor = description.vendor) {
       AppendCsvField(*FOut, vendor->organisation);
       FOut->Append("," + vendor->registry + "," + vendor->assignment + "," + std::to_string(vendor->prefixBits));
     } else
@@ -534,12 +584,12 @@ void MacfmtRunner::WriteCsvRecord(const MacAddress &aAddress, std::string_view a
   FOut->Append('\n');
 }
 
-void MacfmtRunner::WriteJsonRecord(const MacAddress &aAddress, std::string_view aInput, const Place &aPlace) {
+void MacfmtRunner::WriteJsonRecord(const Identifier &aId, std::string_view aInput, const Place &aPlace) {
   std::string json = "{\"source\":" + JsonText(SourceLabel(aPlace.source)) + ",\"line\":" +
                      JsonNumber(aPlace.line) + ",\"column\":" + JsonNumber(aPlace.column) +
                      ",\"input\":" + JsonText(aInput);
   const auto notation = [&](MacFormat aFormat) {
-    json += ",\"" + FieldName(aFormat) + "\":" + JsonText(FormatMac(aAddress, aFormat));
+    json += ",\"" + FieldName(aFormat) + "\":" + JsonText(Formatted(aId, aFormat));
   };
   if (FSettings.allFormats)
     for (const MacFormat format : AllMacFormats)
@@ -547,17 +597,21 @@ void MacfmtRunner::WriteJsonRecord(const MacAddress &aAddress, std::string_view 
   else
     notation(FSettings.format);
   if (FSettings.info) {
-    json += ",\"cast\":" + JsonText(CastName(aAddress));
+    const Description description = Describe(aId);
+    json += ",\"kind\":" + JsonText(description.kind);
+    json += ",\"derived_from\":";
+    json += description.derivedFrom ? JsonText(FormatMac(*description.derivedFrom, MacFormat::Colon)) : "null";
+    json += ",\"cast\":" + JsonText(description.cast);
     json += ",\"locally_administered\":";
-    json += IsLocallyAdministered(aAddress) ? "true" : "false";
+    json += description.locallyAdministered ? "true" : "false";
     json += ",\"well_known\":";
-    if (const auto known = FindWellKnownAddress(aAddress))
-      json += "{\"protocol\":" + JsonText(known->protocol) + ",\"description\":" + JsonText(known->description) +
-              "}";
+    if (description.wellKnown)
+      json += "{\"protocol\":" + JsonText(description.wellKnown->protocol) +
+              ",\"description\":" + JsonText(description.wellKnown->description) + "}";
     else
       json += "null";
     json += ",\"vendor\":";
-    if (const auto vendor = Vendor(aAddress))
+    if (const auto &vendor = description.vendor)
       json += "{\"organisation\":" + JsonText(vendor->organisation) + ",\"registry\":" +
               JsonText(vendor->registry) + ",\"assignment\":" + JsonText(vendor->assignment) +
               ",\"prefix_bits\":" + JsonNumber(static_cast<std::size_t>(vendor->prefixBits)) + "}";

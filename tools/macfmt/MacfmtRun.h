@@ -5,12 +5,16 @@
 #pragma once
 
 #include "ByteStreams.h"
+#include "MacAddress.h"
 #include "MacWriting.h"
+
+#include "MacKinds.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 // The vendor of an address as the output shows it.
 struct VendorNote {
@@ -20,11 +24,14 @@ struct VendorNote {
   int prefixBits = 0;
 };
 
+// What one input or match is: a MAC address or an EUI-64.
+using Identifier = std::variant<mac::MacAddress, mac::Eui64Address>;
+
 struct MacfmtSettings {
   enum class Mode {
     Convert, // one address per argument or line
-    Reverse, // one IPv6 address or interface identifier per argument or line
-    Extract, // every address inside free text
+    Reverse, // one IPv6 address, interface identifier or EUI-64 per argument or line
+    Extract, // every address inside free text (with fromIpv6: every IPv6 address formed from one)
   };
   enum class Output { Text, Csv, Json };
 
@@ -34,6 +41,7 @@ struct MacfmtSettings {
   bool allFormats = false;   // -a: every notation
   bool info = false;         // --info: kind, well-known use, vendor
   bool onlyMatching = false; // -x -o: the addresses alone, one a line
+  bool fromIpv6 = false;     // -x --reverse: the MAC addresses of IPv6 addresses in the text
   // Finds the vendor for --info; unset means no vendor is shown.
   std::function<std::optional<VendorNote>(const mac::MacAddress &)> vendorLookup;
   std::size_t blockSize = 1 << 20; // bytes read at a time
@@ -67,10 +75,22 @@ private:
   void HandleLine(std::string_view aLine, const Place &aPlace);
   void HandleOverlongLine(std::size_t aLength, const Place &aPlace);
   void ExtractRegion(std::string_view aRegion, std::string_view aSource);
-  void WriteRecord(const mac::MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
-  void WriteTextRecord(const mac::MacAddress &aAddress);
-  void WriteCsvRecord(const mac::MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
-  void WriteJsonRecord(const mac::MacAddress &aAddress, std::string_view aInput, const Place &aPlace);
+  // What --info says of an identifier.
+  struct Description {
+    std::string_view kind;                    // "EUI-48" or "EUI-64"
+    std::optional<mac::MacAddress> derivedFrom; // an EUI-64's MAC address, when it carries ff:fe
+    std::string_view cast;
+    std::string_view administration;
+    bool locallyAdministered;
+    std::optional<mac::WellKnownAddress> wellKnown;
+    std::optional<std::string_view> noVendorReason;
+    std::optional<VendorNote> vendor;
+  };
+  Description Describe(const Identifier &aId) const;
+  void WriteRecord(const Identifier &aId, std::string_view aInput, const Place &aPlace);
+  void WriteTextRecord(const Identifier &aId);
+  void WriteCsvRecord(const Identifier &aId, std::string_view aInput, const Place &aPlace);
+  void WriteJsonRecord(const Identifier &aId, std::string_view aInput, const Place &aPlace);
   // Reports an input that is no address: aWhat is the quoted input or a
   // description of it.
   void Refuse(const Place &aPlace, std::string_view aReason, std::string_view aWhat);

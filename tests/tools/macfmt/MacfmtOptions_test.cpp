@@ -54,7 +54,6 @@ TEST(MacfmtOptions, UsageErrorsNameTheProblemAndGiveStatusTwo) {
        "link-local)"},
       {{"--csv", "--json"}, "--csv and --json cannot be used together"},
       {{"-a", "-f", "dash"}, "-a shows every notation; -f cannot be used with it"},
-      {{"-x", "--reverse"}, "--reverse reads one address a line and cannot be used with -x or -o"},
       {{"-i"}, "-i needs at least one file ('-' for standard input)"},
       {{"--frobnicate=1"}, "unknown option '--frobnicate'"},
       {{"-az"}, "unknown option '-z'"},

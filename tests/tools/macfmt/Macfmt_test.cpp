@@ -1,6 +1,7 @@
 // The macfmt command: its streaming work through MacfmtRunner, and the real
 // program for exit codes, messages and output formats.
 #include "MacExtract.h"
+#include "Macfmt.h"
 #include "MacfmtRun.h"
 #include "TempDir.h"
 
@@ -211,6 +212,67 @@ TEST(MacfmtRunner, MessagesQuoteTextSafely) {
   EXPECT_EQ(QuoteForMessage("\xed\xa0\x80\xc3"), "\"\\xed\\xa0\\x80\\xc3\""); // a surrogate, a cut-off sequence
 }
 
+// The command in this process, for the cases that need no files.
+struct CommandResult {
+  int status;
+  std::string out;
+  std::string errors;
+};
+
+CommandResult RunCommand(const std::vector<std::string> &aArguments, const std::string &aInput = {}) {
+  TextSink out, errors;
+  TextSource input(aInput, 5);
+  const int status = macfmt::Run(aArguments, out, errors, &input);
+  return {status, out.Text(), errors.Text()};
+}
+
+TEST(MacfmtEui64, WrittenInEveryNotationAndReadBack) {
+  const struct {
+    const char *format;
+    const char *written;
+  } cases[] = {
+      {"colon", "00:0c:29:ff:fe:0c:47:d5"}, {"DASH", "00-0C-29-FF-FE-0C-47-D5"},
+      {"bare", "000c29fffe0c47d5"},         {"cisco", "000c.29ff.fe0c.47d5"},
+      {"eui64", "00:0c:29:ff:fe:0c:47:d5"}, {"modified-eui64", "020c:29ff:fe0c:47d5"},
+  };
+  for (const auto &c : cases) {
+    const CommandResult result = RunCommand({"-f", c.format, "00-0C-29-FF-FE-0C-47-D5"});
+    EXPECT_EQ(result.out, std::string(c.written) + "\n") << c.format;
+  }
+  // What -f eui64 and -f modified-eui64 write of a MAC address reads back.
+  for (const std::string format : {"eui64", "modified-eui64", "link-local"}) {
+    const CommandResult written = RunCommand({"-f", format, "00:0c:29:0c:47:d5", "02:00:5e:10:00:01"});
+    const CommandResult back = RunCommand({"--reverse", "-i", "-"}, written.out);
+    EXPECT_EQ(back.out, "00:0c:29:0c:47:d5\n02:00:5e:10:00:01\n") << format << ": " << written.out << back.errors;
+    EXPECT_EQ(back.status, 0);
+  }
+}
+
+TEST(MacfmtEui64, InfoNamesTheKindAndTheMacItCameFrom) {
+  const CommandResult text = RunCommand({"--info", "--registry", "/nonexistent", "00:0c:29:ff:fe:0c:47:d5",
+                                         "00:0c:29:12:34:0c:47:d5", "00:0c:29:0c:47:d5"});
+  EXPECT_NE(text.out.find("kind            EUI-64, derived from the MAC address 00:0c:29:0c:47:d5\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("kind            EUI-64, not derived from a MAC address"), std::string::npos);
+  EXPECT_NE(text.out.find("kind            MAC address (EUI-48)\n"), std::string::npos);
+  const CommandResult json = RunCommand({"--info", "--json", "--registry", "/nonexistent", "000c.29ff.fe0c.47d5"});
+  EXPECT_NE(json.out.find("\"kind\":\"EUI-64\",\"derived_from\":\"00:0c:29:0c:47:d5\""), std::string::npos)
+      << json.out;
+}
+
+TEST(MacfmtEui64, ExtractionFromIpv6FindsOnlyAddressesFormedFromAMac) {
+  const std::string log = "Dec 16 08:58:22 gw radvd: fe80::20c:29ff:fe0c:47d5 and 2001:db8::1 and "
+                          "2001:db8:0:1:5054:ff:fe12:3456/64 and fe80::1c2b:3a4f:9d8e:7f61%eth0 x\n";
+  const CommandResult rewritten = RunCommand({"-x", "--reverse", "-f", "DASH"}, log);
+  EXPECT_EQ(rewritten.out, "Dec 16 08:58:22 gw radvd: 00-0C-29-0C-47-D5 and 2001:db8::1 and 52-54-00-12-34-56/64 "
+                           "and fe80::1c2b:3a4f:9d8e:7f61%eth0 x\n");
+  EXPECT_EQ(rewritten.status, 0);
+  const CommandResult only = RunCommand({"-o", "--reverse"}, log);
+  EXPECT_EQ(only.out, "00:0c:29:0c:47:d5\n52:54:00:12:34:56\n");
+  EXPECT_EQ(RunCommand({"-o", "--reverse"}, "fe80::1c2b:3a4f:9d8e:7f61 00:0c:29:0c:47:d5\n").status, 1);
+}
+
 // --- the real program -------------------------------------------------------
 
 struct ProgramResult {
@@ -276,7 +338,7 @@ TEST(MacfmtProgram, ReverseAndVersion) {
   EXPECT_EQ(reverse.out, "00-1B-63-84-45-E6\n");
   EXPECT_EQ(reverse.errors, "macfmt: argument 2: no ff:fe in the interface identifier, so it was not formed from a "
                             "MAC address: \"fe80::1\"\n"
-                            "macfmt: argument 3: not an IPv6 address or interface identifier: \"nonsense\"\n");
+                            "macfmt: argument 3: not an IPv6 address, interface identifier or EUI-64: \"nonsense\"\n");
   const ProgramResult version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.startsWith("macfmt " MACFORMATTER_VERSION "\n")) << version.out.toStdString();
@@ -327,9 +389,9 @@ TEST(MacfmtProgram, InfoNamesVendorsByTheLongestBlock) {
             "Fernwald Instruments");
 
   const ProgramResult csv = RunProgram({"--registry", VendorFixtures(), "--info", "--csv", "a0:47:d7:00:00:01"});
-  EXPECT_EQ(csv.out, "source,line,column,input,colon,cast,administration,well_known,organisation,registry,"
-                     "assignment,prefix_bits\n"
-                     "(argument),1,1,a0:47:d7:00:00:01,a0:47:d7:00:00:01,unicast,universally administered,,"
+  EXPECT_EQ(csv.out, "source,line,column,input,colon,kind,derived_from,cast,administration,well_known,"
+                     "organisation,registry,assignment,prefix_bits\n"
+                     "(argument),1,1,a0:47:d7:00:00:01,a0:47:d7:00:00:01,EUI-48,,unicast,universally administered,,"
                      "\"Quill, Ink & Co. \"\"Stationers\"\"\",MA-L,A047D7,24\n");
 }
 
