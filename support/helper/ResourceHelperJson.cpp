@@ -87,25 +87,30 @@ bool isPaired(const char16_t *aIn, qsizetype aLength, qsizetype i) {
 // has no UTF-8 form, so it is written as an escape.
 qsizetype loneSurrogates(const char16_t *aIn, qsizetype aLength) {
   qsizetype lone = 0;
+  const auto countAt = [&](qsizetype i) { lone += isSurrogate(aIn[i]) && !isPaired(aIn, aLength, i); };
   qsizetype i = 0;
-  while (i < aLength) {
 #ifdef __SSE2__
-    // Blocks of eight units without a surrogate are passed over whole.
-    if (aLength - i >= 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i));
-      const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
-                                                         _mm_set1_epi16(static_cast<short>(0xD800))));
-      if (mask == 0) {
-        i += 8;
-        continue;
-      }
-      i += __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+  // Eight units at a time, each beside its neighbours (the blocks one unit
+  // before and one after): a high half not followed by a low one, or a low
+  // half not preceded by a high one, is lone.
+  if (aLength >= 10) {
+    countAt(0);
+    const __m128i halfMask = _mm_set1_epi16(static_cast<short>(0xFC00));
+    const auto halves = [&](const char16_t *aAt, short aHalf) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aAt));
+      return _mm_cmpeq_epi16(_mm_and_si128(v, halfMask), _mm_set1_epi16(aHalf));
+    };
+    for (i = 1; aLength - i >= 9; i += 8) {
+      const short high = static_cast<short>(0xD800);
+      const short low = static_cast<short>(0xDC00);
+      const __m128i lones = _mm_or_si128(_mm_andnot_si128(halves(aIn + i + 1, low), halves(aIn + i, high)),
+                                         _mm_andnot_si128(halves(aIn + i - 1, high), halves(aIn + i, low)));
+      lone += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(lones))) / 2;
     }
-#endif
-    if (isSurrogate(aIn[i]) && !isPaired(aIn, aLength, i))
-      ++lone;
-    ++i;
   }
+#endif
+  for (; i < aLength; ++i)
+    countAt(i);
   return lone;
 }
 
