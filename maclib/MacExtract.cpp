@@ -278,19 +278,26 @@ std::size_t FindFirstAddressBreak(std::string_view aText) {
 }
 
 std::size_t FindLastAddressBreak(std::string_view aText) {
-  if (const std::size_t line = aText.rfind('\n'); line != std::string_view::npos)
-    return line;
-  std::size_t any = std::string_view::npos;
+  // A cut must not part a run from what is read before it: the "=" of
+  // "MAC=", and a blank or "/" between the digits or letters of a date and
+  // what follows it (conservatively: any blank or "/" with a letter or digit
+  // before it and a digit or blank after it).
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = aText.size(); i > 0; --i) {
-    const char c = aText[i - 1];
+    const std::size_t p = i - 1;
+    const char c = aText[p];
     if (!IsAddressBreak(c))
       continue;
-    if (c != ' ' && c != '\t' && c != '=')
-      return i - 1;
-    if (any == std::string_view::npos)
-      any = i - 1;
+    if (c == '=' && p >= 3 && aText.substr(p - 3, 3) == "MAC")
+      continue;
+    if ((c == ' ' || c == '\t' || c == '/') && p > 0 && ClassOf(aText[p - 1]) & chars::Word && p + 1 < aText.size() &&
+        (isDigit(aText[p + 1]) || aText[p + 1] == ' ' || aText[p + 1] == '\t'))
+      continue;
+    if ((c == ' ' || c == '\t' || c == '/') && p + 1 == aText.size())
+      continue; // what follows is not known yet
+    return p;
   }
-  return any;
+  return std::string_view::npos;
 }
 
 } // namespace mac

@@ -82,11 +82,11 @@ private:
 bool IsAddressBreak(char aByte);
 // The offset of the first such byte in aText, or npos.
 std::size_t FindFirstAddressBreak(std::string_view aText);
-// Where a block of a stream may end: a text cut right before this byte
-// loses no address and gains none. The last line break; else, in a line
-// longer than the text, the last break that is no blank and no "=" (which a
-// time stamp's date or "MAC=" may need before a run); else the last break.
-// npos when aText holds no break.
+// Where a block of a stream may end: the last break where a cut loses no
+// address and gains none. Not the "=" of "MAC=", nor a blank or "/" that
+// has a letter or digit before it and a digit or blank after it (it may
+// stand in a date that a time stamp's rule reads), nor a blank or "/" at
+// the very end. npos when aText holds no such break.
 std::size_t FindLastAddressBreak(std::string_view aText);
 
 } // namespace mac

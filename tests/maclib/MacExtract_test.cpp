@@ -206,10 +206,12 @@ TEST(MacExtract, BreaksAreWhereNoAddressCanSpan) {
   for (const char c : std::string("09afAFgzGZ_:-."))
     EXPECT_FALSE(IsAddressBreak(c)) << c;
   EXPECT_EQ(FindLastAddressBreak("ab cd:ef"), 2u);
-  // A line break first, then a break that is no blank and no "=".
-  EXPECT_EQ(FindLastAddressBreak("a\nb,c d=e"), 1u);
-  EXPECT_EQ(FindLastAddressBreak("a,b c d=e"), 1u);
-  EXPECT_EQ(FindLastAddressBreak("a b=c"), 3u);
+  // Never the "=" of "MAC=", nor a blank or "/" that a date may hold.
+  EXPECT_EQ(FindLastAddressBreak("x MAC=00:11"), 1u);
+  EXPECT_EQ(FindLastAddressBreak("x,Dec 16 10:02"), 1u);
+  EXPECT_EQ(FindLastAddressBreak("x,2026/12/16 10:02"), 1u);
+  EXPECT_EQ(FindLastAddressBreak("a=00:11 b:22"), 7u);
+  EXPECT_EQ(FindLastAddressBreak("ab "), std::string_view::npos);
   EXPECT_EQ(FindFirstAddressBreak("abcd"), std::string_view::npos);
 }
 

@@ -89,6 +89,23 @@ TEST(MacfmtRunner, ExtractionInBlocksEqualsTheWholeText) {
   EXPECT_EQ(only.out.substr(0, 36), "00-1A-2B-3C-4D-10\n0A-1B-2C-3D-4E-5F\n");
 }
 
+TEST(MacfmtRunner, BlocksNeverCutWhatARunNeedsBeforeIt) {
+  // "MAC=" and a date before a clock are read before the run; in a line
+  // longer than a block the cut falls elsewhere, so the blocks give what
+  // the whole text gives.
+  std::string line;
+  for (int i = 0; line.size() < 40000; ++i)
+    line += "IN=eth0 MAC=00:11:22:33:44:" + std::to_string(10 + i % 90) + ":66:77:88:99:aa:bb:08:00 SRC=10.0.0.1, " +
+            "2026-12-16 10:02:11:45:12:33, Dec 16 10:02:11:45:12:34, at 10:02:11:45:12:35; ";
+  const std::string text = line + "\n" + line;
+  const std::string expected = RewrittenWhole(text, MacFormat::DashUpper);
+  ASSERT_NE(expected.find("00-11-22-33-44-10"), std::string::npos);
+  ASSERT_NE(expected.find("10:02:11:45:12:33"), std::string::npos);
+  ASSERT_NE(expected.find("10-02-11-45-12-35"), std::string::npos);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{1} << 20})
+    EXPECT_TRUE(RunText(Extracting(), text, piece).out == expected) << "piece " << piece;
+}
+
 TEST(MacfmtRunner, ExtractionReportsLinesAndColumns) {
   MacfmtSettings settings = Extracting();
   settings.output = MacfmtSettings::Output::Csv;
