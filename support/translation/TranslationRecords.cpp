@@ -3,6 +3,7 @@
 #include "TranslationRecords.h"
 
 #include "TranslationMessages_p.h"
+#include "TranslationRecordFormat_p.h"
 #include "TranslationRecords_p.h"
 #include "rtl/CodePage.h"
 #include "rtl/ErrorBox.h"
@@ -18,14 +19,12 @@ namespace {
 
 // --- Field access -----------------------------------------------------------
 
-constexpr qint64 UInt32Bytes = 4;
-constexpr qint64 CodeBytes = 2;
-// Code, TextBytes and the two filler bytes.
-constexpr qint64 SlotOverhead = CodeBytes + UInt32Bytes + 2;
-// IdentBytes and EntrySize.
-constexpr qint64 EntryOverhead = 2 * UInt32Bytes;
-// The longest record whose length the 32-bit EntrySize can hold.
-constexpr qint64 MaxRecordBytes = 0xFFFFFFFFll;
+using trnfmt::EntryOverhead;
+using trnfmt::MaxRecordBytes;
+using trnfmt::SlotHeadBytes;
+using trnfmt::SlotOverhead;
+using trnfmt::UInt32Bytes;
+using trnfmt::UpperAscii;
 
 // Keeps the stream position of a read or write: restored by Restore() on
 // success (where a failure to seek reaches the caller) and, silently, when
@@ -54,18 +53,6 @@ private:
   bool FRestored = false;
 };
 
-quint32 ReadUInt32(rtl::TStream &aStream) {
-  uchar bytes[UInt32Bytes];
-  aStream.ReadBuffer(bytes, UInt32Bytes);
-  return qFromLittleEndian<quint32>(bytes);
-}
-
-void WriteUInt32(rtl::TStream &aStream, quint32 aValue) {
-  uchar bytes[UInt32Bytes];
-  qToLittleEndian(aValue, bytes);
-  aStream.WriteBuffer(bytes, UInt32Bytes);
-}
-
 // Reads a text of aByteCount div 2 UTF-16LE characters; an odd last byte is
 // not part of any character and is not read.
 QString ReadText(rtl::TStream &aStream, quint32 aByteCount) {
@@ -91,9 +78,6 @@ void ExtendTo(rtl::TStream &aStream, qint64 aLength) {
   if (aStream.Size() < aLength)
     aStream.SetSize(aLength);
 }
-
-// Upper-cases a to z only; every other character stays.
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 } // namespace
 
@@ -157,18 +141,18 @@ struct StoredSlot {
 // not further. Raises ETranslationFileDamaged, reading nothing big, when
 // the slot does not fit.
 StoredSlot ReadSlot(rtl::TStream &aStream, qint64 aOffset, qint64 aStreamSize) {
-  if (aOffset < 0 || aOffset > aStreamSize - (CodeBytes + UInt32Bytes))
+  if (aOffset < 0 || !trnfmt::SlotHeadFits(aOffset, aStreamSize))
     RaiseDamaged(trnmsg::DamagedSlot, aOffset);
   StoredSlot slot;
   aStream.SetPosition(aOffset);
-  char code[2];
-  aStream.ReadBuffer(code, CodeBytes);
+  char head[SlotHeadBytes];
+  aStream.ReadBuffer(head, SlotHeadBytes);
   for (int i = 0; i < 2; ++i)
-    slot.Code.set(i, UpperAscii(code[i]));
-  const quint32 textBytes = ReadUInt32(aStream);
-  slot.Bytes = qint64(textBytes) + SlotOverhead;
-  if (slot.Bytes > aStreamSize + 1 - aOffset)
+    slot.Code.set(i, UpperAscii(head[i]));
+  const quint32 textBytes = trnfmt::DecodeU32(head + trnfmt::CodeBytes);
+  if (!trnfmt::SlotFits(aOffset, textBytes, aStreamSize))
     RaiseDamaged(trnmsg::DamagedSlot, aOffset);
+  slot.Bytes = qint64(textBytes) + SlotOverhead;
   slot.Text = ReadText(aStream, textBytes);
   return slot;
 }
@@ -191,22 +175,20 @@ TTranslatedString::TTranslatedString(const TLangString &aLanguage, const QString
     FLanguage.set(i, i < aLanguage.length() ? UpperAscii(aLanguage.at(i)) : ' ');
 }
 
-quint32 TTranslatedString::Size() const { return static_cast<quint32>(SlotOverhead + 2 * FTranslation.size()); }
+quint32 TTranslatedString::Size() const { return static_cast<quint32>(trnfmt::SlotBytes(FTranslation.size())); }
 
 qint64 TTranslatedString::Write(rtl::TStream &aStream, qint64 aOffset) {
-  if (SlotOverhead + 2 * FTranslation.size() > MaxRecordBytes)
+  if (trnfmt::SlotBytes(FTranslation.size()) > MaxRecordBytes)
     throw rtl::EWriteError(Message(trnmsg::SlotTooLong, {FTranslation.left(80)}));
   PositionKeeper keeper(aStream);
   const quint32 size = Size();
   ExtendTo(aStream, aOffset + size - 1);
   aStream.SetPosition(aOffset);
-  char code[2] = {' ', ' '};
-  for (int i = 0; i < 2; ++i) {
-    FLanguage.set(i, UpperAscii(i < FLanguage.length() ? FLanguage.at(i) : ' '));
-    code[i] = FLanguage.at(i);
-  }
-  aStream.WriteBuffer(code, CodeBytes);
-  WriteUInt32(aStream, static_cast<quint32>(2 * FTranslation.size()));
+  char head[SlotHeadBytes];
+  trnfmt::EncodeSlotHead(head, FLanguage, static_cast<quint32>(2 * FTranslation.size()));
+  for (int i = 0; i < 2; ++i)
+    FLanguage.set(i, head[i]);
+  aStream.WriteBuffer(head, SlotHeadBytes);
   WriteText(aStream, FTranslation);
   keeper.Restore();
   return aOffset + size;
@@ -246,36 +228,55 @@ qint64 TTranslationEntry::ReadRecord(rtl::TStream &aStream, qint64 aOffset,
                                      const std::function<void(const QString &)> &aRepeatedLanguage) {
   PositionKeeper keeper(aStream);
   const qint64 streamSize = aStream.Size();
-
-  // Every length is checked against what the stream still holds before
-  // anything of that length is made, so damage costs no more memory than
-  // the stream's own bytes. A record that is cut off or whose EntrySize
-  // disagrees with its slots is rejected whole.
-  if (aOffset < 0 || aOffset > streamSize - EntryOverhead)
+  if (aOffset < 0 || aOffset > streamSize)
     RaiseDamaged(trnmsg::DamagedEntry, aOffset);
+
+  // The record's bytes are read as far as the check asks for them, and it
+  // checks every length against what the stream still holds first, so
+  // damage costs no more memory than the stream's own bytes. A record that
+  // is cut off or whose EntrySize disagrees with its slots is rejected whole.
   aStream.SetPosition(aOffset);
-  const quint32 identBytes = ReadUInt32(aStream);
-  if (identBytes > streamSize - aOffset - EntryOverhead)
+  QByteArray bytes;
+  trnfmt::RecordFields fields;
+  std::vector<qint64> slotOffsets;
+  trnfmt::RecordFault fault;
+  for (;;) {
+    slotOffsets.clear();
+    fault = trnfmt::CheckRecord(bytes.constData(), bytes.size(), streamSize - aOffset, fields,
+                                [&](const char *aSlot, quint32) { slotOffsets.push_back(aSlot - bytes.constData()); });
+    if (fault != trnfmt::RecordFault::NeedMore)
+      break;
+    const qsizetype had = bytes.size();
+    bytes.resize(fields.Needed);
+    aStream.ReadBuffer(bytes.data() + had, fields.Needed - had);
+  }
+  switch (fault) {
+  case trnfmt::RecordFault::None:
+    break;
+  case trnfmt::RecordFault::SlotCutOff:
+  case trnfmt::RecordFault::TextPastEnd:
+    RaiseDamaged(trnmsg::DamagedSlot, aOffset + fields.FaultAt);
+  default:
     RaiseDamaged(trnmsg::DamagedEntry, aOffset);
-  QString ident = ReadText(aStream, identBytes);
-  aStream.SetPosition(aOffset + UInt32Bytes + identBytes);
-  const quint32 entrySize = ReadUInt32(aStream);
+  }
 
-  qint64 position = aOffset + identBytes + EntryOverhead;
-  const qint64 end = aOffset + entrySize;
-  if (end < position || end > streamSize + 1)
-    RaiseDamaged(trnmsg::DamagedEntry, aOffset);
+  QString ident = trnfmt::DecodeText(bytes.constData() + UInt32Bytes, fields.IdentBytes);
+  // Odd TextBytes: the characters before the odd byte are kept and the next
+  // slot starts where the stored length says, so one stray byte loses
+  // nothing else.
   std::vector<StoredSlot> storedSlots;
-  while (position < end) {
-    StoredSlot slot = end - position >= SlotOverhead ? ReadSlot(aStream, position, streamSize) : StoredSlot{};
-    if (slot.Bytes == 0 || slot.Bytes > end - position)
-      RaiseDamaged(trnmsg::DamagedEntry, aOffset);
-    // Odd TextBytes: the characters before the odd byte are kept and the
-    // next slot is read where the stored length says, so one stray byte
-    // loses nothing else.
-    position += slot.Bytes;
+  storedSlots.reserve(slotOffsets.size());
+  for (const qint64 at : slotOffsets) {
+    const char *head = bytes.constData() + at;
+    StoredSlot slot;
+    for (int i = 0; i < 2; ++i)
+      slot.Code.set(i, UpperAscii(head[i]));
+    const quint32 textBytes = trnfmt::DecodeU32(head + trnfmt::CodeBytes);
+    slot.Text = trnfmt::DecodeText(head + SlotHeadBytes, textBytes);
+    slot.Bytes = qint64(textBytes) + SlotOverhead;
     storedSlots.push_back(std::move(slot));
   }
+  const qint64 position = aOffset + fields.End;
 
   // The first slot of a repeated language stays; each later one is shown.
   std::vector<rtl::TStringItem> translations;
@@ -311,19 +312,18 @@ quint32 TTranslationEntry::Size() const {
 qint64 TTranslationEntry::Write(rtl::TStream &aStream, qint64 aOffset) {
   // A record longer than its 32-bit EntrySize can say would be written with
   // wrapped lengths that no reader could follow.
-  qint64 size = EntryOverhead + 2 * FIdent.size();
-  for (qsizetype i = 0; i < FTranslations.Count() && size <= MaxRecordBytes; ++i)
-    size += SlotOverhead + 2 * At(i)->Translation().size();
+  const qint64 size = trnfmt::RecordBytes(FIdent.size(), FTranslations.Count(),
+                                          [this](qsizetype i) { return At(i)->Translation().size(); });
   if (size > MaxRecordBytes)
     throw rtl::EWriteError(Message(trnmsg::EntryTooLong, {FIdent.left(80)}));
 
   PositionKeeper keeper(aStream);
   ExtendTo(aStream, aOffset + size - 1);
   aStream.SetPosition(aOffset);
-  WriteUInt32(aStream, static_cast<quint32>(2 * FIdent.size()));
-  WriteText(aStream, FIdent);
-  WriteUInt32(aStream, static_cast<quint32>(size));
-  qint64 position = aOffset + EntryOverhead + 2 * FIdent.size();
+  QByteArray head(EntryOverhead + 2 * FIdent.size(), Qt::Uninitialized);
+  trnfmt::EncodeHead(head.data(), FIdent, static_cast<quint32>(size));
+  aStream.WriteBuffer(head.constData(), head.size());
+  qint64 position = aOffset + head.size();
   for (qsizetype i = 0; i < FTranslations.Count(); ++i)
     position = At(i)->Write(aStream, position);
   keeper.Restore();

@@ -3,6 +3,8 @@
 // record does not and finds the next one after damage.
 #include "TranslationScan.h"
 
+#include "TranslationRecordFormat_p.h"
+
 #include "rtl/CodePage.h"
 #include "rtl/ErrorBox.h"
 
@@ -12,13 +14,10 @@
 
 namespace {
 
-constexpr qint64 HeaderBytes = 8;   // IdentBytes and EntrySize
-constexpr qint64 SlotHeaderBytes = 6; // code and TextBytes
-constexpr qint64 SlotOverhead = 8;  // code, TextBytes and two filler bytes
+using trnfmt::EntryOverhead;
+using trnfmt::RecordFault;
 
-quint32 UInt32At(const QByteArray &aBytes, qint64 aOffset) {
-  return qFromLittleEndian<quint32>(aBytes.constData() + aOffset);
-}
+quint32 UInt32At(const QByteArray &aBytes, qint64 aOffset) { return trnfmt::DecodeU32(aBytes.constData() + aOffset); }
 
 // The fields of the record at an offset, checked as the readers check them.
 struct RecordLayout {
@@ -29,63 +28,55 @@ struct RecordLayout {
   bool OddLength = false;
 };
 
+// The record format's check, with the reason in words.
 RecordLayout LayoutAt(const QByteArray &aBytes, qint64 aOffset) {
   RecordLayout layout;
-  const qint64 size = aBytes.size();
-  if (aOffset > size - HeaderBytes) {
-    layout.Damage = QStringLiteral("the record is cut off: %1 bytes left, a record needs at least 8")
-                        .arg(size - aOffset);
-    return layout;
-  }
-  layout.IdentBytes = UInt32At(aBytes, aOffset);
-  if (layout.IdentBytes > size - aOffset - HeaderBytes) {
-    layout.Damage = QStringLiteral("the ident length %1 reaches past the end of the file").arg(layout.IdentBytes);
-    return layout;
-  }
-  layout.OddLength = layout.IdentBytes % 2 != 0;
-  const quint32 entrySize = UInt32At(aBytes, aOffset + 4 + layout.IdentBytes);
-  qint64 position = aOffset + HeaderBytes + layout.IdentBytes;
-  const qint64 end = aOffset + entrySize;
-  if (end < position) {
+  const qint64 left = aBytes.size() - aOffset;
+  trnfmt::RecordFields fields;
+  const RecordFault fault =
+      trnfmt::CheckRecord(aBytes.constData() + aOffset, left, left, fields, [&](const char *aSlot, quint32 aTextBytes) {
+        layout.Codes.push_back({aSlot[0], aSlot[1]});
+        layout.OddLength = layout.OddLength || aTextBytes % 2 != 0;
+      });
+  layout.IdentBytes = fields.IdentBytes;
+  layout.OddLength = layout.OddLength || fields.IdentBytes % 2 != 0;
+  const qint64 slotAt = aOffset + fields.FaultAt;
+  switch (fault) {
+  case RecordFault::None:
+  case RecordFault::NeedMore: // all bytes are at hand
+    layout.End = aOffset + fields.End;
+    break;
+  case RecordFault::CutOff:
+    layout.Damage = QStringLiteral("the record is cut off: %1 bytes left, a record needs at least 8").arg(left);
+    break;
+  case RecordFault::IdentPastEnd:
+    layout.Damage = QStringLiteral("the ident length %1 reaches past the end of the file").arg(fields.IdentBytes);
+    break;
+  case RecordFault::SizeBelowHead:
     layout.Damage = QStringLiteral("the entry size %1 is less than its header and ident (%2 bytes)")
-                        .arg(entrySize)
-                        .arg(position - aOffset);
-    return layout;
+                        .arg(fields.EntrySize)
+                        .arg(EntryOverhead + fields.IdentBytes);
+    break;
+  case RecordFault::SizePastEnd:
+    layout.Damage = QStringLiteral("the entry size %1 reaches past the end of the file").arg(fields.EntrySize);
+    break;
+  case RecordFault::TailTooShort:
+    layout.Damage = QStringLiteral("the entry size %1 leaves %2 bytes at its end, too few for a translation")
+                        .arg(fields.EntrySize)
+                        .arg(fields.EntrySize - fields.FaultAt);
+    break;
+  case RecordFault::SlotCutOff:
+    layout.Damage = QStringLiteral("the translation at offset %1 is cut off").arg(slotAt);
+    break;
+  case RecordFault::TextPastEnd:
+    layout.Damage = QStringLiteral("the text length %1 of the translation at offset %2 reaches past the end of the file")
+                        .arg(fields.TextBytes)
+                        .arg(slotAt);
+    break;
+  case RecordFault::SlotPastEntry:
+    layout.Damage = QStringLiteral("the translation at offset %1 reaches past the end of its entry").arg(slotAt);
+    break;
   }
-  // The last slot of a file may lack its final filler byte.
-  if (end > size + 1) {
-    layout.Damage = QStringLiteral("the entry size %1 reaches past the end of the file").arg(entrySize);
-    return layout;
-  }
-  while (position < end) {
-    if (end - position < SlotOverhead) {
-      layout.Damage =
-          QStringLiteral("the entry size %1 leaves %2 bytes at its end, too few for a translation")
-              .arg(entrySize)
-              .arg(end - position);
-      return layout;
-    }
-    if (position > size - SlotHeaderBytes) {
-      layout.Damage = QStringLiteral("the translation at offset %1 is cut off").arg(position);
-      return layout;
-    }
-    const quint32 textBytes = UInt32At(aBytes, position + 2);
-    const qint64 slotBytes = qint64(textBytes) + SlotOverhead;
-    if (slotBytes > size + 1 - position) {
-      layout.Damage = QStringLiteral("the text length %1 of the translation at offset %2 reaches past the end of the file")
-                          .arg(textBytes)
-                          .arg(position);
-      return layout;
-    }
-    if (slotBytes > end - position) {
-      layout.Damage = QStringLiteral("the translation at offset %1 reaches past the end of its entry").arg(position);
-      return layout;
-    }
-    layout.Codes.push_back({aBytes[position], aBytes[position + 1]});
-    layout.OddLength = layout.OddLength || textBytes % 2 != 0;
-    position += slotBytes;
-  }
-  layout.End = position;
   return layout;
 }
 
@@ -116,10 +107,10 @@ qint64 NextRecordAfter(const QByteArray &aBytes, qint64 aDamagedAt) {
   for (qint64 candidate = aDamagedAt + 1; candidate < size; ++candidate) {
     // The ident length comes first; most offsets (zero bytes among them)
     // fail on it at once.
-    if (candidate > size - HeaderBytes)
+    if (candidate > size - EntryOverhead)
       break;
     const quint32 identBytes = UInt32At(aBytes, candidate);
-    if (identBytes == 0 || identBytes % 2 != 0 || identBytes > size - candidate - HeaderBytes)
+    if (identBytes == 0 || identBytes % 2 != 0 || identBytes > size - candidate - EntryOverhead)
       continue;
     const RecordLayout layout = LayoutAt(aBytes, candidate);
     if (!IsPlausibleRecord(aBytes, candidate, layout))
@@ -136,7 +127,7 @@ qint64 NextRecordAfter(const QByteArray &aBytes, qint64 aDamagedAt) {
 QString LanguageKeyOf(const std::array<char, 2> &aCode) {
   QByteArray code(aCode.data(), 2);
   for (char &c : code)
-    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    c = trnfmt::UpperAscii(c);
   return rtl::CodePageToUnicode(code, rtl::AnsiCodePage());
 }
 

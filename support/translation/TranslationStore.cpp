@@ -3,6 +3,7 @@
 #include "TranslationStore_p.h"
 
 #include "TranslationMessages_p.h"
+#include "TranslationRecordFormat_p.h"
 #include "TranslationRecords_p.h"
 
 #include <QHash>
@@ -15,9 +16,14 @@
 
 namespace {
 
-constexpr qint64 EntryOverhead = 8; // IdentBytes and EntrySize
-constexpr qint64 SlotOverhead = 8;  // code, TextBytes and two filler bytes
-constexpr qint64 MaxRecordBytes = 0xFFFFFFFFll;
+using trnfmt::DecodeU32;
+using trnfmt::EntryOverhead;
+using trnfmt::MaxRecordBytes;
+using trnfmt::SlotHeadBytes;
+using trnfmt::SlotOverhead;
+using trnfmt::UInt32Bytes;
+using trnfmt::UpperAscii;
+
 // Zero bytes after the block's content: the last record may lack its final
 // filler byte, and reading a record whole must not step past the block.
 constexpr qint64 BlockPadding = 2;
@@ -36,10 +42,6 @@ constexpr quint64 EmptySlot = ~quint64(0);
 constexpr int TagShift = 48;
 constexpr quint64 RefMask = (quint64(1) << TagShift) - 1;
 
-quint32 U32At(const char *aAt) { return qFromLittleEndian<quint32>(aAt); }
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char16_t UpperAscii16(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 bool IsPrintableAscii(char16_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // Four UTF-16 units in one 64-bit word: aWord with each unit upper-cased,
@@ -91,7 +93,7 @@ bool AsciiKeysEqual(QStringView a, QStringView b) {
   if (a.size() != b.size())
     return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (UpperAscii16(a.utf16()[i]) != UpperAscii16(b.utf16()[i]))
+    if (UpperAscii(a.utf16()[i]) != UpperAscii(b.utf16()[i]))
       return false;
   }
   return true;
@@ -108,17 +110,17 @@ struct BlockSlot {
 class SlotWalker {
 public:
   explicit SlotWalker(const char *aRecord) {
-    const quint32 identBytes = U32At(aRecord);
+    const quint32 identBytes = DecodeU32(aRecord);
     FAt = aRecord + EntryOverhead + identBytes;
-    FEnd = aRecord + U32At(aRecord + 4 + identBytes);
+    FEnd = aRecord + DecodeU32(aRecord + UInt32Bytes + identBytes);
   }
   bool Next(BlockSlot &aSlot) {
     if (FAt >= FEnd)
       return false;
-    aSlot.Code[0] = static_cast<uchar>(UpperAscii(FAt[0]));
-    aSlot.Code[1] = static_cast<uchar>(UpperAscii(FAt[1]));
-    const quint32 textBytes = U32At(FAt + 2);
-    aSlot.Text = QStringView(reinterpret_cast<const char16_t *>(FAt + 6), textBytes / 2);
+    aSlot.Code[0] = trnfmt::DecodeCodeUnit(FAt[0]);
+    aSlot.Code[1] = trnfmt::DecodeCodeUnit(FAt[1]);
+    const quint32 textBytes = DecodeU32(FAt + trnfmt::CodeBytes);
+    aSlot.Text = QStringView(reinterpret_cast<const char16_t *>(FAt + SlotHeadBytes), textBytes / 2);
     FAt += SlotOverhead + textBytes;
     return true;
   }
@@ -168,49 +170,31 @@ private:
 };
 
 // Checks the record at aOffset of aData (aAvailable bytes read of a stream of
-// aStreamSize bytes), with the same rules as TTranslationEntry::Read.
+// aStreamSize bytes) by the record format's check, the one the entry reader
+// uses, and whether the block can serve the record as it is.
 RecordCheck CheckRecord(const char *aData, qint64 aAvailable, qint64 aStreamSize, qint64 aOffset,
                         KeyOrder &aOrder, RecordShape &aShape) {
-  if (aOffset > aStreamSize - EntryOverhead)
-    return RecordCheck::Damaged;
-  if (aOffset + 4 > aAvailable)
-    return RecordCheck::NeedMore;
-  const quint32 identBytes = U32At(aData + aOffset);
-  if (identBytes > aStreamSize - aOffset - EntryOverhead)
-    return RecordCheck::Damaged;
-  if (aOffset + EntryOverhead + identBytes > aAvailable)
-    return RecordCheck::NeedMore;
-  const quint32 entrySize = U32At(aData + aOffset + 4 + identBytes);
-  qint64 position = aOffset + identBytes + EntryOverhead;
-  const qint64 end = aOffset + entrySize;
-  if (end < position || end > aStreamSize + 1)
-    return RecordCheck::Damaged;
-  if (qMin(end, aStreamSize) > aAvailable)
-    return RecordCheck::NeedMore;
-
-  bool compact = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && aOffset % 2 == 0 && identBytes % 2 == 0;
+  bool compact = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && aOffset % 2 == 0;
   char16_t previous[2] = {};
   bool first = true;
-  while (position < end) {
-    if (end - position < SlotOverhead || position > aStreamSize - 6)
-      return RecordCheck::Damaged;
-    const quint32 textBytes = U32At(aData + position + 2);
-    const qint64 slotBytes = qint64(textBytes) + SlotOverhead;
-    if (slotBytes > aStreamSize + 1 - position || slotBytes > end - position)
-      return RecordCheck::Damaged;
-    if (compact) {
-      const char16_t code[2] = {static_cast<uchar>(UpperAscii(aData[position])),
-                                static_cast<uchar>(UpperAscii(aData[position + 1]))};
-      compact = textBytes % 2 == 0 && IsPrintableAscii(code[0]) && IsPrintableAscii(code[1]) &&
-                (first || aOrder.Compare(QStringView(previous, 2), QStringView(code, 2)) < 0);
-      previous[0] = code[0];
-      previous[1] = code[1];
-      first = false;
-    }
-    position += slotBytes;
-  }
-  aShape.End = end;
-  aShape.Compact = compact;
+  trnfmt::RecordFields fields;
+  const trnfmt::RecordFault fault = trnfmt::CheckRecord(
+      aData + aOffset, aAvailable - aOffset, aStreamSize - aOffset, fields, [&](const char *aSlot, quint32 aTextBytes) {
+        if (!compact)
+          return;
+        const char16_t code[2] = {trnfmt::DecodeCodeUnit(aSlot[0]), trnfmt::DecodeCodeUnit(aSlot[1])};
+        compact = aTextBytes % 2 == 0 && IsPrintableAscii(code[0]) && IsPrintableAscii(code[1]) &&
+                  (first || aOrder.Compare(QStringView(previous, 2), QStringView(code, 2)) < 0);
+        previous[0] = code[0];
+        previous[1] = code[1];
+        first = false;
+      });
+  if (fault == trnfmt::RecordFault::NeedMore)
+    return RecordCheck::NeedMore;
+  if (fault != trnfmt::RecordFault::None)
+    return RecordCheck::Damaged;
+  aShape.End = aOffset + fields.End;
+  aShape.Compact = compact && fields.IdentBytes % 2 == 0;
   return RecordCheck::Intact;
 }
 
@@ -240,7 +224,7 @@ QStringView TTranslationStore::KeyOf(Ref aRef) const {
   if (IsOwned(aRef))
     return OwnedOf(aRef)->Key;
   const char *record = RecordOf(aRef);
-  return QStringView(reinterpret_cast<const char16_t *>(record + 4), U32At(record) / 2);
+  return QStringView(reinterpret_cast<const char16_t *>(record + UInt32Bytes), DecodeU32(record) / 2);
 }
 
 // --- The hash ---------------------------------------------------------------
@@ -400,8 +384,8 @@ bool TTranslationStore::FindTranslation(Handle aEntry, const TLangString &aLangu
   // such characters matches letter case aside, any other by collation.
   const bool ascii = aLanguage.length() == 2 && IsPrintableAscii(static_cast<uchar>(aLanguage.at(0))) &&
                      IsPrintableAscii(static_cast<uchar>(aLanguage.at(1)));
-  const char16_t wanted[2] = {static_cast<char16_t>(static_cast<uchar>(UpperAscii(aLanguage.at(0)))),
-                              static_cast<char16_t>(static_cast<uchar>(aLanguage.length() > 1 ? UpperAscii(aLanguage.at(1)) : 0))};
+  const char16_t wanted[2] = {trnfmt::DecodeCodeUnit(aLanguage.at(0)),
+                              aLanguage.length() > 1 ? trnfmt::DecodeCodeUnit(aLanguage.at(1)) : char16_t(0)};
   const QString otherKey = ascii ? QString() : trnrec::LanguageKey(aLanguage);
   SlotWalker walker(RecordOf(aEntry));
   for (BlockSlot slot; walker.Next(slot);) {
@@ -655,16 +639,13 @@ private:
   qsizetype FUsed = 0;
 };
 
-void PutU32(char *aAt, quint32 aValue) { qToLittleEndian(aValue, aAt); }
-
-void PutText(char *aAt, QStringView aText) {
-  if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
-    qToLittleEndian<char16_t>(aText.utf16(), aText.size(), aAt);
-  else
-    std::memcpy(aAt, aText.utf16(), static_cast<std::size_t>(aText.size()) * 2);
-}
-
 } // namespace
+
+// The length of an entry's record, as TTranslationEntry::Write counts it.
+qint64 TTranslationStore::RecordBytesOf(const TTranslationEntry &aEntry) {
+  return trnfmt::RecordBytes(aEntry.Ident().size(), aEntry.TranslationsCount(),
+                             [&aEntry](qsizetype i) { return aEntry.At(i)->Translation().size(); });
+}
 
 void TTranslationStore::WriteRecords(rtl::TStream &aOut) const {
   // The sizes first: a record too long for its 32-bit EntrySize stops the
@@ -675,16 +656,15 @@ void TTranslationStore::WriteRecords(rtl::TStream &aOut) const {
     qint64 size;
     if (IsOwned(ref)) {
       const TTranslationEntry &entry = *OwnedOf(ref)->Entry;
-      size = EntryOverhead + 2 * entry.Ident().size();
-      for (quint32 i = 0; i < entry.TranslationsCount() && size <= MaxRecordBytes; ++i)
-        size += SlotOverhead + 2 * entry.At(i)->Translation().size();
+      size = RecordBytesOf(entry);
       if (size > MaxRecordBytes)
         throw rtl::EWriteError(trnmsg::Message(trnmsg::EntryTooLong, {entry.Ident().left(80)}));
       lastHasTranslations = entry.TranslationsCount() > 0;
     } else {
       const char *record = RecordOf(ref);
-      size = U32At(record + 4 + U32At(record));
-      lastHasTranslations = size > EntryOverhead + U32At(record);
+      const quint32 identBytes = DecodeU32(record);
+      size = DecodeU32(record + UInt32Bytes + identBytes);
+      lastHasTranslations = size > EntryOverhead + identBytes;
     }
     total += size;
   }
@@ -695,30 +675,19 @@ void TTranslationStore::WriteRecords(rtl::TStream &aOut) const {
       // As TTranslationEntry::Write lays it out; codes upper-cased, filler zero.
       const TTranslationEntry &entry = *OwnedOf(ref)->Entry;
       const QString &ident = entry.Ident();
-      qint64 size = EntryOverhead + 2 * ident.size();
-      for (quint32 i = 0; i < entry.TranslationsCount(); ++i)
-        size += SlotOverhead + 2 * entry.At(i)->Translation().size();
-      char *at = out.Room(EntryOverhead + 2 * ident.size());
-      PutU32(at, static_cast<quint32>(2 * ident.size()));
-      PutText(at + 4, ident);
-      PutU32(at + 4 + 2 * ident.size(), static_cast<quint32>(size));
+      trnfmt::EncodeHead(out.Room(EntryOverhead + 2 * ident.size()), ident,
+                         static_cast<quint32>(RecordBytesOf(entry)));
       for (quint32 i = 0; i < entry.TranslationsCount(); ++i) {
         const TTranslatedString &translation = *entry.At(i);
         const QString &text = translation.Translation();
-        char *slot = out.Room(SlotOverhead + 2 * text.size());
-        for (int k = 0; k < 2; ++k)
-          slot[k] = UpperAscii(k < translation.FLanguage.length() ? translation.FLanguage.at(k) : ' ');
-        PutU32(slot + 2, static_cast<quint32>(2 * text.size()));
-        PutText(slot + 6, text);
-        slot[6 + 2 * text.size()] = 0;
-        slot[7 + 2 * text.size()] = 0;
+        trnfmt::EncodeSlot(out.Room(trnfmt::SlotBytes(text.size())), translation.FLanguage, text);
       }
       continue;
     }
     // A record of the block: its bytes, with the codes upper-cased and the
     // filler bytes zero, as the writer leaves them.
     const char *record = RecordOf(ref);
-    const quint32 identBytes = U32At(record);
+    const quint32 identBytes = DecodeU32(record);
     char *at = out.Room(EntryOverhead + identBytes);
     std::memcpy(at, record, EntryOverhead + identBytes);
     SlotWalker walker(record);
@@ -727,9 +696,11 @@ void TTranslationStore::WriteRecords(rtl::TStream &aOut) const {
       char *to = out.Room(SlotOverhead + textBytes);
       to[0] = static_cast<char>(slot.Code[0]);
       to[1] = static_cast<char>(slot.Code[1]);
-      std::memcpy(to + 2, reinterpret_cast<const char *>(slot.Text.utf16()) - 4, 4 + textBytes);
-      to[6 + textBytes] = 0;
-      to[7 + textBytes] = 0;
+      // TextBytes and the text as they are.
+      std::memcpy(to + trnfmt::CodeBytes, reinterpret_cast<const char *>(slot.Text.utf16()) - UInt32Bytes,
+                  UInt32Bytes + textBytes);
+      to[SlotHeadBytes + textBytes] = 0;
+      to[SlotHeadBytes + textBytes + 1] = 0;
     }
   }
   out.Flush();

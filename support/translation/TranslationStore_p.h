@@ -94,6 +94,7 @@ private:
   using Ref = quint64;
 
   static bool IsOwned(Ref aRef) { return (aRef & 1) != 0; }
+  static qint64 RecordBytesOf(const TTranslationEntry &aEntry);
   static Owned *OwnedOf(Ref aRef) { return reinterpret_cast<Owned *>(aRef & ~Ref(1)); }
   const char *RecordOf(Ref aRef) const { return FBlock.Data() + (aRef >> 1); }
   // Starts fetching the first bytes of a block record into the cache, so
