@@ -14,7 +14,7 @@
 //   context_startup_bench [--children=N] [--rounds=N]
 #include "EarlyExaminer.h"
 #include "ResourceHelper.h"
-#include "platform/ProcessTable.h"
+#include "context/ProcessTableRows_p.h"
 
 #include "PairedRuns.h"
 
@@ -43,7 +43,7 @@ EarlyExaminer::TProcessChainResult snapshotChain(quint32 aProcessId) {
     const quint32 id = name.toUInt(&numeric);
     if (!numeric)
       continue;
-    if (const auto row = platform::ReadProcessRow(id, root))
+    if (const auto row = context::ReadProcessEntry(id, root))
       table.insert(id, *row);
   }
   return EarlyExaminer::ExamineProcessChain(aProcessId, [&table](quint32 id) -> std::optional<EarlyExaminer::TPE> {
@@ -88,7 +88,7 @@ double warmChainSeconds(bool aPeer, int aCalls) {
       benchmark::DoNotOptimize(snapshotChain(self));
     else
       benchmark::DoNotOptimize(EarlyExaminer::ExamineProcessChain(
-          self, [&root](quint32 id) { return platform::ReadProcessRow(id, root); }));
+          self, [&root](quint32 id) { return context::ReadProcessEntry(id, root); }));
   }
   return (ThreadCpuSeconds() - start) / aCalls;
 }

@@ -1,8 +1,8 @@
 // Process context recorded at start.
 #include "EarlyExaminer.h"
 
+#include "context/ProcessTableRows_p.h"
 #include "platform/ModulePath.h"
-#include "platform/ProcessTable.h"
 #include "rtl/AsciiText.h"
 
 #include <QHash>
@@ -57,7 +57,7 @@ void SetProcessInfo() {
   try {
     const QString procRoot = platform::DefaultProcRoot();
     const TProcessChainResult found = ExamineProcessChain(
-        platform::CurrentProcessId(), [&procRoot](quint32 id) { return platform::ReadProcessRow(id, procRoot); });
+        platform::CurrentProcessId(), [&procRoot](quint32 id) { return context::ReadProcessEntry(id, procRoot); });
     if (found.Failed) {
       ProcessChain = QStringLiteral("Error");
       return;

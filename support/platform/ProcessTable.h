@@ -3,15 +3,18 @@
 // processes running.
 #pragma once
 
-#include "EarlyExaminer.h"
-
 #include <QString>
 #include <optional>
 
 namespace platform {
 
-// One row of the process table: the row type of the process context.
-using ProcessRow = EarlyExaminer::TPE;
+// One row of the process table.
+struct ProcessRow {
+  // The executable's file name without its folder.
+  QString ExeName;
+  // The id of the process that started it.
+  quint32 ParentProcess = 0;
+};
 
 quint32 CurrentProcessId();
 

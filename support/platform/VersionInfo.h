@@ -1,5 +1,5 @@
 // The version information that a module file carries: on Linux the bytes of
-// the ELF section VERSION_RESOURCE_SECTION_NAME (VersionResourceFormat.h),
+// the ELF section VERSION_RESOURCE_SECTION_NAME (VersionInfoSection.h),
 // which the build puts there.
 #pragma once
 

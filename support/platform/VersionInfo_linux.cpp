@@ -5,7 +5,7 @@
 // field by field rather than through structure casts.
 #include "platform/VersionInfo.h"
 
-#include "versionresource/VersionResourceFormat.h"
+#include "platform/VersionInfoSection.h"
 
 #include <QFile>
 

@@ -109,14 +109,14 @@ private:
   void HashRemove(Ref aRef);
   void HashReplace(Ref aOld, Ref aNew);
   // Makes the hash anew from FItems; aHashes, when given, holds each item's
-  // hash as AsciiKeyHash gives it, or 0 for a key it does not hash.
+  // key hash as the loader computed it, or 0 for a key that is not hashed.
   void HashRebuild(const std::vector<quint64> *aHashes = nullptr);
   qsizetype HashSlotOf(Ref aRef) const;
 
-  platform::TLargeBuffer FBlock; // the records read, then BlockPadding zero bytes
+  platform::TLargeBuffer FBlock; // the records read, then a few zero bytes
   std::vector<Ref> FItems; // sorted by key, letter case aside, under the user's collation
   // Open addressing: each slot holds a Ref with a 16-bit tag of the hash in
-  // its top bits, or EmptySlot.
+  // its top bits, or all bits set when empty.
   platform::TLargeArray<quint64> FHash;
   qsizetype FHashed = 0;
   qsizetype FOtherKeys = 0;

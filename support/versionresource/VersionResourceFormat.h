@@ -22,15 +22,14 @@
 //       "Translation" = binary: (u16 language, u16 code page) per table, in table order
 #pragma once
 
+#include "platform/VersionInfoSection.h" // VERSION_RESOURCE_SECTION_NAME
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-// The ELF section that holds the resource (a string literal, for the
-// section attribute).
-#define VERSION_RESOURCE_SECTION_NAME ".version_resource"
 
 namespace versionresource {
 

@@ -1,7 +1,7 @@
 // EarlyExaminer: the walk up the process tree (fake /proc trees and a real
 // child process), the chain questions and the start-up values.
 #include "EarlyExaminer.h"
-#include "platform/ProcessTable.h"
+#include "context/ProcessTableRows_p.h"
 #include "TempDir.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ void writeFakeProcess(const TempDir &aRoot, const FakeProcess &aProcess) {
 
 EarlyExaminer::TProcessChainResult walk(const TempDir &aRoot, quint32 aId) {
   const QString root = aRoot.path();
-  return EarlyExaminer::ExamineProcessChain(aId, [&root](quint32 id) { return platform::ReadProcessRow(id, root); });
+  return EarlyExaminer::ExamineProcessChain(aId, [&root](quint32 id) { return context::ReadProcessEntry(id, root); });
 }
 
 TEST(ProcessChain, WalksAncestorsFarthestFirst) {
@@ -118,7 +118,7 @@ TEST(ProcessChain, RealChildSeesItsParent) {
   child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
   ASSERT_TRUE(child.waitForStarted());
   const auto found = EarlyExaminer::ExamineProcessChain(static_cast<quint32>(child.processId()), [](quint32 id) {
-    return platform::ReadProcessRow(id, platform::DefaultProcRoot());
+    return context::ReadProcessEntry(id, platform::DefaultProcRoot());
   });
   child.kill();
   child.waitForFinished();
