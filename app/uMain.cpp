@@ -1,4 +1,7 @@
 // The main window.
+// The generated form first: its setupUi names its parameter frmMain, which
+// would shadow the window's global of that name declared in uMain.h.
+#include "ui_uMain.h"
 #include "uMain.h"
 
 #include "ClickableFields.h"
@@ -69,7 +72,8 @@ void fitNotationFont(const QList<QLineEdit *> &aFields) {
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *aParent) : QWidget(aParent), FClicks(new ClickableFields(this)) {
+TfrmMain::TfrmMain(QWidget *aParent)
+    : QWidget(aParent), FForm(std::make_unique<Ui::frmMain>()), ui(*FForm), FClicks(new ClickableFields(this)) {
   ui.setupUi(this);
   // A small fixed window with only a close button that stays on top and
   // keeps its own task-bar button.
@@ -108,6 +112,8 @@ void TfrmMain::addShortcuts() {
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
           [this] { btnHelpClick(ui.btnHelp); });
 }
+
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::edtMACsdChange(QObject * /*Sender*/) {
   if (FFilling)

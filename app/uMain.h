@@ -3,20 +3,29 @@
 #pragma once
 
 #include "MacWindowNotation.h"
-#include "ui_uMain.h"
 
 #include <QWidget>
 
+#include <memory>
+
 class QLineEdit;
 class ClickableFields;
+namespace Ui {
+class frmMain;
+}
 
 class TfrmMain : public QWidget {
   Q_OBJECT
+  // The form made from uMain.ui; declared before ui, which names it.
+  std::unique_ptr<Ui::frmMain> FForm;
+
 public:
   explicit TfrmMain(QWidget *aParent = nullptr);
+  ~TfrmMain() override;
 
-  // The controls of the stored layout, by their names.
-  Ui::frmMain ui;
+  // The controls of the stored layout, by their names (ui_uMain.h, which
+  // the window's sources and its tests include, declares them).
+  Ui::frmMain &ui;
 
 public slots:
   // Runs the refresh step unless it is already running.

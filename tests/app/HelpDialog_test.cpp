@@ -1,5 +1,6 @@
 // The copyright and help dialog, alone and opened from the main window.
 #include "uHelpCopyright.h"
+#include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
 #include <QDesktopServices>

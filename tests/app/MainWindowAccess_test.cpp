@@ -2,6 +2,7 @@
 // dialog tell screen readers.
 #include "Clipboard.h"
 #include "uHelpCopyright.h"
+#include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
 #include <QAccessible>

@@ -1,5 +1,6 @@
 // The main window driven through real key and mouse events on the offscreen platform.
 #include "Clipboard.h"
+#include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
 #include "rtl/ErrorBox.h"

@@ -2,6 +2,7 @@
 // command line that the toolkit must not read.
 #include "ProgramEntry.h"
 #include "TempDir.h"
+#include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
 #include "rtl/ErrorBox.h"
