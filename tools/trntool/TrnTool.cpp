@@ -238,8 +238,10 @@ int CommandRemove(const Context &aContext) {
       aContext.HasPositional(2) ? std::optional(LanguageArgument(aContext.Positional(2))) : std::nullopt;
   const auto catalogue = OpenForEditing(aContext.File(), false);
   TTranslationEntry &entry = ExistingEntry(*catalogue, aContext.File(), ident);
+  // The ident as the catalogue spells it, kept: removing the ident frees its entry.
+  const QString storedIdent = entry.Ident();
   if (!language) {
-    catalogue->RemoveIdent(entry.Ident());
+    catalogue->RemoveIdent(storedIdent);
   } else {
     if (!TextOf(entry, *language))
       throw EToolFailure(
@@ -250,7 +252,7 @@ int CommandRemove(const Context &aContext) {
     catalogue->Add(entry.Ident());
   }
   TTranslationSources sources = TTranslationSources::Load(aContext.File());
-  sources.Remove(entry.Ident(), language ? language->toString() : QString());
+  sources.Remove(storedIdent, language ? language->toString() : QString());
   SaveEdited(*catalogue, aContext.File());
   if (sources.Changed())
     sources.Save(aContext.File());
