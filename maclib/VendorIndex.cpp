@@ -271,42 +271,47 @@ void VendorIndex::openBytes(QByteArray aBytes) {
 const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {
   if (FPages[aIndex])
     return FPages[aIndex].get();
+  auto page = std::make_unique<Page>();
+  if (!readPage(aIndex, *page))
+    return nullptr;
+  FPages[aIndex] = std::move(page);
+  return FPages[aIndex].get();
+}
 
-  Page page;
+bool VendorIndex::readPage(std::uint32_t aIndex, Page &aPage) {
   const qint64 offset = static_cast<qint64>(FHeaderSize) + static_cast<qint64>(aIndex) * pageSize;
   if (FFile) {
     if (!FFile->seek(offset))
-      return nullptr;
-    page.bytes = FFile->read(pageSize);
+      return false;
+    aPage.bytes = FFile->read(pageSize);
   } else {
-    page.bytes = FBytes.mid(offset, pageSize);
+    aPage.bytes = FBytes.mid(offset, pageSize);
   }
-  if (page.bytes.size() != static_cast<qsizetype>(pageSize) ||
-      checksum(page.bytes.constData(), pageSize) != FPageChecksums[aIndex])
-    return nullptr;
+  if (aPage.bytes.size() != static_cast<qsizetype>(pageSize) ||
+      checksum(aPage.bytes.constData(), pageSize) != FPageChecksums[aIndex])
+    return false;
 
   // Walk the records once; a page that passed its checksum was written by
   // this code, but a foreign index could still carry a matching checksum.
-  const auto count = static_cast<std::uint16_t>(static_cast<unsigned char>(page.bytes[0]) |
-                                                static_cast<unsigned char>(page.bytes[1]) << 8);
+  const auto count = static_cast<std::uint16_t>(static_cast<unsigned char>(aPage.bytes[0]) |
+                                                static_cast<unsigned char>(aPage.bytes[1]) << 8);
   std::size_t pos = 2;
   std::uint64_t previous = 0;
-  page.offsets.reserve(count);
-  page.keys.reserve(count);
+  aPage.offsets.reserve(count);
+  aPage.keys.reserve(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     if (pos + recordFixedSize > pageSize)
-      return nullptr;
-    const auto nameLength = static_cast<unsigned char>(page.bytes[static_cast<qsizetype>(pos + 9)]);
-    const std::uint64_t key = keyAt(page.bytes, static_cast<std::uint16_t>(pos));
+      return false;
+    const auto nameLength = static_cast<unsigned char>(aPage.bytes[static_cast<qsizetype>(pos + 9)]);
+    const std::uint64_t key = keyAt(aPage.bytes, static_cast<std::uint16_t>(pos));
     if (pos + recordFixedSize + nameLength > pageSize || (i > 0 && key <= previous))
-      return nullptr;
+      return false;
     previous = key;
-    page.offsets.push_back(static_cast<std::uint16_t>(pos));
-    page.keys.push_back(key);
+    aPage.offsets.push_back(static_cast<std::uint16_t>(pos));
+    aPage.keys.push_back(key);
     pos += recordFixedSize + nameLength;
   }
-  FPages[aIndex] = std::make_unique<Page>(std::move(page));
-  return FPages[aIndex].get();
+  return true;
 }
 
 VendorIndex::Find VendorIndex::find(std::uint64_t aKey, Hit &aHit) {
@@ -329,6 +334,28 @@ VendorIndex::Find VendorIndex::find(std::uint64_t aKey, Hit &aHit) {
   aHit.registry = static_cast<VendorRegistryKind>(registry);
   aHit.organisation = QByteArrayView(found->bytes).sliced(record + 10, static_cast<unsigned char>(found->bytes[record + 9]));
   return Find::Found;
+}
+
+bool VendorIndex::forEach(const std::function<void(std::uint64_t aKey, const Hit &aHit)> &aVisit) {
+  for (std::uint32_t index = 0; index < FFirstKeys.size(); ++index) {
+    Page own;
+    const Page *found = FPages[index].get();
+    if (!found) {
+      if (!readPage(index, own))
+        return false;
+      found = &own;
+    }
+    for (std::size_t i = 0; i < found->keys.size(); ++i) {
+      const std::uint16_t record = found->offsets[i];
+      const auto registry = static_cast<unsigned char>(found->bytes[record + 8]);
+      if (registry >= VendorRegistryKindCount)
+        return false;
+      const Hit hit{static_cast<VendorRegistryKind>(registry),
+                    QByteArrayView(found->bytes).sliced(record + 10, static_cast<unsigned char>(found->bytes[record + 9]))};
+      aVisit(found->keys[i], hit);
+    }
+  }
+  return true;
 }
 
 } // namespace mac

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,12 @@ public:
   // check or cannot be read; the index must then be rebuilt.
   Find find(std::uint64_t aKey, Hit &aHit);
 
+  // Calls aVisit for every entry, in key order, with its key. False when a
+  // page fails its check or cannot be read (the index must then be rebuilt);
+  // aVisit may have been called for the pages before it. The pages are read
+  // for this walk only, not kept.
+  bool forEach(const std::function<void(std::uint64_t aKey, const Hit &aHit)> &aVisit);
+
 private:
   // A page read and checked: its keys decoded for the search, the records
   // kept as they are for the names.
@@ -70,6 +77,7 @@ private:
   };
   QString readHeader(const QByteArray &aHeader, qint64 aFileSize);
   const Page *page(std::uint32_t aIndex);
+  bool readPage(std::uint32_t aIndex, Page &aPage);
 
   std::unique_ptr<QFile> FFile; // unbuffered; pages are read one at a time
   QByteArray FBytes;            // the whole index, when built in this process

@@ -91,6 +91,18 @@ std::uint64_t addressValue(const MacAddress &aAddress) {
   return value;
 }
 
+// The block of an index entry.
+VendorBlock blockOf(std::uint64_t aKey, const VendorIndex::Hit &aHit) {
+  VendorBlock block;
+  block.organisation = QString::fromUtf8(aHit.organisation);
+  block.registry = aHit.registry;
+  block.prefixBits = static_cast<int>(aKey & 0xFF);
+  const std::uint64_t first = aKey >> 8;
+  for (std::size_t i = 0; i < block.prefix.size(); ++i)
+    block.prefix[i] = static_cast<std::uint8_t>(first >> (8 * (5 - i)));
+  return block;
+}
+
 // A short, stable name for the index of one choice of folders, so that
 // switching between folders does not rebuild the index each time.
 QString indexFileName(const QStringList &aFolders) {
@@ -244,18 +256,26 @@ std::optional<VendorBlock> VendorRegistry::lookup(const MacAddress &aAddress) {
       d->rebuild(QStringLiteral("a page failed its check"));
       result = d->index.find(VendorKey(address, bits), hit);
     }
-    if (result != VendorIndex::Find::Found)
-      continue;
-    VendorBlock block;
-    block.organisation = QString::fromUtf8(hit.organisation);
-    block.registry = hit.registry;
-    block.prefixBits = bits;
-    const std::uint64_t first = VendorKey(address, bits) >> 8;
-    for (int i = 0; i < 6; ++i)
-      block.prefix[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * (5 - i)));
-    return block;
+    if (result == VendorIndex::Find::Found)
+      return blockOf(VendorKey(address, bits), hit);
   }
   return std::nullopt;
+}
+
+std::vector<VendorBlock> VendorRegistry::blocks() {
+  d->open();
+  std::vector<VendorBlock> result;
+  if (!d->anyFile())
+    return result;
+  const auto collect = [&result](std::uint64_t aKey, const VendorIndex::Hit &aHit) {
+    result.push_back(blockOf(aKey, aHit));
+  };
+  if (!d->index.forEach(collect)) {
+    d->rebuild(QStringLiteral("a page failed its check"));
+    result.clear();
+    d->index.forEach(collect);
+  }
+  return result;
 }
 
 std::vector<VendorSource> VendorRegistry::sources() {

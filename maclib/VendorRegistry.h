@@ -79,6 +79,10 @@ public:
   // block wins over the 24-bit block it lies in. Nothing when no block holds it.
   std::optional<VendorBlock> lookup(const MacAddress &aAddress);
 
+  // Every block of the registry files in use, in prefix order (a block
+  // before the longer blocks inside it); empty when no file is there.
+  std::vector<VendorBlock> blocks();
+
   // The four registry files, in the order MA-L, MA-M, MA-S, IAB.
   std::vector<VendorSource> sources();
 

@@ -125,6 +125,27 @@ TEST(VendorRegistry, SoundFilesGiveSourcesAndNoProblems) {
   EXPECT_TRUE(registry.indexPath().startsWith(cache.path()));
 }
 
+TEST(VendorRegistry, BlocksListsEveryBlockInPrefixOrder) {
+  TempDir cache;
+  // Once building the index, once reading it back from the cache folder.
+  for (int round = 0; round < 2; ++round) {
+    VendorRegistry registry(folderOptions(fixtures(), cache.path()));
+    const std::vector<VendorBlock> blocks = registry.blocks();
+    std::vector<std::string> assignments;
+    for (const VendorBlock &block : blocks) {
+      assignments.push_back(block.assignment().toStdString());
+      // Each block is what a lookup of its first address finds.
+      EXPECT_EQ(registry.lookup(block.prefix), block) << assignments.back();
+    }
+    EXPECT_EQ(assignments, (std::vector<std::string>{"0050C2", "0050C27D5", "00D0EF", "3C2EF9", "70B3D5", "70B3D5719",
+                                                     "70B3D5F2F", "741AE0", "741AE09", "741AE0A", "A047D7", "F4A4E0"}))
+        << "round " << round;
+    EXPECT_EQ(blocks[6], lookupCases[0].expected);
+  }
+  TempDir empty;
+  EXPECT_TRUE(VendorRegistry(folderOptions(empty.path(), cache.path())).blocks().empty());
+}
+
 // --- Missing and damaged files ------------------------------------------
 
 TEST(VendorRegistry, MissingFilesAreNamedAndTheRestStillAnswers) {
@@ -454,6 +475,25 @@ TEST(VendorIndex, ManyEntriesSpanManyPages) {
       EXPECT_EQ(found->organisation, QStringLiteral("Vendor number %1 with a longish name").arg(i));
       EXPECT_EQ(registry.lookup(address(prefix + 1)), std::nullopt) << i;
     }
+  }
+
+  // Every block from every page, also when a page in the middle is damaged
+  // before any lookup has read it.
+  QString indexPath;
+  {
+    VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+    indexPath = registry.indexPath();
+  }
+  QByteArray bytes = readAll(indexPath);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+  writeAll(indexPath, bytes);
+  VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+  const std::vector<VendorBlock> blocks = registry.blocks();
+  EXPECT_EQ(registry.indexNote(), "built: a page failed its check");
+  ASSERT_EQ(blocks.size(), 5000u);
+  for (int i = 0; i < 5000; i += 499) {
+    EXPECT_EQ(blocks[std::size_t(i)].organisation, QStringLiteral("Vendor number %1 with a longish name").arg(i));
+    EXPECT_EQ(blocks[std::size_t(i)].assignment(), QStringLiteral("%1").arg(i * 3, 6, 16, QLatin1Char('0')).toUpper());
   }
 }
 
