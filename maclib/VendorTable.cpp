@@ -1,0 +1,275 @@
+// The vendor table.
+#include "VendorTable.h"
+
+#include "CsvReader.h"
+#include "MacKinds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace mac {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> registryNames{"MA-L", "MA-M", "MA-S", "IAB"};
+constexpr std::array<int, 4> registryBits{24, 28, 36, 36};
+
+constexpr std::string_view magic = "MACVEND1";
+constexpr std::size_t blockBytes = 10;
+constexpr std::size_t nameMaxBytes = 255; // a name's length is one byte in the byte form
+
+std::string_view trimmed(std::string_view aText) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!aText.empty() && isBlank(aText.front()))
+    aText.remove_prefix(1);
+  while (!aText.empty() && isBlank(aText.back()))
+    aText.remove_suffix(1);
+  return aText;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+std::optional<std::uint8_t> registryOf(std::string_view aName) {
+  for (std::size_t i = 0; i < registryNames.size(); ++i)
+    if (equalsIgnoringCase(aName, registryNames[i]))
+      return static_cast<std::uint8_t>(i);
+  return std::nullopt;
+}
+
+// The assignment's digits as the high bits of a 48-bit address, when it has
+// exactly aDigits hexadecimal digits.
+std::optional<std::uint64_t> assignmentAddress(std::string_view aText, int aDigits) {
+  if (aText.size() != static_cast<std::size_t>(aDigits))
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : aText) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (lower(c) >= 'a' && lower(c) <= 'f')
+      digit = lower(c) - 'a' + 10;
+    else
+      return std::nullopt;
+    value = value << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return value << (48 - 4 * aDigits);
+}
+
+// The name cut to at most nameMaxBytes bytes, never inside a UTF-8 sequence.
+std::string_view limitedName(std::string_view aName) {
+  if (aName.size() <= nameMaxBytes)
+    return aName;
+  std::size_t cut = nameMaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(aName[cut]) & 0xC0) == 0x80)
+    --cut;
+  return trimmed(aName.substr(0, cut));
+}
+
+std::uint64_t blockKey(std::uint64_t aAddress48, int aPrefixBits) {
+  const std::uint64_t mask = ~((std::uint64_t{1} << (48 - aPrefixBits)) - 1) & 0xFFFFFFFFFFFFull;
+  return ((aAddress48 & mask) << 8) | static_cast<std::uint64_t>(aPrefixBits);
+}
+
+std::uint64_t addressValue(const MacAddress &aAddress) {
+  std::uint64_t value = 0;
+  for (std::uint8_t byte : aAddress)
+    value = value << 8 | byte;
+  return value;
+}
+
+void putLittle(std::string &aOut, std::uint32_t aValue, int aBytes) {
+  for (int i = 0; i < aBytes; ++i)
+    aOut.push_back(static_cast<char>((aValue >> (8 * i)) & 0xFF));
+}
+
+// Reads the byte form front to back; every read checks that the bytes are there.
+class ByteCursor {
+public:
+  explicit ByteCursor(std::string_view aBytes) : FBytes(aBytes) {}
+  bool has(std::size_t aCount) const { return FBytes.size() - FPos >= aCount; }
+  std::uint8_t byte() { return static_cast<std::uint8_t>(FBytes[FPos++]); }
+  std::uint32_t little(int aBytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < aBytes; ++i)
+      value |= static_cast<std::uint32_t>(byte()) << (8 * i);
+    return value;
+  }
+  std::string_view text(std::size_t aCount) {
+    const std::string_view part = FBytes.substr(FPos, aCount);
+    FPos += aCount;
+    return part;
+  }
+  bool atEnd() const { return FPos == FBytes.size(); }
+
+private:
+  std::string_view FBytes;
+  std::size_t FPos = 0;
+};
+
+} // namespace
+
+std::string VendorTableBlock::assignment() const {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < prefixBits / 4; ++i) {
+    const std::uint8_t byte = prefix[static_cast<std::size_t>(i / 2)];
+    text.push_back(digits[i % 2 == 0 ? byte >> 4 : byte & 0x0F]);
+  }
+  return text;
+}
+
+std::uint32_t VendorTable::nameNumber(std::string_view aName) {
+  if (FNameNumbers.empty())
+    for (std::size_t i = 0; i < FNames.size(); ++i)
+      FNameNumbers.emplace(FNames[i], static_cast<std::uint32_t>(i));
+  const auto [at, added] = FNameNumbers.emplace(std::string(aName), static_cast<std::uint32_t>(FNames.size()));
+  if (added)
+    FNames.emplace_back(aName);
+  return at->second;
+}
+
+void VendorTable::sortBlocks() {
+  // Stable, so that of several blocks with one key the first added stays.
+  std::stable_sort(FBlocks.begin(), FBlocks.end(), [](const Block &a, const Block &b) { return a.key < b.key; });
+  FBlocks.erase(std::unique(FBlocks.begin(), FBlocks.end(), [](const Block &a, const Block &b) { return a.key == b.key; }),
+                FBlocks.end());
+}
+
+VendorCsvTally VendorTable::AddCsv(std::string_view aCsvText) {
+  VendorCsvTally tally;
+  CsvReader reader(aCsvText);
+  CsvRecord record;
+  bool first = true;
+  while (reader.next(record)) {
+    const bool isFirst = first;
+    first = false;
+    if (isFirst && record.fields.size() >= 3 && equalsIgnoringCase(trimmed(record.fields[0]), "Registry") &&
+        equalsIgnoringCase(trimmed(record.fields[1]), "Assignment"))
+      continue;
+    if (record.fields.size() == 1 && trimmed(record.fields[0]).empty())
+      continue;
+    // A last row without its line break keeps its name only when the
+    // address column follows it, so the name itself was not cut.
+    if (reader.cutOff() && record.fields.size() < 4) {
+      ++tally.skipped;
+      break;
+    }
+    std::optional<std::uint8_t> registry;
+    std::optional<std::uint64_t> address;
+    std::string_view name;
+    if (record.fields.size() >= 3) {
+      registry = registryOf(trimmed(record.fields[0]));
+      if (registry)
+        address = assignmentAddress(trimmed(record.fields[1]), registryBits[*registry] / 4);
+      name = limitedName(trimmed(record.fields[2]));
+    }
+    if (!registry || !address || name.empty()) {
+      ++tally.skipped;
+      continue;
+    }
+    FBlocks.push_back(Block{blockKey(*address, registryBits[*registry]), *registry, nameNumber(name)});
+    ++tally.taken;
+  }
+  sortBlocks();
+  return tally;
+}
+
+std::optional<VendorTableBlock> VendorTable::lookup(const MacAddress &aAddress) const {
+  if (IsLocallyAdministered(aAddress))
+    return std::nullopt;
+  MacAddress unicast = aAddress;
+  unicast[0] &= 0xFE;
+  const std::uint64_t address = addressValue(unicast);
+  for (int bits : {36, 28, 24}) {
+    const std::uint64_t key = blockKey(address, bits);
+    const auto found = std::lower_bound(FBlocks.begin(), FBlocks.end(), key,
+                                        [](const Block &block, std::uint64_t k) { return block.key < k; });
+    if (found == FBlocks.end() || found->key != key)
+      continue;
+    VendorTableBlock block;
+    block.organisation = FNames[found->name];
+    block.registry = registryNames[found->registry];
+    block.prefixBits = bits;
+    const std::uint64_t first = key >> 8;
+    for (std::size_t i = 0; i < 6; ++i)
+      block.prefix[i] = static_cast<std::uint8_t>(first >> (8 * (5 - i)));
+    return block;
+  }
+  return std::nullopt;
+}
+
+std::string VendorTable::bytes() const {
+  std::string out(magic);
+  putLittle(out, static_cast<std::uint32_t>(FBlocks.size()), 4);
+  putLittle(out, static_cast<std::uint32_t>(FNames.size()), 4);
+  const std::string_view date = std::string_view(FDate).substr(0, 255);
+  out.push_back(static_cast<char>(date.size()));
+  out += date;
+  for (const std::string &name : FNames) {
+    out.push_back(static_cast<char>(name.size()));
+    out += name;
+  }
+  for (const Block &block : FBlocks) {
+    const std::uint64_t prefix = block.key >> 8;
+    for (int i = 5; i >= 0; --i)
+      out.push_back(static_cast<char>((prefix >> (8 * i)) & 0xFF));
+    out.push_back(static_cast<char>(block.registry));
+    putLittle(out, block.name, 3);
+  }
+  return out;
+}
+
+std::optional<VendorTable> VendorTable::FromBytes(std::string_view aBytes) {
+  ByteCursor in(aBytes);
+  if (!in.has(magic.size() + 9) || in.text(magic.size()) != magic)
+    return std::nullopt;
+  const std::uint32_t blockCount = in.little(4);
+  const std::uint32_t nameCount = in.little(4);
+  VendorTable table;
+  const std::size_t dateLength = in.byte();
+  if (!in.has(dateLength))
+    return std::nullopt;
+  table.FDate = in.text(dateLength);
+
+  // Counts are checked against what the bytes can hold before anything is reserved.
+  if (nameCount > aBytes.size())
+    return std::nullopt;
+  table.FNames.reserve(nameCount);
+  for (std::uint32_t i = 0; i < nameCount; ++i) {
+    if (!in.has(1))
+      return std::nullopt;
+    const std::size_t length = in.byte();
+    if (!in.has(length))
+      return std::nullopt;
+    table.FNames.emplace_back(in.text(length));
+  }
+  if (!in.has(std::size_t{blockCount} * blockBytes))
+    return std::nullopt;
+  table.FBlocks.reserve(blockCount);
+  for (std::uint32_t i = 0; i < blockCount; ++i) {
+    std::uint64_t prefix = 0;
+    for (int b = 0; b < 6; ++b)
+      prefix = prefix << 8 | in.byte();
+    const std::uint8_t registry = in.byte();
+    const std::uint32_t name = in.little(3);
+    if (registry >= registryNames.size() || name >= nameCount)
+      return std::nullopt;
+    const std::uint64_t key = blockKey(prefix, registryBits[registry]);
+    // A prefix with bits set past its length, or blocks out of order, are no
+    // table this class wrote.
+    if (key >> 8 != prefix || (!table.FBlocks.empty() && table.FBlocks.back().key >= key))
+      return std::nullopt;
+    table.FBlocks.push_back(Block{key, registry, name});
+  }
+  if (!in.atEnd())
+    return std::nullopt;
+  return table;
+}
+
+} // namespace mac
