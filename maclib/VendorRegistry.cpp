@@ -1,8 +1,9 @@
 // The vendor registry: which files are used, and the index over them.
 #include "VendorRegistry.h"
 
-#include "VendorIndex_p.h"
+#include "MacKinds.h"
 #include "VendorCsv_p.h"
+#include "VendorIndex_p.h"
 #include "rtl/Exception.h"
 #include "rtl/SafeFileWriter.h"
 
@@ -245,10 +246,16 @@ VendorRegistry::VendorRegistry(VendorRegistryOptions aOptions) : d(std::make_uni
 VendorRegistry::~VendorRegistry() = default;
 
 std::optional<VendorBlock> VendorRegistry::lookup(const MacAddress &aAddress) {
+  // The IEEE assigns no locally administered address, whatever a registry
+  // file holds for its bits.
+  if (IsLocallyAdministered(aAddress))
+    return std::nullopt;
   d->open();
   if (!d->anyFile())
     return std::nullopt;
-  const std::uint64_t address = addressValue(aAddress);
+  MacAddress unicast = aAddress;
+  unicast[0] &= static_cast<std::uint8_t>(~0x01);
+  const std::uint64_t address = addressValue(unicast);
   for (int bits : {36, 28, 24}) {
     VendorIndex::Hit hit;
     VendorIndex::Find result = d->index.find(VendorKey(address, bits), hit);

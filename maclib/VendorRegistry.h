@@ -75,8 +75,11 @@ public:
   VendorRegistry(const VendorRegistry &) = delete;
   VendorRegistry &operator=(const VendorRegistry &) = delete;
 
-  // The block with the longest prefix that holds aAddress: a 28- or 36-bit
-  // block wins over the 24-bit block it lies in. Nothing when no block holds it.
+  // The block of the vendor that aAddress belongs to: the block with the
+  // longest prefix that holds it, a 28- or 36-bit block winning over the
+  // 24-bit block it lies in. The group bit does not count (a block's
+  // multicast addresses are its own); a locally administered address,
+  // broadcast included, belongs to no vendor. Nothing when no block holds it.
   std::optional<VendorBlock> lookup(const MacAddress &aAddress);
 
   // Every block of the registry files in use, in prefix order (a block

@@ -78,6 +78,11 @@ const LookupCase lookupCases[] = {
      VendorBlock{"Padded Name Industries", VendorRegistryKind::MaL, 24, {0x3C, 0x2E, 0xF9, 0, 0, 0}}},
     {"Utf8Name", "f4:a4:e0:00:00:00",
      VendorBlock{QString::fromUtf8("Nordvik N\xC3\xA4t AB"), VendorRegistryKind::MaL, 24, {0xF4, 0xA4, 0xE0, 0, 0, 0}}},
+    // A group address belongs to the block of its unicast twin.
+    {"GroupAddressOfABlock", "01:d0:ef:00:00:01",
+     VendorBlock{"Fernwald Instruments", VendorRegistryKind::MaL, 24, {0x00, 0xD0, 0xEF, 0, 0, 0}}},
+    {"GroupAddressOfASmallBlock", "71:b3:d5:f2:f0:11",
+     VendorBlock{"Marlin Telemetry s.r.o.", VendorRegistryKind::MaS, 36, {0x70, 0xB3, 0xD5, 0xF2, 0xF0, 0x00}}},
     {"Unassigned", "02:00:00:00:00:01", std::nullopt},
     {"JustBelowAnEntry", "00:d0:ee:ff:ff:ff", std::nullopt},
     {"LastAddressOfABlock", "00:d0:ef:ff:ff:ff",
@@ -144,6 +149,20 @@ TEST(VendorRegistry, BlocksListsEveryBlockInPrefixOrder) {
   }
   TempDir empty;
   EXPECT_TRUE(VendorRegistry(folderOptions(empty.path(), cache.path())).blocks().empty());
+}
+
+// A registry file may hold blocks whose bits say locally administered; no
+// address with those bits belongs to them.
+TEST(VendorRegistry, LocallyAdministeredAddressesHaveNoVendor) {
+  TempDir folder;
+  TempDir cache;
+  writeAll(folder.file("oui.csv"), "Registry,Assignment,Organization Name,Organization Address\n"
+                                   "MA-L,02D0EF,Set Locally Ltd,x\nMA-L,FFFFFF,Everyone,x\nMA-L,00D0EF,Fernwald,x\n");
+  VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+  for (const char *address : {"02:d0:ef:00:00:01", "03:d0:ef:00:00:01", "ff:ff:ff:ff:ff:ff"})
+    EXPECT_EQ(registry.lookup(mac(address)), std::nullopt) << address;
+  EXPECT_EQ(registry.lookup(mac("01:d0:ef:00:00:01"))->organisation, "Fernwald");
+  EXPECT_EQ(registry.blocks().size(), 3u);
 }
 
 // --- Missing and damaged files ------------------------------------------

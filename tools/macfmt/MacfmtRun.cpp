@@ -440,13 +440,12 @@ void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSou
     countLines(aRegion.size());
 }
 
+// The registry's rules (the group bit, locally administered addresses) are
+// the lookup's own.
 std::optional<VendorNote> MacfmtRunner::Vendor(const MacAddress &aAddress) const {
-  if (!FSettings.vendorLookup || NoVendorReason(aAddress))
+  if (!FSettings.vendorLookup)
     return std::nullopt;
-  // A group address of a block has the I/G bit set; the block itself not.
-  MacAddress block = aAddress;
-  block[0] &= static_cast<std::uint8_t>(~0x01);
-  return FSettings.vendorLookup(block);
+  return FSettings.vendorLookup(aAddress);
 }
 
 MacfmtRunner::Description MacfmtRunner::Describe(const Identifier &aId) const {
