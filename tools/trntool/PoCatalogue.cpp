@@ -179,6 +179,8 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
 
   rtl::TStringList idents;
   aCatalogue.FillIdents(&idents);
+  // Sorted once, so that finding each message's ident is a binary search, not a scan.
+  idents.SetSorted(true);
   QHash<QString, int> takenAt; // the line that gave each ident (case-folded) its text
   struct Change {
     QString Ident;
