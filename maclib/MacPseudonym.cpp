@@ -1,0 +1,270 @@
+// Keyed pseudonyms of MAC addresses.
+#include "MacPseudonym.h"
+
+#include "HmacSha256.h"
+#include "MacChars_p.h"
+#include "MacExtract.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <vector>
+
+namespace mac {
+
+namespace {
+
+constexpr int feistelRounds = 8;
+
+std::uint64_t toNumber(const MacAddress &aAddress) {
+  std::uint64_t value = 0;
+  for (const std::uint8_t byte : aAddress)
+    value = value << 8 | byte;
+  return value;
+}
+
+MacAddress fromNumber(std::uint64_t aValue) {
+  MacAddress address;
+  for (int i = 5; i >= 0; --i, aValue >>= 8)
+    address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(aValue);
+  return address;
+}
+
+// The keyed permutation of the bits an address does not keep.
+class Permutation {
+public:
+  Permutation(const PseudonymKey &aKey, bool aKeepVendor) : FHmac(aKey.bytes), FKeepVendor(aKeepVendor) {}
+
+  MacAddress operator()(const MacAddress &aAddress) const {
+    // The bits kept are the round function's tweak, so each OUI (or each
+    // value of the group bit) has a permutation of its own.
+    const int halfBits = FKeepVendor ? 12 : 23;
+    const std::uint64_t value = toNumber(aAddress);
+    const std::uint64_t free = FKeepVendor ? value & 0xffffff : (value >> 40 >> 2) << 40 | (value & 0xffffffffff);
+    std::uint8_t tweak[3] = {};
+    if (FKeepVendor)
+      tweak[0] = aAddress[0], tweak[1] = aAddress[1], tweak[2] = aAddress[2];
+    else
+      tweak[0] = aAddress[0] & 0x01;
+    const std::uint32_t mask = (std::uint32_t{1} << halfBits) - 1;
+    std::uint32_t left = static_cast<std::uint32_t>(free >> halfBits) & mask;
+    std::uint32_t right = static_cast<std::uint32_t>(free) & mask;
+    for (int round = 0; round < feistelRounds; ++round) {
+      const std::uint8_t message[10] = {'P',
+                                        static_cast<std::uint8_t>(FKeepVendor),
+                                        static_cast<std::uint8_t>(round),
+                                        tweak[0],
+                                        tweak[1],
+                                        tweak[2],
+                                        static_cast<std::uint8_t>(right >> 24),
+                                        static_cast<std::uint8_t>(right >> 16),
+                                        static_cast<std::uint8_t>(right >> 8),
+                                        static_cast<std::uint8_t>(right)};
+      const Sha256Digest mac = FHmac(message);
+      const std::uint32_t f = (std::uint32_t{mac[0]} << 24 | std::uint32_t{mac[1]} << 16 |
+                               std::uint32_t{mac[2]} << 8 | mac[3]) & mask;
+      const std::uint32_t next = left ^ f;
+      left = right;
+      right = next;
+    }
+    const std::uint64_t mixed = std::uint64_t{left} << halfBits | right;
+    if (FKeepVendor)
+      return fromNumber((value & 0xffffff000000) | mixed);
+    // Bits 40..45 of mixed become the first byte's six high bits; the
+    // locally administered bit is set and the group bit kept.
+    const std::uint64_t first = (mixed >> 40) << 2 | 0x02 | (aAddress[0] & 0x01);
+    return fromNumber(first << 40 | (mixed & 0xffffffffff));
+  }
+
+private:
+  HmacSha256 FHmac;
+  bool FKeepVendor;
+};
+
+int hexValue(char c) { return chars::HexValue(c); }
+
+// Upper case when aText has an upper-case letter A-F and no lower-case one.
+bool writtenUpper(std::string_view aText) {
+  bool upper = false;
+  for (const char c : aText) {
+    if (c >= 'a' && c <= 'f')
+      return false;
+    upper = upper || (c >= 'A' && c <= 'F');
+  }
+  return upper;
+}
+
+// The IPv6 address aWritten (formed from a MAC address) with the interface
+// identifier of aPseudonym.
+std::string rewriteIpv6(std::string_view aWritten, const MacAddress &aPseudonym) {
+  char text[48];
+  std::uint8_t bytes[16];
+  if (aWritten.size() >= sizeof text)
+    return std::string(aWritten);
+  std::memcpy(text, aWritten.data(), aWritten.size());
+  text[aWritten.size()] = 0;
+  if (inet_pton(AF_INET6, text, bytes) != 1)
+    return std::string(aWritten);
+  const std::uint8_t identifier[8] = {static_cast<std::uint8_t>(aPseudonym[0] ^ 0x02), aPseudonym[1], aPseudonym[2],
+                                      0xff, 0xfe, aPseudonym[3], aPseudonym[4], aPseudonym[5]};
+  std::memcpy(bytes + 8, identifier, sizeof identifier);
+  if (!inet_ntop(AF_INET6, bytes, text, sizeof text))
+    return std::string(aWritten);
+  std::string result(text);
+  if (writtenUpper(aWritten))
+    for (char &c : result)
+      if (c >= 'a' && c <= 'f')
+        c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+} // namespace
+
+std::optional<PseudonymKey> ReadPseudonymKey(std::string_view aKeyFileText) {
+  if (aKeyFileText.ends_with("\r\n"))
+    aKeyFileText.remove_suffix(2);
+  else if (aKeyFileText.ends_with('\n'))
+    aKeyFileText.remove_suffix(1);
+  PseudonymKey key;
+  if (aKeyFileText.size() != 2 * key.bytes.size())
+    return std::nullopt;
+  for (std::size_t i = 0; i < key.bytes.size(); ++i) {
+    const int high = hexValue(aKeyFileText[2 * i]), low = hexValue(aKeyFileText[2 * i + 1]);
+    if (high < 0 || low < 0)
+      return std::nullopt;
+    key.bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return key;
+}
+
+std::string WritePseudonymKey(const PseudonymKey &aKey) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : aKey.bytes) {
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0f];
+  }
+  text += '\n';
+  return text;
+}
+
+MacAddress Pseudonymise(const MacAddress &aAddress, const PseudonymKey &aKey, bool aKeepVendor) {
+  return Permutation(aKey, aKeepVendor)(aAddress);
+}
+
+std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew, char *aOut) {
+  const char *const digits = writtenUpper(aWritten) ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::size_t total = 0, groups = 0;
+  bool shortGroup = false;
+  for (std::size_t i = 0; i < aWritten.size();) {
+    std::size_t j = i;
+    while (j < aWritten.size() && hexValue(aWritten[j]) >= 0)
+      ++j;
+    total += j - i;
+    shortGroup = shortGroup || j - i == 1;
+    ++groups;
+    i = j + 1;
+  }
+  std::size_t n = 0;
+  if (total == 12) {
+    // Every digit in its place.
+    std::size_t nibble = 0;
+    for (const char c : aWritten) {
+      if (hexValue(c) < 0) {
+        aOut[n++] = c;
+        continue;
+      }
+      const std::uint8_t byte = aNew[nibble / 2];
+      aOut[n++] = digits[nibble % 2 == 0 ? byte >> 4 : byte & 0x0f];
+      ++nibble;
+    }
+    return n;
+  }
+  // Six groups, some of one digit: each byte without its leading zero, the
+  // separators as they were.
+  std::size_t group = 0;
+  for (std::size_t i = 0; i < aWritten.size() && group < 6;) {
+    std::size_t j = i;
+    while (j < aWritten.size() && hexValue(aWritten[j]) >= 0)
+      ++j;
+    const std::uint8_t byte = aNew[group++];
+    if (byte >> 4 || !shortGroup)
+      aOut[n++] = digits[byte >> 4];
+    aOut[n++] = digits[byte & 0x0f];
+    if (j < aWritten.size())
+      aOut[n++] = aWritten[j];
+    i = j + 1;
+  }
+  return n;
+}
+
+struct Pseudonymiser::Impl {
+  explicit Impl(const PseudonymKey &aKey, bool aKeepVendor) : permutation(aKey, aKeepVendor) {}
+  // Remembered answers: two for each hash of an address, the one used last
+  // first, so that two addresses that share a hash do not push each other
+  // out (4 MiB in all).
+  struct Slot {
+    std::uint64_t tag = 0; // the address with bit 63 set; 0 when empty
+    MacAddress pseudonym{};
+  };
+  static constexpr int setBits = 17;
+  Permutation permutation;
+  std::vector<Slot> slots; // set i is slots[2i] and slots[2i + 1]
+};
+
+Pseudonymiser::Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor)
+    : d(std::make_unique<Impl>(aKey, aKeepVendor)) {}
+
+Pseudonymiser::~Pseudonymiser() = default;
+
+MacAddress Pseudonymiser::Pseudonym(const MacAddress &aAddress) {
+  if (d->slots.empty())
+    d->slots.resize(std::size_t{2} << Impl::setBits);
+  const std::uint64_t tag = toNumber(aAddress) | std::uint64_t{1} << 63;
+  Impl::Slot *const set = &d->slots[2 * ((tag * 0x9E3779B97F4A7C15ull) >> (64 - Impl::setBits))];
+  if (set[0].tag == tag)
+    return set[0].pseudonym;
+  if (set[1].tag == tag) {
+    std::swap(set[0], set[1]);
+    return set[0].pseudonym;
+  }
+  set[1] = set[0];
+  set[0] = Impl::Slot{tag, d->permutation(aAddress)};
+  return set[0].pseudonym;
+}
+
+std::size_t Pseudonymiser::Rewrite(std::string_view aText, std::string &aOut) {
+  MacAddressFinder macs(aText, FindMode::MacAddresses);
+  MacAddressFinder ipv6(aText, FindMode::SlaacAddresses);
+  std::optional<MacMatch> nextMac = macs.Next(), nextIpv6 = ipv6.Next();
+  std::size_t copied = 0, replaced = 0;
+  while (nextMac || nextIpv6) {
+    const bool isMac = nextMac && (!nextIpv6 || nextMac->offset <= nextIpv6->offset);
+    const MacMatch match = isMac ? *nextMac : *nextIpv6;
+    (isMac ? nextMac : nextIpv6) = (isMac ? macs : ipv6).Next();
+    if (match.offset < copied)
+      continue; // inside what the other kind already replaced
+    const std::string_view written = aText.substr(match.offset, match.length);
+    aOut.append(aText.substr(copied, match.offset - copied));
+    const MacAddress pseudonym = Pseudonym(match.address);
+    if (isMac) {
+      char buffer[32];
+      aOut.append(buffer, WriteLikeNotation(written, pseudonym, buffer));
+    } else {
+      aOut += rewriteIpv6(written, pseudonym);
+    }
+    copied = match.offset + match.length;
+    ++replaced;
+  }
+  aOut.append(aText.substr(copied));
+  return replaced;
+}
+
+std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, bool aKeepVendor) {
+  Pseudonymiser pseudonymiser(aKey, aKeepVendor);
+  std::string out;
+  out.reserve(aText.size());
+  pseudonymiser.Rewrite(aText, out);
+  return out;
+}
+
+} // namespace mac

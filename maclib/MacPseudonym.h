@@ -1,0 +1,84 @@
+// Keyed pseudonyms of MAC addresses, for logs that must not show the real
+// ones: the same address always gives the same pseudonym under the same key,
+// two addresses never give the same one, and without the key a pseudonym
+// tells nothing of its address.
+//
+// A pseudonym keeps the group bit and sets the locally administered bit, so
+// it is never a vendor's address; the other 46 bits are the address's 46
+// bits through a keyed permutation: a Feistel network of 8 rounds (as
+// format-preserving encryption uses for small domains) whose round function
+// is HMAC-SHA-256 under the key. Being a permutation, it never gives two
+// addresses one pseudonym, however many there are (a hash cut to 46 bits
+// would, once in two runs over ten million addresses).
+//
+// With aKeepVendor the first three bytes (the OUI, all its bits included)
+// are kept and the last three go through a permutation of their own for
+// each OUI: vendors can still be counted, the local bit is not set (the
+// pseudonym may be the address of another device of that vendor), and two
+// addresses still never share a pseudonym.
+#pragma once
+
+#include "MacAddress.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mac {
+
+struct PseudonymKey {
+  std::array<std::uint8_t, 32> bytes;
+};
+
+// The key file's text: one line of 64 hexadecimal digits. Reading takes
+// either case and an optional line break at the end; anything else (a
+// damaged or foreign file) gives nothing.
+std::optional<PseudonymKey> ReadPseudonymKey(std::string_view aKeyFileText);
+std::string WritePseudonymKey(const PseudonymKey &aKey);
+
+// The pseudonym of one address.
+MacAddress Pseudonymise(const MacAddress &aAddress, const PseudonymKey &aKey, bool aKeepVendor);
+
+// Every address that macfmt -x finds in aText replaced by its pseudonym in
+// the notation it was written in, the rest of the text byte for byte (see
+// Pseudonymiser::Rewrite).
+std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, bool aKeepVendor);
+
+// aNew written the way aWritten (an address as -x finds it) is written:
+// the same separators at the same places, groups of four or six digits
+// kept, groups without leading zeros when aWritten has a group of one digit,
+// upper case when aWritten has upper-case letters and no lower-case ones.
+// Writes at most 17 bytes to aOut and returns how many.
+std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew, char *aOut);
+
+// Pseudonyms under one key, the key's HMAC states worked out once and the
+// answers for recent addresses remembered (a fixed-size table, so memory
+// stays flat), for streams of text.
+class Pseudonymiser {
+public:
+  Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor);
+  ~Pseudonymiser();
+  Pseudonymiser(const Pseudonymiser &) = delete;
+  Pseudonymiser &operator=(const Pseudonymiser &) = delete;
+
+  MacAddress Pseudonym(const MacAddress &aAddress);
+
+  // Appends aText to aOut with every address -x finds replaced by its
+  // pseudonym (WriteLikeNotation). An IPv6 address formed from a MAC
+  // address (ff:fe in its interface identifier, as -x --reverse finds them)
+  // carries that address: its interface identifier is replaced by the one
+  // formed from the pseudonym, its first 64 bits kept, and it is written as
+  // RFC 5952 says (upper case when it was). Returns the number replaced.
+  // aText must not end inside an address: a stream is cut where
+  // FindLastAddressBreak says.
+  std::size_t Rewrite(std::string_view aText, std::string &aOut);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+} // namespace mac
