@@ -6,6 +6,7 @@
 
 #include "ClickableFields.h"
 #include "Clipboard.h"
+#include "InputFieldHint.h"
 #include "uHelpCopyright.h"
 
 #include "rtl/ErrorBox.h"
@@ -95,6 +96,9 @@ TfrmMain::TfrmMain(QWidget *aParent)
   connect(ui.btnCPsd, &QToolButton::clicked, this, [this] { btnCPsdClick(ui.btnCPsd); });
   connect(ui.btnHelp, &QToolButton::clicked, this, [this] { btnHelpClick(ui.btnHelp); });
   addShortcuts();
+  // After the refresh's connection, so that the hint explains the text the
+  // refresh has left.
+  new InputFieldHint(ui.edtMACsd);
 }
 
 // Keys for what the mouse does: Ctrl+1 to Ctrl+5 copy the fields from top to

@@ -1,6 +1,7 @@
 // The main window's keyboard shortcuts, and what the main window and the help
 // dialog tell screen readers.
 #include "Clipboard.h"
+#include "InputFieldHint.h"
 #include "uHelpCopyright.h"
 #include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
@@ -13,9 +14,19 @@
 
 namespace {
 
+// The input field's hint reads the small registry of the test data, in
+// memory, rather than the user's registry and cache.
+mac::VendorRegistryOptions testRegistry() {
+  mac::VendorRegistryOptions options;
+  options.registryFolder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors");
+  options.useIndexFile = false;
+  return options;
+}
+
 class MainWindowAccessTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    FPreviousOptions = SetInputHintRegistryOptions(testRegistry());
     FPrevious = SetClipboardAccess({[this] { return FClipboard; }, [this](const QString &text) {
                                       FClipboard = text;
                                       ++FWrites;
@@ -25,7 +36,10 @@ protected:
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
-  void TearDown() override { SetClipboardAccess(std::move(FPrevious)); }
+  void TearDown() override {
+    SetClipboardAccess(std::move(FPrevious));
+    SetInputHintRegistryOptions(std::move(FPreviousOptions));
+  }
 
   TfrmMain window;
   QString FClipboard = QStringLiteral("before");
@@ -33,6 +47,7 @@ protected:
 
 private:
   ClipboardAccess FPrevious;
+  mac::VendorRegistryOptions FPreviousOptions;
 };
 
 TEST_F(MainWindowAccessTest, CtrlDigitsCopyTheFieldsTopToBottom) {

@@ -1,5 +1,6 @@
 // The main window driven through real key and mouse events on the offscreen platform.
 #include "Clipboard.h"
+#include "InputFieldHint.h"
 #include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
@@ -14,15 +15,28 @@
 
 namespace {
 
+// The input field's hint reads the small registry of the test data, in
+// memory, rather than the user's registry and cache.
+mac::VendorRegistryOptions testRegistry() {
+  mac::VendorRegistryOptions options;
+  options.registryFolder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors");
+  options.useIndexFile = false;
+  return options;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    FPreviousOptions = SetInputHintRegistryOptions(testRegistry());
     FPreviousHook = rtl::SetErrorBoxHook([this](const QString &text) { FErrors << text; });
     QGuiApplication::clipboard()->clear();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
-  void TearDown() override { rtl::SetErrorBoxHook(std::move(FPreviousHook)); }
+  void TearDown() override {
+    rtl::SetErrorBoxHook(std::move(FPreviousHook));
+    SetInputHintRegistryOptions(std::move(FPreviousOptions));
+  }
 
   QStringList outputs() const {
     return {window.ui.edtMACcd->text(), window.ui.edtMACsc->text(), window.ui.edtMACcc->text(),
@@ -43,6 +57,7 @@ protected:
 
 private:
   rtl::ErrorBoxHook FPreviousHook;
+  mac::VendorRegistryOptions FPreviousOptions;
 };
 
 const QStringList noOutputs{"", "", "", ""};
