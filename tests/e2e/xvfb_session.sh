@@ -1,7 +1,8 @@
 # Sourced by the end-to-end tests: a private Xvfb display and a work folder,
 # both gone when the test exits, and the program's process ended with them.
 #   source xvfb_session.sh FIRST_DISPLAY LAST_DISPLAY
-# Afterwards: DISPLAY, QT_QPA_PLATFORM=xcb, XDG_RUNTIME_DIR inside $work,
+# Afterwards: DISPLAY, QT_QPA_PLATFORM=xcb, XDG_RUNTIME_DIR and
+# XDG_CACHE_HOME inside $work (the window keeps its vendor index there),
 # fail MESSAGE, and app_pid for the test to set when it starts the program.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -22,7 +23,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache"
 unset WAYLAND_DISPLAY
 mkdir -m 700 "$work/runtime"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
