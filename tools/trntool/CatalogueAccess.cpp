@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <new>
+
 namespace trntool {
 
 namespace {
@@ -56,8 +58,26 @@ QString PlainReason(const QString &aMessage, const QString &aFileName) {
   return aMessage.mid(start, aMessage.size() - 9 - start);
 }
 
-QByteArray ReadAll(rtl::TStream &aStream) {
-  QByteArray bytes(static_cast<qsizetype>(aStream.Size()), Qt::Uninitialized);
+// A catalogue is a regular file: a FIFO or a device under its name is
+// refused before it is opened, so that no command waits on it or reads it
+// as if it were one.
+void FailIfNotRegular(const QString &aFileName) {
+  const QFileInfo info(aFileName);
+  if (info.exists() && !info.isFile())
+    throw EToolFailure(QStringLiteral("%1 is not a regular file, so it holds no catalogue").arg(aFileName));
+}
+
+// The whole stream; a file too large for the memory at hand (a sparse file
+// of many gigabytes) is named, not an abort.
+QByteArray ReadAll(rtl::TStream &aStream, const QString &aFileName) {
+  const qint64 size = aStream.Size();
+  QByteArray bytes;
+  try {
+    bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+  } catch (const std::bad_alloc &) {
+    throw EToolFailure(
+        QStringLiteral("%1 is too large to be read: %2 bytes do not fit in memory").arg(aFileName).arg(size));
+  }
   aStream.SetPosition(0);
   aStream.ReadBuffer(bytes.data(), bytes.size());
   return bytes;
@@ -104,10 +124,11 @@ std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString
 QByteArray ReadCatalogueBytes(const QString &aFileName) {
   if (!QFileInfo::exists(aFileName))
     throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
+  FailIfNotRegular(aFileName);
   FailIfCutOff(aFileName);
   try {
     rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    return ReadAll(file);
+    return ReadAll(file, aFileName);
   } catch (const rtl::EFOpenError &e) {
     if (HeldByAnother(aFileName))
       FailInUse(aFileName);
@@ -133,8 +154,10 @@ std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool 
   const bool exists = QFileInfo::exists(aFileName);
   if (!exists && !aMayCreate)
     throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
-  if (exists)
+  if (exists) {
+    FailIfNotRegular(aFileName);
     FailIfCutOff(aFileName);
+  }
   auto catalogue = std::make_unique<TTranslationFile>();
   CollectedErrorBoxes boxes; // damage is reported below, from the scan
   try {
@@ -158,7 +181,7 @@ std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool 
   TTranslationScan scan;
   try {
     rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-    scan = ScanTranslationRecords(ReadAll(file));
+    scan = ScanTranslationRecords(ReadAll(file, aFileName));
   } catch (const rtl::Exception &e) {
     throw EToolFailure(e.message());
   }
@@ -177,7 +200,7 @@ void SaveEdited(TTranslationFile &aCatalogue, const QString &aFileName) {
   try {
     aCatalogue.Save();
   } catch (const rtl::Exception &e) {
-    throw EToolFailure(QStringLiteral("%1 could not be saved: %2").arg(aFileName, e.message()));
+    throw EToolFailure(QStringLiteral("%1 could not be saved: %2").arg(aFileName, PlainReason(e.message(), aFileName)));
   }
 }
 
@@ -187,7 +210,8 @@ void SaveCopy(TTranslationFile &aCatalogue, const QString &aFileName) {
   } catch (const rtl::Exception &e) {
     if (QFileInfo::exists(aFileName) && HeldByAnother(aFileName))
       FailInUse(aFileName);
-    throw EToolFailure(QStringLiteral("%1 could not be written: %2").arg(aFileName, e.message()));
+    throw EToolFailure(
+        QStringLiteral("%1 could not be written: %2").arg(aFileName, PlainReason(e.message(), aFileName)));
   }
 }
 

@@ -310,6 +310,44 @@ TEST_F(TrnToolCommands, RepairIntoAFifoNobodyReadsFails) {
   const Result result = run({"repair", trn, "-o", fifo});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out.find("written"), std::string::npos) << result.out;
+  // The reason in plain words, not the catalogue's message ident.
+  EXPECT_NE(result.err.find("Nobody reads from the pipe"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("(FileName)"), std::string::npos) << result.err;
+}
+
+// A FIFO under the catalogue's name is refused at once by every command
+// (none waits for a writer); a sparse file too large for memory is named,
+// not an abort.
+TEST_F(TrnToolCommands, ACatalogueThatIsNoRegularFileOrTooLargeIsRefused) {
+  const QString fifo = dir.file(QStringLiteral("cat.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = dir.file(QStringLiteral("huge.trn"));
+  const QStringList commands[] = {{"list"}, {"check"}, {"languages"}, {"get", "Ok"}, {"repair", "-o", trn + "2"},
+                                  {"export", "--lang", "DE"}, {"set", "Ok", "EN", "x"}, {"remove", "Ok"}};
+  for (const QStringList &command : commands) {
+    SCOPED_TRACE(command.join(u' ').toStdString());
+    QStringList args = command;
+    args.insert(1, fifo);
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps a 100 GB buffer instead of refusing it";
+#endif
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(100) << 30));
+  }
+  for (const QStringList &command : {QStringList{"check"}, QStringList{"list"}, QStringList{"set", "Ok", "EN", "x"}}) {
+    SCOPED_TRACE(command.join(u' ').toStdString());
+    QStringList args = command;
+    args.insert(1, huge);
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("too large to be read"), std::string::npos) << result.err;
+  }
 }
 
 } // namespace
