@@ -106,7 +106,6 @@ bool hasShaInstructions() {
 const bool shaInstructions = hasShaInstructions();
 void (*compress)(State &, const std::uint8_t *) = shaInstructions ? compressSha : compressPortable;
 #else
-constexpr bool shaInstructions = false;
 void (*compress)(State &, const std::uint8_t *) = compressPortable;
 #endif
 
