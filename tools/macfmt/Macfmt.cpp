@@ -1,6 +1,7 @@
 // The macfmt command: options, usage and the run from arguments to status.
 #include "Macfmt.h"
 
+#include "KeyFile.h"
 #include "MacfmtRun.h"
 #include "ResourceHelper.h"
 #include "VendorSupport.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::string_view notationsMark = "{notations}";
 
-constexpr std::array<OptionSpec, 13> optionTable{{
+constexpr std::array<OptionSpec, 16> optionTable{{
     {OptionId::Input, "input", 'i', "", "Reading",
      "read the files named as operands ('-' is standard input) instead of taking the operands as addresses"},
     {OptionId::Extract, "extract", 'x', "", "Reading",
@@ -42,6 +43,14 @@ constexpr std::array<OptionSpec, 13> optionTable{{
      "read the IEEE registry files (oui.csv, mam.csv, oui36.csv, iab.csv) from DIR"},
     {OptionId::RegistryInfo, "registry-info", 0, "", "Vendors",
      "show which registry files are used, their dates and problems"},
+    {OptionId::Pseudonymise, "pseudonymise", 0, "KEYFILE", "Pseudonyms",
+     "replace every address that -x (implied) finds by its pseudonym under the key in KEYFILE, in the notation "
+     "it was written in: the same address always gives the same pseudonym, locally administered with its group "
+     "bit kept; the MAC address inside an IPv6 address formed from one is replaced too"},
+    {OptionId::KeepVendor, "keep-vendor", 0, "", "Pseudonyms",
+     "keep each address's first three bytes (its vendor's OUI) in the pseudonym"},
+    {OptionId::NewKey, "new-key", 0, "FILE", "Pseudonyms",
+     "make a new secret key in FILE for --pseudonymise (mode 0600; an existing file is never replaced)"},
     {OptionId::Help, "help", 'h', "", "", "show this help"},
     {OptionId::Version, "version", 'V', "", "", "show the version"},
 }};
@@ -120,6 +129,9 @@ struct Arguments {
   bool filesGiven = false;
   bool registryInfo = false;
   std::string registryFolder;
+  std::string keyFile;    // --pseudonymise
+  bool keepVendor = false;
+  std::string newKeyFile; // --new-key
   std::vector<std::string> operands;
 };
 
@@ -164,6 +176,7 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
   MacfmtSettings &settings = aResult.settings;
   std::optional<MacfmtSettings::Output> output;
   bool extract = false, reverse = false, formatGiven = false;
+  int optionsSeen = 0;
 
   // getopt keeps its place in globals: 0 starts a fresh scan.
   optind = 0;
@@ -196,6 +209,7 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
         return aSession.UsageError("option '" + name + "' is ambiguous: " + matches);
       return aSession.UsageError("unknown option '" + name + "'");
     }
+    ++optionsSeen;
     switch (static_cast<OptionId>(code)) {
     case OptionId::Format: {
       const auto format = MacFormatFromName(optarg);
@@ -238,6 +252,15 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     case OptionId::RegistryInfo:
       aResult.registryInfo = true;
       break;
+    case OptionId::Pseudonymise:
+      aResult.keyFile = optarg;
+      break;
+    case OptionId::KeepVendor:
+      aResult.keepVendor = true;
+      break;
+    case OptionId::NewKey:
+      aResult.newKeyFile = optarg;
+      break;
     case OptionId::Help:
       aResult.help = true;
       break;
@@ -252,6 +275,16 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     return std::nullopt;
 
   settings.output = output.value_or(MacfmtSettings::Output::Text);
+  if (!aResult.newKeyFile.empty() && (optionsSeen > 1 || !aResult.operands.empty()))
+    return aSession.UsageError("--new-key makes a key and does nothing else");
+  if (aResult.keepVendor && aResult.keyFile.empty())
+    return aSession.UsageError("--keep-vendor needs --pseudonymise");
+  if (!aResult.keyFile.empty()) {
+    if (settings.onlyMatching || settings.allFormats || formatGiven || settings.info || output || reverse)
+      return aSession.UsageError("--pseudonymise writes each pseudonym in the notation of its address, in the "
+                                 "text; it cannot be used with -o, -a, -f, --info, --csv, --json or --reverse");
+    extract = true;
+  }
   if (settings.allFormats && formatGiven)
     return aSession.UsageError("-a shows every notation; -f cannot be used with it");
   if (extract && !settings.onlyMatching &&
@@ -334,6 +367,22 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
 
   OutputBuffer &out = session.out;
   OutputBuffer &errors = session.errors;
+  if (!arguments.newKeyFile.empty()) {
+    std::string error;
+    if (CreateKeyFile(arguments.newKeyFile, error))
+      return ExitAllAddresses;
+    errors.Append("macfmt: " + arguments.newKeyFile + ": " + error + "\n");
+    return ExitUsage;
+  }
+  if (!arguments.keyFile.empty()) {
+    std::string error;
+    const std::optional<PseudonymKey> key = ReadKeyFile(arguments.keyFile, error);
+    if (!key) {
+      errors.Append("macfmt: " + arguments.keyFile + ": " + error + "\n");
+      return ExitUsage;
+    }
+    arguments.settings.pseudonymiser = std::make_shared<Pseudonymiser>(*key, arguments.keepVendor);
+  }
   std::unique_ptr<VendorSupport> vendors;
   if (arguments.registryInfo || arguments.settings.info)
     vendors = std::make_unique<VendorSupport>(arguments.registryFolder);

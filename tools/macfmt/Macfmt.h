@@ -32,6 +32,9 @@ enum class OptionId : int {
   Json,
   Registry,
   RegistryInfo,
+  Pseudonymise,
+  KeepVendor,
+  NewKey,
 };
 
 // One option: the usage text, the parser, and the tests of the man page and

@@ -393,6 +393,12 @@ void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::st
 }
 
 void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSource) {
+  if (FSettings.pseudonymiser) {
+    FScratch.clear();
+    FFound += FSettings.pseudonymiser->Rewrite(aRegion, FScratch);
+    FOut->Append(FScratch);
+    return;
+  }
   const bool places = NeedsPlaces();
   const bool rewrite = Rewrites();
   // Counts the line breaks and characters between the last counted byte

@@ -9,8 +9,10 @@
 #include "MacWriting.h"
 
 #include "MacKinds.h"
+#include "MacPseudonym.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,8 @@ struct MacfmtSettings {
   bool fromIpv6 = false;     // -x --reverse: the MAC addresses of IPv6 addresses in the text
   // Finds the vendor for --info; unset means no vendor is shown.
   std::function<std::optional<VendorNote>(const mac::MacAddress &)> vendorLookup;
+  // --pseudonymise: with -x each address found becomes its pseudonym.
+  std::shared_ptr<mac::Pseudonymiser> pseudonymiser;
   std::size_t blockSize = 1 << 20; // bytes read at a time
 };
 
@@ -116,6 +120,7 @@ private:
   std::size_t FContinuations = 0;
   std::size_t FCounted = 0;
   std::size_t FRegionBase = 0;
+  std::string FScratch; // a region's rewritten text
 };
 
 // The longest line that the line-by-line modes hold; a longer one is

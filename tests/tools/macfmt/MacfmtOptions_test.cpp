@@ -62,6 +62,9 @@ TEST(MacfmtOptions, UsageErrorsNameTheProblemAndGiveStatusTwo) {
       {{"--all=yes"}, "option '--all' takes no value"},
       {{"--re"}, "option '--re' is ambiguous: --reverse, --registry, --registry-info"},
       {{"--registry-info", "x"}, "--registry-info takes no addresses or files"},
+      {{"--keep-vendor", "-x"}, "--keep-vendor needs --pseudonymise"},
+      {{"--new-key", "k", "-x"}, "--new-key makes a key and does nothing else"},
+      {{"--new-key=k", "00:0c:29:0c:47:d5"}, "--new-key makes a key and does nothing else"},
   };
   for (const auto &c : cases) {
     const RunResult result = RunWith(c.arguments);
@@ -80,6 +83,22 @@ TEST(MacfmtOptions, ExtractionWithRecordsNeedsOnlyMatching) {
     EXPECT_EQ(RunWith({"-o", option, "--registry", "/nonexistent"}, "host 00:1a:2b:3c:4d:5e\n").status,
               macfmt::ExitAllAddresses)
         << option;
+  }
+}
+
+// Pseudonyms take the place of the addresses in the text, in their own
+// notation: options that write other things are refused (before the key
+// file is looked at).
+TEST(MacfmtOptions, PseudonymsRefuseOptionsThatWriteSomethingElse) {
+  for (const std::vector<std::string> &extra :
+       {std::vector<std::string>{"-o"}, {"-a"}, {"-f", "dash"}, {"--info"}, {"--csv"}, {"--json"}, {"--reverse"}}) {
+    std::vector<std::string> arguments{"--pseudonymise", "/nonexistent.key"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const RunResult refused = RunWith(arguments, "host 00:1a:2b:3c:4d:5e\n");
+    EXPECT_EQ(refused.status, macfmt::ExitUsage) << extra[0];
+    EXPECT_NE(refused.errors.find("--pseudonymise writes each pseudonym in the notation of its address"),
+              std::string::npos)
+        << refused.errors;
   }
 }
 
