@@ -2,8 +2,10 @@
 // with a German and an English text:
 //   - loading (at start, and by a catalogue object) and saving, in MB/s of
 //     the file, each in a fresh process (the file in the page cache) and in
-//     a warm loop, with the memory that the loaded catalogue takes against
-//     the file's size;
+//     a warm loop (fresh ones also in processor time), with the memory that
+//     the loaded catalogue takes against the file's size (the private
+//     resident growth; also with the pages of library code that the load
+//     meets for the first time, which other processes share);
 //   - look-ups by ident and language at 100,000 idents, hits and misses in
 //     random order, against GNU gettext's dgettext on a .mo compiled by
 //     msgfmt from the same English texts. Both sides first look up every
@@ -38,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -107,12 +110,25 @@ void writeCatalogue(const QString &aPath, int aCount) {
   out.write(bytes);
 }
 
-// Resident memory of this process, in bytes.
-qint64 residentBytes() {
+// Resident memory of this process, in bytes: all of it, and its private
+// part (resident less the pages of files, such as library code met for the
+// first time, which other processes share).
+struct Resident {
+  qint64 all = 0, own = 0;
+};
+Resident residentBytes() {
   QFile status(QStringLiteral("/proc/self/statm"));
   status.open(QIODevice::ReadOnly);
   const QList<QByteArray> fields = status.readAll().split(' ');
-  return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+  if (fields.size() < 3)
+    return {};
+  return {fields[1].toLongLong() * 4096, (fields[1].toLongLong() - fields[2].toLongLong()) * 4096};
+}
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // --- The fresh process: one operation, its time and memory printed ----------
@@ -120,28 +136,33 @@ qint64 residentBytes() {
 int runChild(const QString &aMode, const QString &aFile) {
   rtl::SetErrorBoxHook([](const QString &aText) { std::fprintf(stderr, "box: %s\n", qPrintable(aText)); });
   const QString program = aFile.chopped(4) + QStringLiteral(".exe");
-  const qint64 before = residentBytes();
+  const Resident before = residentBytes();
+  const double cpuBefore = processCpuSeconds();
   double seconds = 0;
-  qint64 kept = 0;
+  Resident after;
   if (aMode == QLatin1String("load-start")) {
     seconds = secondsOf([&] { TTranslationFile::ClassCreate(program); });
-    kept = residentBytes() - before;
+    after = residentBytes();
   } else if (aMode == QLatin1String("load-file")) {
     TTranslationFile file;
     seconds = secondsOf([&] { file.LoadFromFile(aFile); });
-    kept = residentBytes() - before;
+    after = residentBytes();
   } else { // save: a loaded catalogue with one change written back
     TTranslationFile file(aFile);
     file.AddOrSet(identOf(0), TLangString("EN"), englishOf(0));
+    const double cpuStart = processCpuSeconds();
     seconds = secondsOf([&] { file.Save(); });
+    std::printf("%.6f %.6f 0 0\n", seconds, processCpuSeconds() - cpuStart);
+    return 0;
   }
-  std::printf("%.6f %lld\n", seconds, static_cast<long long>(kept));
+  std::printf("%.6f %.6f %lld %lld\n", seconds, processCpuSeconds() - cpuBefore,
+              static_cast<long long>(after.all - before.all), static_cast<long long>(after.own - before.own));
   return 0;
 }
 
 struct ChildResult {
-  double seconds;
-  qint64 kept;
+  double seconds, cpu;
+  qint64 kept, keptOwn; // resident growth: all of it, and the private part
 };
 
 ChildResult runFresh(const QString &aMode, const QString &aFile) {
@@ -149,11 +170,11 @@ ChildResult runFresh(const QString &aMode, const QString &aFile) {
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), aMode, aFile});
   child.waitForFinished(-1);
   const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-  if (child.exitCode() != 0 || fields.size() != 2) {
+  if (child.exitCode() != 0 || fields.size() != 4) {
     std::fprintf(stderr, "the %s child failed: %s\n", qPrintable(aMode), child.readAllStandardError().constData());
     std::exit(1);
   }
-  return {fields[0].toDouble(), fields[1].toLongLong()};
+  return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toLongLong(), fields[3].toLongLong()};
 }
 
 void readIntoPageCache(const QString &aPath) {
@@ -171,13 +192,19 @@ void benchFiles(const QString &aFolder, int aCount) {
   const double megabytes = QFile(file).size() / 1e6;
   readIntoPageCache(file);
 
-  std::vector<double> freshStart, freshFile, freshSave, memory;
+  std::vector<double> freshStart, freshFile, freshSave, freshStartCpu, freshFileCpu, freshSaveCpu, memory, resident;
   for (int i = 0; i < runs; ++i) {
     const ChildResult start = runFresh(QStringLiteral("load-start"), file);
     freshStart.push_back(megabytes / start.seconds);
-    memory.push_back(start.kept / (megabytes * 1e6));
-    freshFile.push_back(megabytes / runFresh(QStringLiteral("load-file"), file).seconds);
-    freshSave.push_back(megabytes / runFresh(QStringLiteral("save"), file).seconds);
+    freshStartCpu.push_back(megabytes / start.cpu);
+    memory.push_back(start.keptOwn / (megabytes * 1e6));
+    resident.push_back(start.kept / (megabytes * 1e6));
+    const ChildResult load = runFresh(QStringLiteral("load-file"), file);
+    freshFile.push_back(megabytes / load.seconds);
+    freshFileCpu.push_back(megabytes / load.cpu);
+    const ChildResult save = runFresh(QStringLiteral("save"), file);
+    freshSave.push_back(megabytes / save.seconds);
+    freshSaveCpu.push_back(megabytes / save.cpu);
     readIntoPageCache(file);
   }
 
@@ -199,12 +226,16 @@ void benchFiles(const QString &aFolder, int aCount) {
   std::printf("\n%9s %-22s %9s\n", "idents", "case", "median");
   std::printf("%9d %-22s %9.1f MB\n", aCount, "file size", megabytes);
   line("load at start, fresh", freshStart, "MB/s");
+  line("  in processor time", freshStartCpu, "MB/s");
   line("load at start, warm", warmStart, "MB/s");
   line("LoadFromFile, fresh", freshFile, "MB/s");
+  line("  in processor time", freshFileCpu, "MB/s");
   line("LoadFromFile, warm", warmFile, "MB/s");
   line("Save, fresh", freshSave, "MB/s");
+  line("  in processor time", freshSaveCpu, "MB/s");
   line("Save, warm", warmSave, "MB/s");
   line("memory / file size", memory, "x   ");
+  line("  with code first met", resident, "x   ");
   QFile::remove(file);
 }
 
