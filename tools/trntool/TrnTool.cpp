@@ -27,7 +27,8 @@ const char UsageText[] =
     "\n"
     "  list FILE [LANG]                  every ident with its languages, or with its LANG text\n"
     "  get FILE IDENT [LANG]             the texts of IDENT, or its LANG text alone\n"
-    "  set FILE IDENT LANG TEXT          gives IDENT the LANG text TEXT (FILE and IDENT are made as needed)\n"
+    "  set FILE IDENT LANG TEXT [--force]\n"
+    "                                    gives IDENT the LANG text TEXT (FILE and IDENT are made as needed)\n"
     "  remove FILE IDENT [LANG]          removes IDENT, or only its LANG text\n"
     "  rename FILE OLD NEW               renames the ident OLD to NEW\n"
     "  languages FILE                    every language of the catalogue\n"
@@ -227,6 +228,15 @@ int CommandSet(const Context &aContext) {
   RequireIdent(ident);
   const TLangString language = LanguageArgument(aContext.Positional(2));
   const auto catalogue = OpenForEditing(aContext.File(), true);
+  // The catalogue finds idents by the locale's collation, which passes over
+  // control characters, soft hyphens and the like: an ident that differs
+  // from a present one by more than letter case would silently take over
+  // that entry's text.
+  const TTranslationEntry *present = EntryOf(*catalogue, ident);
+  if (present && present->Ident().compare(ident, Qt::CaseInsensitive) != 0 && !aContext.Args.Has(QStringLiteral("force")))
+    throw EToolFailure(QStringLiteral("%1: \"%2\" is found as the present ident \"%3\" (the catalogue's comparison "
+                                      "passes over their difference); --force gives \"%3\" the text")
+                           .arg(aContext.File(), OneLine(ident), OneLine(present->Ident())));
   catalogue->AddOrSet(ident, language, aContext.Positional(3));
   SaveEdited(*catalogue, aContext.File());
   return ExitOk;
@@ -484,7 +494,7 @@ const std::vector<Command> &Commands() {
   static const std::vector<Command> commands = {
       {"list", 1, 2, {}, CommandList},
       {"get", 2, 3, {}, CommandGet},
-      {"set", 4, 4, {}, CommandSet},
+      {"set", 4, 4, {{"--force", "force"}}, CommandSet, {"force"}},
       {"remove", 2, 3, {}, CommandRemove},
       {"rename", 3, 3, {}, CommandRename},
       {"languages", 1, 1, {}, CommandLanguages},
@@ -497,7 +507,38 @@ const std::vector<Command> &Commands() {
   return commands;
 }
 
+// aBytes with every byte outside printable ASCII as \xHH, so that a message
+// shows the bytes of an argument that is no text.
+QString EscapedBytes(const QByteArray &aBytes) {
+  QString shown;
+  for (const char c : aBytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+      shown += QLatin1Char(c);
+    else
+      shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+  }
+  return shown;
+}
+
 } // namespace
+
+int Run(int aCount, const char *const *aArguments, std::ostream &aOut, std::ostream &aErr) {
+  QStringList arguments;
+  for (int i = 0; i < aCount; ++i) {
+    const QByteArray bytes(aArguments[i]);
+    QString argument = QFile::decodeName(bytes);
+    if (QFile::encodeName(argument) != bytes) {
+      WriteLine(aErr, QStringLiteral("trntool: argument %1 (\"%2\") is not text in the locale's encoding, so it "
+                                     "cannot be passed on unchanged (as a file name, an ident or a text)")
+                          .arg(i + 1)
+                          .arg(EscapedBytes(bytes)));
+      return ExitFailure;
+    }
+    arguments << std::move(argument);
+  }
+  return Run(arguments, aOut, aErr);
+}
 
 int Run(const QStringList &aArguments, std::ostream &aOut, std::ostream &aErr) {
   if (aArguments.isEmpty()) {

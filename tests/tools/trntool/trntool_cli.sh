@@ -34,7 +34,8 @@ expect 0 "trntool $version" "$trntool" --version
 
 # The man page: the options as written, and the tool and version in its footer.
 manual="$(MANWIDTH=200 man -l "$man_page" 2>/dev/null)"
-for text in "export FILE --lang LANG [--source LANG]" "[--skip KINDS] [--force] [--add]"; do
+for text in "export FILE --lang LANG [--source LANG]" "[--skip KINDS] [--force] [--add]" \
+  "set FILE IDENT LANG TEXT [--force]"; do
   [[ $manual == *"$text"* ]] || { echo "FAIL: the man page does not read: $text"; failures=$((failures + 1)); }
 done
 [[ $(tail -n 1 <<<"$manual") == "trntool $version "* ]] \
@@ -95,6 +96,26 @@ expect 1 "damaged record" "$trntool" check app.trn
 expect 1 "has 1 problem and is left as it is" "$trntool" set app.trn Ok EN x
 expect 0 "2 entries written" "$trntool" repair app.trn -o mended.trn
 expect 0 "2 entries, no problems" "$trntool" check mended.trn
+
+# File names are bytes: an argument that is not text in the locale's
+# encoding is refused, never taken for the file that its U+FFFD spelling names.
+expect 0 "" "$trntool" set $'caf\xef\xbf\xbd.trn' Ok EN other
+expect 1 'argument 2 ("caf\xe9.trn") is not text' "$trntool" list $'caf\xe9.trn'
+expect 1 "is not text in the locale's encoding" "$trntool" repair app.trn -o $'caf\xfe.trn'
+expect 0 "other" "$trntool" get $'caf\xef\xbf\xbd.trn' Ok EN
+[[ ! -e $'caf\xfe.trn' ]] || { echo "FAIL: a file was written under a name that is not text"; failures=$((failures + 1)); }
+
+# The catalogue compares idents by the locale's collation, which passes over
+# control characters and soft hyphens: an ident that differs from a present
+# one by them is refused unless --force; letter case alone finds the present one.
+in_locale=(env LC_ALL=en_US.UTF-8 "$trntool")
+expect 0 "" "${in_locale[@]}" set idents.trn ab EN first
+expect 1 'is found as the present ident "ab"' "${in_locale[@]}" set idents.trn $'a\x01b' EN second
+expect 1 'is found as the present ident "ab"' "${in_locale[@]}" set idents.trn $'a\xc2\xadb' EN second
+expect 0 "" "${in_locale[@]}" set idents.trn AB EN upper
+expect 0 "upper" "${in_locale[@]}" get idents.trn ab EN
+expect 0 "" "${in_locale[@]}" set idents.trn $'a\x01b' EN forced --force
+expect 0 "forced" "${in_locale[@]}" get idents.trn ab EN
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"
