@@ -5,6 +5,7 @@ protocol, the page opened from file:// as a user opens it.
 Exits 77 (skipped) when no Chromium is installed or WEB_DIR holds no page."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -48,8 +49,9 @@ SAMPLE_ADDRESSES = [
 
 
 class Page:
-    def __init__(self, browser, web_dir):
+    def __init__(self, browser, web_dir, download_dir):
         self.b = browser
+        self.download_dir = download_dir
         self.url = "file://" + os.path.join(web_dir, "index.html")
 
     def open(self, fragment=""):
@@ -63,6 +65,27 @@ class Page:
 
     def set_clipboard(self, text):
         self.b.evaluate(f"navigator.clipboard.writeText({text!r})")
+
+    def download(self, button, name):
+        """Clicks a button that downloads a file and returns the file's text."""
+        path = os.path.join(self.download_dir, name)
+        if os.path.exists(path):
+            os.remove(path)
+        self.b.click(button)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.1)
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8")
+
+    def load_key(self, key_file):
+        """Chooses key_file in the page's file field, as a user does."""
+        document = self.b.page("DOM.getDocument")["root"]["nodeId"]
+        node = self.b.page("DOM.querySelector", nodeId=document, selector="#keyFile")["nodeId"]
+        self.b.page("DOM.setFileInputFiles", nodeId=node, files=[key_file])
+        name = os.path.basename(key_file)
+        self.b.wait_for(f"document.getElementById('keyNote').textContent.includes({name!r})")
 
     def settle(self):
         # The page's clipboard steps run one after the other; wait for the last.
@@ -198,42 +221,27 @@ def test_sample_log_addresses_found(page):
 
 def test_pseudonyms_under_a_key_file(page, download_dir):
     page.open()
-    key_file = os.path.join(download_dir, "given.key")
+    key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n"
+    key_file = os.path.join(download_dir, "keys", "given.key")
+    os.makedirs(os.path.dirname(key_file), exist_ok=True)
     with open(key_file, "w", encoding="ascii") as f:
-        f.write("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n")
+        f.write(key)
     text = "lease 00:1b:21:3a:4b:5c to host; ARP 00-00-0C-9F-F0-01\n"
     page.b.evaluate(f"document.getElementById('logText').value = {text!r}")
 
-    def download(button, name):
-        path = os.path.join(download_dir, name)
-        if os.path.exists(path):
-            os.remove(path)
-        page.b.click(button)
-        deadline = time.monotonic() + 10
-        while not os.path.exists(path) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.1)
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8")
-
-    made = download("btnDownload", "pseudonymised.txt")
+    made = page.download("btnDownload", "pseudonymised.txt")
     check(made != text and made.startswith("lease ") and "to host; ARP " in made, f"pseudonymised: {made!r}")
-    made_key = download("btnSaveKey", "macfmt.key")
+    made_key = page.download("btnSaveKey", "macfmt.key")
     check(len(made_key.strip()) == 64, f"the page's key file: {made_key!r}")
 
-    document = page.b.page("DOM.getDocument")["root"]["nodeId"]
-    node = page.b.page("DOM.querySelector", nodeId=document, selector="#keyFile")["nodeId"]
-    page.b.page("DOM.setFileInputFiles", nodeId=node, files=[key_file])
-    page.b.wait_for("document.getElementById('keyNote').textContent.includes('given.key')")
-    first = download("btnDownload", "pseudonymised.txt")
-    second = download("btnDownload", "pseudonymised.txt")
+    page.load_key(key_file)
+    first = page.download("btnDownload", "pseudonymised.txt")
+    second = page.download("btnDownload", "pseudonymised.txt")
     equal(second, first, "one key gives one result")
     check(first != made, "another key gives other pseudonyms")
     # The upper-case address stays upper case, and the key file saved is the one loaded.
     check(first.split("ARP ")[1].strip().upper() == first.split("ARP ")[1].strip(), f"notation kept: {first!r}")
-    equal(download("btnSaveKey", "given.key").strip(), open(key_file, encoding="ascii").read().strip(),
-          "saved key")
-    page.expected_pseudonyms = (key_file, text, first)
+    equal(page.download("btnSaveKey", "given.key"), key, "saved key")
 
 
 def test_no_network_request(page):
@@ -272,7 +280,7 @@ def main():
         browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
         browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
         browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=download_dir)
-        page = Page(browser, web_dir)
+        page = Page(browser, web_dir, download_dir)
         tests = [
             ("typing key by key", lambda: test_typing_key_by_key(page)),
             ("editing to incomplete and back", lambda: test_editing_to_incomplete_and_back(page)),
@@ -284,7 +292,7 @@ def main():
             ("pseudonyms under a key file", lambda: test_pseudonyms_under_a_key_file(page, download_dir)),
         ]
         if macfmt:
-            tests.append(("same pseudonyms as macfmt", lambda: test_same_pseudonyms_as_macfmt(page, macfmt)))
+            tests.append(("same pseudonyms as macfmt", lambda: test_same_pseudonyms_as_macfmt(page, macfmt, download_dir)))
         for name, run in tests:
             try:
                 run()
@@ -306,12 +314,24 @@ def main():
     return 0 if failed == 0 else 1
 
 
-def test_same_pseudonyms_as_macfmt(page, macfmt):
-    import subprocess
-    key_file, text, from_page = page.expected_pseudonyms
-    result = subprocess.run([macfmt, "-x", "--pseudonymise", "--key", key_file], input=text.encode(),
-                            capture_output=True, check=True)
-    equal(result.stdout.decode(), from_page, "macfmt under the same key")
+def test_same_pseudonyms_as_macfmt(page, macfmt, download_dir):
+    # A key that macfmt made, loaded into the page: the page's download is
+    # what macfmt writes, with the vendor kept and without.
+    key_file = os.path.join(download_dir, "keys", "from-macfmt.key")
+    os.makedirs(os.path.dirname(key_file), exist_ok=True)
+    subprocess.run([macfmt, "--new-key", key_file], check=True, capture_output=True)
+    with open(os.path.join(HERE, "sample.log"), encoding="utf-8") as f:
+        text = f.read()
+    page.open()
+    page.b.evaluate(f"document.getElementById('logText').value = {text!r}")
+    page.load_key(key_file)
+    for keep_vendor in (False, True):
+        page.b.evaluate(f"document.getElementById('keepVendor').checked = {str(keep_vendor).lower()}")
+        from_page = page.download("btnDownload", "pseudonymised.txt")
+        command = [macfmt, "--pseudonymise", key_file] + (["--keep-vendor"] if keep_vendor else [])
+        from_macfmt = subprocess.run(command, input=text.encode(), capture_output=True, check=True).stdout.decode()
+        equal(from_page, from_macfmt, f"page and macfmt under one key (keep vendor: {keep_vendor})")
+        check(from_page != text, "addresses were replaced")
 
 
 if __name__ == "__main__":
