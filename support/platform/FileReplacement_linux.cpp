@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <utility>
 #include <vector>
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -54,6 +55,22 @@ void CloseHandle(FileHandle &aHandle) {
     ::close(aHandle);
   aHandle = InvalidFileHandle;
 }
+
+// A descriptor closed when it goes out of scope, unless it was released:
+// no error path has to close it by hand.
+class Descriptor {
+public:
+  explicit Descriptor(int aHandle) : FHandle(aHandle) {}
+  ~Descriptor() { CloseHandle(FHandle); }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  int get() const { return FHandle; }
+  bool valid() const { return FHandle >= 0; }
+  int release() { return std::exchange(FHandle, InvalidFileHandle); }
+
+private:
+  int FHandle;
+};
 
 QByteArray TempPrefix(const QByteArray &aTargetName) { return '.' + aTargetName.left(MaxNamePart) + '.'; }
 
@@ -313,16 +330,14 @@ bool CommitInPlace(FileReplacement &aReplacement, QString &aError) {
   if (!Overwrite(aReplacement.Target, aReplacement.Data, data.st_size, error)) {
     aError = SystemReason(error);
     int restoreError = 0;
-    const int old = ::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (old >= 0 && Overwrite(aReplacement.Target, old, target.st_size, restoreError)) {
+    const Descriptor old(::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (old.valid() && Overwrite(aReplacement.Target, old.get(), target.st_size, restoreError)) {
       ::unlink(copy.constData());
       aError += QStringLiteral(" The old content has been put back.");
     } else {
       aError += QStringLiteral(" The old content could not be put back; it is kept in \"%1\".")
                     .arg(QFile::decodeName(copy));
     }
-    if (old >= 0)
-      ::close(old);
     return false;
   }
   ::unlink(copy.constData());
@@ -411,10 +426,10 @@ bool OpenStreamInPlace(const QByteArray &aPath, FileReplacement &aOut, QString &
 bool OpenRegularInPlace(FileReplacement &aOut, FileShare aShare, bool aLock, QString &aError) {
   // The old file's own lock would conflict with this handle's.
   CloseHandle(aOut.Old);
-  const int fd = Retry([&] {
+  Descriptor fd(Retry([&] {
     return ::openat(aOut.Folder, aOut.TargetName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  });
-  if (fd < 0) {
+  }));
+  if (!fd.valid()) {
     aError = errno == EACCES
                  ? QStringLiteral("The file must be written over, and it cannot be read to keep a copy of it. %1")
                        .arg(SystemReason(errno))
@@ -422,24 +437,19 @@ bool OpenRegularInPlace(FileReplacement &aOut, FileShare aShare, bool aLock, QSt
     return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     aError = SystemReason(errno ? errno : EINVAL);
-    ::close(fd);
     return false;
   }
-  if (aLock && !linux_detail::TakeShareLock(fd, aShare, aError)) {
-    ::close(fd);
+  if (aLock && !linux_detail::TakeShareLock(fd.get(), aShare, aError))
     return false;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0)
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   aOut.Data = CreateScratch(aError);
-  if (aOut.Data < 0) {
-    ::close(fd);
+  if (aOut.Data < 0)
     return false;
-  }
-  aOut.Target = fd;
+  aOut.Target = fd.release();
   aOut.InPlace = true;
   aOut.InPlaceRegular = true;
   return true;
@@ -669,17 +679,14 @@ bool RestoreInterruptedSave(const QString &aPath, QString &aError) {
     aError = QStringLiteral("No copy from a cut-off save is kept for this file.");
     return false;
   }
-  const int from = ::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  const int to = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const Descriptor from(::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const Descriptor to(::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat copyInfo {};
   int error = 0;
-  const bool done = from >= 0 && to >= 0 && ::fstat(from, &copyInfo) == 0 && Overwrite(to, from, copyInfo.st_size, error);
+  const bool done = from.valid() && to.valid() && ::fstat(from.get(), &copyInfo) == 0 &&
+                    Overwrite(to.get(), from.get(), copyInfo.st_size, error);
   if (!done && error == 0)
     error = errno;
-  if (from >= 0)
-    ::close(from);
-  if (to >= 0)
-    ::close(to);
   if (!done) {
     aError = SystemReason(error);
     return false;
