@@ -1,9 +1,11 @@
 // A double click on the window's input field with a long text of mixed
 // scripts on the clipboard: how long the event loop is blocked, from the
-// handler that loads the system clipboard (TfrmMain::edtMACsdDblClick, the
-// call the double click makes; the text put there by this process) until the window has refreshed and painted.
+// mouse events of the double click (which load the system clipboard's text,
+// put there by this process, into the field) until the window has refreshed
+// and painted.
 // The peer is the toolkit alone: a bare line edit of the same size and font
-// given the same text and painted, which any window with a line edit pays.
+// that loads the clipboard's text on the same double click and is painted,
+// which any window that does this with a line edit pays.
 //
 // Texts of 1 kB to 1 MB of UTF-8 (Latin, Cyrillic, Greek, Arabic, Hebrew,
 // Devanagari, Han, Hangul, emoji, with a MAC address now and then); each
@@ -100,7 +102,12 @@ public:
     QGuiApplication::clipboard()->setText(FText);
     inputField(FWindow).clear();
     QCoreApplication::processEvents();
-    return timed(FWindow, [this] { FWindow.edtMACsdDblClick(&inputField(FWindow)); });
+    // Through the window, so that the toolkit makes of it what a real double
+    // click gives (press, release, double click, release) and the window's
+    // click filter calls its handler.
+    QLineEdit &field = inputField(FWindow);
+    const QPoint at = field.mapTo(&FWindow, field.rect().center());
+    return timed(FWindow, [this, at] { QTest::mouseDClick(FWindow.windowHandle(), Qt::LeftButton, {}, at); });
   }
   qsizetype Loaded() { return inputField(FWindow).text().size(); }
 
@@ -109,21 +116,34 @@ private:
   TfrmMain FWindow;
 };
 
-// A bare line edit as large as the input field, in its font.
-class PeerSetup {
+// The least a program does for the same double click: a bare line edit as
+// large as the input field, in its font, that takes the clipboard's text
+// when double-clicked; the line edit then handles the double click as
+// usual, as the window's does.
+class PeerSetup : public QObject {
 public:
   explicit PeerSetup(const QString &aText) : FText(aText) {
     TfrmMain reference;
     FEdit.setFont(inputField(reference).font());
     FEdit.resize(inputField(reference).size());
+    FEdit.installEventFilter(this);
     FEdit.show();
     if (!QTest::qWaitForWindowExposed(&FEdit))
       qFatal("the line edit was not shown");
   }
   Cost Run() {
+    QGuiApplication::clipboard()->setText(FText);
     FEdit.clear();
     QCoreApplication::processEvents();
-    return timed(FEdit, [this] { FEdit.setText(FText); });
+    const QPoint at = FEdit.rect().center();
+    return timed(FEdit, [this, at] { QTest::mouseDClick(FEdit.windowHandle(), Qt::LeftButton, {}, at); });
+  }
+
+protected:
+  bool eventFilter(QObject *aWatched, QEvent *aEvent) override {
+    if (aEvent->type() == QEvent::MouseButtonDblClick)
+      FEdit.setText(QGuiApplication::clipboard()->text());
+    return QObject::eventFilter(aWatched, aEvent);
   }
 
 private:
@@ -224,7 +244,7 @@ int main(int argc, char **argv) {
   }
 
   std::printf("A double click loading the clipboard's mixed-script text into the input field, until painted\n"
-              "(platform %s); ours: the window, peer: a bare line edit given the text\n",
+              "(platform %s); ours: the window, peer: a bare line edit that loads it on a double click\n",
               qPrintable(QGuiApplication::platformName()));
   for (const qint64 bytes : sizes) {
     const QString text = mixedText(bytes);
