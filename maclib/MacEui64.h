@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <array>
 #include <optional>
@@ -14,18 +15,18 @@ namespace mac {
 using Ipv6Address = std::array<std::uint8_t, 16>;
 
 // The EUI-64 of aAddress: its first three bytes, ff fe, its last three.
-Eui64Address MacToEui64(const MacAddress &aAddress);
+MAC_EXPORT Eui64Address MacToEui64(const MacAddress &aAddress);
 // The modified EUI-64 (the IPv6 interface identifier): the EUI-64 with the
 // universal/local bit (0x02 of the first byte) inverted.
-Eui64Address MacToModifiedEui64(const MacAddress &aAddress);
+MAC_EXPORT Eui64Address MacToModifiedEui64(const MacAddress &aAddress);
 // The link-local address fe80::/64 with the modified EUI-64 as its
 // interface identifier.
-Ipv6Address MacToLinkLocal(const MacAddress &aAddress);
+MAC_EXPORT Ipv6Address MacToLinkLocal(const MacAddress &aAddress);
 
 // The MAC address an EUI-64 was formed from: its bytes 4 and 5 (counted
 // from 1) are ff fe, and the six others are the MAC address. Nothing
 // otherwise (an EUI-64 assigned as such).
-std::optional<MacAddress> MacFromEui64(const Eui64Address &aEui64);
+MAC_EXPORT std::optional<MacAddress> MacFromEui64(const Eui64Address &aEui64);
 
 enum class ReverseResult {
   Address,                  // aAddress holds the MAC address
@@ -42,6 +43,6 @@ enum class ReverseResult {
 // or without a zone such as %eth0 and a prefix length such as /64) whose last
 // 64 bits are the identifier; a global address formed the same way serves as
 // well as a link-local one. The identifier must carry ff fe in bytes 4 and 5.
-ReverseResult MacFromInterfaceIdentifier(std::string_view aText, MacAddress &aAddress);
+MAC_EXPORT ReverseResult MacFromInterfaceIdentifier(std::string_view aText, MacAddress &aAddress);
 
 } // namespace mac

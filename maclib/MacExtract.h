@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <cstddef>
 #include <optional>
@@ -58,7 +59,7 @@ enum class FindMode {
 //
 // The text is not copied; it must outlive the finder. The runs are found by
 // their separators, sixteen bytes at a time.
-class MacAddressFinder {
+class MAC_EXPORT MacAddressFinder {
 public:
   explicit MacAddressFinder(std::string_view aText, FindMode aMode = FindMode::MacAddresses)
       : FText(aText), FMode(aMode) {}
@@ -79,14 +80,14 @@ private:
 
 // A byte that is neither a letter, a digit, "_" nor a separator: no run
 // goes across it, which lets a stream be read in blocks.
-bool IsAddressBreak(char aByte);
+MAC_EXPORT bool IsAddressBreak(char aByte);
 // The offset of the first such byte in aText, or npos.
-std::size_t FindFirstAddressBreak(std::string_view aText);
+MAC_EXPORT std::size_t FindFirstAddressBreak(std::string_view aText);
 // Where a block of a stream may end: the last break where a cut loses no
 // address and gains none. Not the "=" of "MAC=", nor a blank or "/" that
 // has a letter or digit before it and a digit or blank after it (it may
 // stand in a date that a time stamp's rule reads), nor a blank or "/" at
 // the very end. npos when aText holds no such break.
-std::size_t FindLastAddressBreak(std::string_view aText);
+MAC_EXPORT std::size_t FindLastAddressBreak(std::string_view aText);
 
 } // namespace mac

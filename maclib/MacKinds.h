@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <optional>
 #include <string>
@@ -15,22 +16,22 @@ namespace mac {
 // The I/G bit: set for a group (multicast) address, broadcast included.
 inline bool IsMulticast(const MacAddress &aAddress) { return (aAddress[0] & 0x01) != 0; }
 // ff:ff:ff:ff:ff:ff.
-bool IsBroadcast(const MacAddress &aAddress);
+MAC_EXPORT bool IsBroadcast(const MacAddress &aAddress);
 // The U/L bit: set when the address was given out locally (by an
 // administrator, a hypervisor, a privacy feature) rather than from a block
 // that the IEEE assigned. Such an address may well be fixed.
 inline bool IsLocallyAdministered(const MacAddress &aAddress) { return (aAddress[0] & 0x02) != 0; }
 
 // "unicast", "multicast" or "broadcast".
-std::string_view CastName(const MacAddress &aAddress);
+MAC_EXPORT std::string_view CastName(const MacAddress &aAddress);
 // "universally administered" or "locally administered"; for broadcast, whose
 // bits are all set by definition rather than by an administrator, "none
 // (broadcast)".
-std::string_view AdministrationName(const MacAddress &aAddress);
+MAC_EXPORT std::string_view AdministrationName(const MacAddress &aAddress);
 // Why no vendor block can hold aAddress, or nothing when one may: broadcast
 // belongs to no one, a locally administered address was not assigned by
 // the IEEE.
-std::optional<std::string_view> NoVendorReason(const MacAddress &aAddress);
+MAC_EXPORT std::optional<std::string_view> NoVendorReason(const MacAddress &aAddress);
 
 // An address or range of addresses that a protocol or standard reserves.
 struct WellKnownAddress {
@@ -40,6 +41,6 @@ struct WellKnownAddress {
 
 // The reserved use of aAddress, by the most specific entry that covers it,
 // or nothing.
-std::optional<WellKnownAddress> FindWellKnownAddress(const MacAddress &aAddress);
+MAC_EXPORT std::optional<WellKnownAddress> FindWellKnownAddress(const MacAddress &aAddress);
 
 } // namespace mac

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <optional>
 #include <string_view>
@@ -22,16 +23,16 @@ namespace mac {
 // CR LF, CR, VT, FF, NEL, LS or PS). Nothing is padded or guessed: 11 or 13
 // digits, a trailing separator, 5 or 7 groups, any other character give
 // nothing.
-std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText);
+MAC_EXPORT std::optional<MacAddress> ParseMacAddressLenient(std::string_view aText);
 
 // A MAC address as ParseMacAddressLenient reads it, or an EUI-64 in one of
 // its 8-byte forms: eight groups of two digits split by ":" or "-" (mixed
 // allowed), four groups of four split by "." or by "-", or sixteen digits;
 // blanks and one line break around it as above. Nothing otherwise.
-std::optional<std::variant<MacAddress, Eui64Address>> ParseIdentifierLenient(std::string_view aText);
+MAC_EXPORT std::optional<std::variant<MacAddress, Eui64Address>> ParseIdentifierLenient(std::string_view aText);
 
 // aText without one line break at its end, then without the spaces and
 // tabs around it: the part ParseMacAddressLenient reads.
-std::string_view TrimAddressText(std::string_view aText);
+MAC_EXPORT std::string_view TrimAddressText(std::string_view aText);
 
 } // namespace mac

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 #include "MacWindowReading.h"
 
 #include <QString>
@@ -18,9 +19,9 @@ namespace mac {
 // groups of one or two hexadecimal digits separated by colons or dashes
 // (mixed allowed), or twelve digits without separators. One line break at
 // the end is allowed; anything else around the address is not.
-std::optional<MacAddress> ParseMacAddress(const QString &aText);
+MAC_EXPORT std::optional<MacAddress> ParseMacAddress(const QString &aText);
 
 // aAddress in aNotation: 17 characters for notations 0 to 3, 12 for notation 4.
-QString FormatMacAddress(const MacAddress &aAddress, MacNotation aNotation);
+MAC_EXPORT QString FormatMacAddress(const MacAddress &aAddress, MacNotation aNotation);
 
 } // namespace mac

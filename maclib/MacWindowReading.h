@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,10 +30,10 @@ enum MacNotation : std::uint8_t {
 // Nothing else may stand around the address. A text that is not valid
 // UTF-16 is no address (the window's pattern helper refuses such a text with
 // an error instead; neither reads an address from it).
-std::optional<MacAddress> ReadWindowAddress(std::u16string_view aText);
+MAC_EXPORT std::optional<MacAddress> ReadWindowAddress(std::u16string_view aText);
 
 // aAddress in aNotation as ASCII: 17 characters for notations 0 to 3, 12 for
 // notation 4.
-std::string WriteWindowNotation(const MacAddress &aAddress, MacNotation aNotation);
+MAC_EXPORT std::string WriteWindowNotation(const MacAddress &aAddress, MacNotation aNotation);
 
 } // namespace mac

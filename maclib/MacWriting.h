@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <array>
 #include <cstddef>
@@ -28,13 +29,13 @@ enum class MacFormat : std::uint8_t {
 inline constexpr std::size_t MacFormatCount = 10;
 
 // Every notation, in the order above.
-extern const std::array<MacFormat, MacFormatCount> AllMacFormats;
+extern MAC_EXPORT const std::array<MacFormat, MacFormatCount> AllMacFormats;
 
 // The notation's name: dash, DASH, colon, COLON, bare, BARE, cisco, eui64,
 // modified-eui64, link-local.
-std::string_view MacFormatName(MacFormat aFormat);
+MAC_EXPORT std::string_view MacFormatName(MacFormat aFormat);
 // The notation of a name (exactly as MacFormatName writes it), or nothing.
-std::optional<MacFormat> MacFormatFromName(std::string_view aName);
+MAC_EXPORT std::optional<MacFormat> MacFormatFromName(std::string_view aName);
 
 // The most bytes WriteMacFormat writes (a link-local address).
 inline constexpr std::size_t MacFormatMaxLength = 25;
@@ -43,16 +44,16 @@ inline constexpr std::size_t MacFormatMaxLength = 25;
 // bytes, and returns the number written. The link-local address is written
 // as RFC 5952 says: lower case, no leading zeros, the zeros after fe80
 // shortened to "::".
-std::size_t WriteMacFormat(const MacAddress &aAddress, MacFormat aFormat, char *aOut);
+MAC_EXPORT std::size_t WriteMacFormat(const MacAddress &aAddress, MacFormat aFormat, char *aOut);
 
 // Writes an EUI-64 in aFormat the same way: dash and colon give eight
 // groups, bare sixteen digits, cisco four dotted groups of four, eui64 the
 // identifier as it is (colon), modified-eui64 and link-local the identifier
 // with its universal/local bit inverted, as for a MAC address.
-std::size_t WriteEui64Format(const Eui64Address &aEui64, MacFormat aFormat, char *aOut);
+MAC_EXPORT std::size_t WriteEui64Format(const Eui64Address &aEui64, MacFormat aFormat, char *aOut);
 
 // aAddress in aFormat as a text.
-std::string FormatMac(const MacAddress &aAddress, MacFormat aFormat);
-std::string FormatEui64(const Eui64Address &aEui64, MacFormat aFormat);
+MAC_EXPORT std::string FormatMac(const MacAddress &aAddress, MacFormat aFormat);
+MAC_EXPORT std::string FormatEui64(const Eui64Address &aEui64, MacFormat aFormat);
 
 } // namespace mac

@@ -296,6 +296,14 @@ std::vector<VendorSource> VendorRegistry::sources() {
   return result;
 }
 
+QDateTime VendorRegistry::dataDate() {
+  QDateTime latest;
+  for (const VendorSource &source : sources())
+    if (source.present && source.entries > 0 && (!latest.isValid() || source.modified > latest))
+      latest = source.modified;
+  return latest;
+}
+
 QStringList VendorRegistry::problems() {
   d->open();
   QStringList result = d->selectionNotes;

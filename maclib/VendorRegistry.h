@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 #include "VendorRegistryKind.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@
 namespace mac {
 
 // One assigned block of addresses.
-struct VendorBlock {
+struct MAC_EXPORT VendorBlock {
   QString organisation;        // as registered, blanks around it removed
   VendorRegistryKind registry; // the registry the block comes from
   int prefixBits;              // 24, 28 or 36
@@ -68,7 +69,7 @@ struct VendorRegistryOptions {
 // Nothing here throws for a missing or damaged file: each problem becomes
 // one message in problems(), and lookup() answers from what could be read
 // (nothing at all when no file is there).
-class VendorRegistry {
+class MAC_EXPORT VendorRegistry {
 public:
   explicit VendorRegistry(VendorRegistryOptions aOptions = {});
   ~VendorRegistry();
@@ -89,6 +90,10 @@ public:
   // The four registry files, in the order MA-L, MA-M, MA-S, IAB.
   std::vector<VendorSource> sources();
 
+  // How recent the answers are: the latest modification time of the
+  // registry files in use; invalid when none is there.
+  QDateTime dataDate();
+
   // One message for each missing or damaged registry file, naming the file.
   QStringList problems();
 
@@ -99,7 +104,7 @@ public:
   QString indexNote();
 
 private:
-  struct Impl;
+  struct MAC_LOCAL Impl;
   std::unique_ptr<Impl> d;
 };
 

@@ -2,6 +2,8 @@
 // and what each one's files look like.
 #pragma once
 
+#include "MacExport.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -17,10 +19,10 @@ enum class VendorRegistryKind : std::uint8_t {
 inline constexpr int VendorRegistryKindCount = 4;
 
 // "MA-L", "MA-M", "MA-S" or "IAB", as the registry files write it.
-QString VendorRegistryName(VendorRegistryKind aKind);
+MAC_EXPORT QString VendorRegistryName(VendorRegistryKind aKind);
 // The prefix length of the registry's blocks: 24, 28 or 36.
-int VendorRegistryPrefixBits(VendorRegistryKind aKind);
+MAC_EXPORT int VendorRegistryPrefixBits(VendorRegistryKind aKind);
 // The registry's file name: "oui.csv", "mam.csv", "oui36.csv" or "iab.csv".
-QString VendorRegistryFileName(VendorRegistryKind aKind);
+MAC_EXPORT QString VendorRegistryFileName(VendorRegistryKind aKind);
 
 } // namespace mac

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace mac {
 
 // One block of the table, as a lookup returns it. The views point into the
 // table and stay valid as long as it does.
-struct VendorTableBlock {
+struct MAC_EXPORT VendorTableBlock {
   std::string_view organisation; // UTF-8, as registered, blanks around it removed
   std::string_view registry;     // "MA-L", "MA-M", "MA-S" or "IAB"
   int prefixBits = 0;            // 24, 28 or 36
@@ -35,7 +36,7 @@ struct VendorCsvTally {
   std::size_t skipped = 0; // rows that are no registry entry (a cut-off last row included)
 };
 
-class VendorTable {
+class MAC_EXPORT VendorTable {
 public:
   // Adds the rows of one registry CSV file ("Registry,Assignment,Organization
   // Name,Organization Address"; each row names its registry, so the four

@@ -130,6 +130,23 @@ TEST(VendorRegistry, SoundFilesGiveSourcesAndNoProblems) {
   EXPECT_TRUE(registry.indexPath().startsWith(cache.path()));
 }
 
+TEST(VendorRegistry, DataDateIsTheLatestFileInUse) {
+  TempDir folder;
+  TempDir cache;
+  copyFixtures(folder.path());
+  const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+  setModified(folder.file("oui.csv"), base);
+  setModified(folder.file("mam.csv"), base.addDays(2));
+  setModified(folder.file("oui36.csv"), base.addDays(1));
+  // A newer file that gives no block says nothing about the data.
+  writeAll(folder.file("iab.csv"), "Registry,Assignment,Organization Name,Organization Address\n");
+  setModified(folder.file("iab.csv"), base.addDays(5));
+  EXPECT_EQ(VendorRegistry(folderOptions(folder.path(), cache.path())).dataDate(),
+            QFileInfo(folder.file("mam.csv")).lastModified());
+  TempDir empty;
+  EXPECT_FALSE(VendorRegistry(folderOptions(empty.path(), cache.path())).dataDate().isValid());
+}
+
 TEST(VendorRegistry, BlocksListsEveryBlockInPrefixOrder) {
   TempDir cache;
   // Once building the index, once reading it back from the cache folder.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build into a folder of its own and builds a program outside the
-# project against that tree alone, once through the CMake package and once
-# through pkg-config. Each must load a catalogue and export it as CSV.
+# Installs the build into a folder of its own and builds programs outside the
+# project against that tree alone, once through the CMake packages and once
+# through pkg-config. The support library's program must load a catalogue and
+# export it as CSV; the MAC library's read, write, describe, find and look up
+# addresses, its core without Qt.
 #   outside_test.sh BUILD_DIR CMAKE CXX
 set -euo pipefail
 build=$1
@@ -21,6 +23,12 @@ headers="$prefix/include/tarnwick-support"
 private=$(cd "$headers" && find . -path './platform*' -o -name '*_p.h' -o -name 'VersionResource*.h')
 [[ -z $private ]] || fail "private headers installed: $private"
 echo "ok: public headers installed, private ones not"
+
+mac_headers="$prefix/include/tarnwick-mac"
+[[ -f $mac_headers/MacWriting.h && -f $mac_headers/VendorRegistry.h ]] || fail "MAC headers missing under $mac_headers"
+private=$(cd "$mac_headers" && find . -name '*_p.h')
+[[ -z $private ]] || fail "private MAC headers installed: $private"
+echo "ok: MAC headers installed, private ones not"
 
 # The catalogue: entry records of UTF-16LE texts with 32-bit little-endian
 # sizes (a slot: language code, text size, text, two filler bytes).
@@ -59,10 +67,64 @@ run_outside() { # PROGRAM HOW
   echo "ok: $2: catalogue loaded and exported as CSV"
 }
 
+# The MAC programs' registry: an authority's 24-bit block with a 36-bit block
+# inside it, a vendor's block; no MA-M or IAB file.
+mkdir -p "$work/ieee"
+printf 'Registry,Assignment,Organization Name,Organization Address\r\nMA-L,001A2B,Fernwald Instruments,x\r\nMA-L,70B3D5,IEEE Registration Authority,x\r\n' \
+  >"$work/ieee/oui.csv"
+printf 'Registry,Assignment,Organization Name,Organization Address\r\nMA-S,70B3D5F2F,Marlin Telemetry s.r.o.,x\r\n' \
+  >"$work/ieee/oui36.csv"
+touch -d '2026-11-30 12:00 UTC' "$work/ieee/oui.csv"
+touch -d '2026-12-01 12:00 UTC' "$work/ieee/oui36.csv"
+cat >"$work/mac-core.expected" <<'END'
+window 0 00-1A-2B-3C-4D-5E
+window 1 00-1a-2b-3c-4d-5e
+window 2 00:1A:2B:3C:4D:5E
+window 3 00:1a:2b:3c:4d:5e
+window 4 001a2b3c4d5e
+dash 00-1a-2b-3c-4d-5e
+DASH 00-1A-2B-3C-4D-5E
+colon 00:1a:2b:3c:4d:5e
+COLON 00:1A:2B:3C:4D:5E
+bare 001a2b3c4d5e
+BARE 001A2B3C4D5E
+cisco 001a.2b3c.4d5e
+eui64 00:1a:2b:ff:fe:3c:4d:5e
+modified-eui64 021a:2bff:fe3c:4d5e
+link-local fe80::21a:2bff:fe3c:4d5e
+kind multicast, universally administered, LLDP
+eui64 00:1a:2b:ff:fe:3c:4d:5e
+found 17+17 00:1a:2b:3c:4d:5e
+found 39+17 ff:ff:ff:ff:ff:ff
+found 87+14 0c:29:0c:47:d5:aa
+vendor 01:1a:2b:00:00:01 Fernwald Instruments 001A2B
+vendor 02:1a:2b:00:00:01 none
+END
+cat >"$work/mac.expected" <<END
+window 00:1A:2B:3C:4D:5E
+vendor 00:1a:2b:3c:4d:5e Fernwald Instruments MA-L 001A2B
+vendor 70:b3:d5:f2:f0:11 Marlin Telemetry s.r.o. MA-S 70B3D5F2F
+blocks 3, data of 2026-12-01
+problem $work/ieee/mam.csv: missing; no MA-M vendors
+problem $work/ieee/iab.csv: missing; no IAB vendors
+END
+
+run_mac_outside() { # DIR HOW
+  "$1/mac-core-outside" "$work/ieee/oui.csv" >"$work/mac-core-$2.out" || fail "$2: mac-core-outside failed"
+  diff "$work/mac-core.expected" "$work/mac-core-$2.out" >&2 || fail "$2: mac-core-outside printed otherwise"
+  # The core needs no Qt, not even through a library it loads.
+  if ldd "$1/mac-core-outside" | grep -i 'libQt'; then fail "$2: mac-core-outside loads Qt"; fi
+  mkdir -p "$work/mac-$2-cache"
+  "$1/mac-outside" "$work/ieee" "$work/mac-$2-cache" >"$work/mac-$2.out" || fail "$2: mac-outside failed"
+  diff "$work/mac.expected" "$work/mac-$2.out" >&2 || fail "$2: mac-outside printed otherwise"
+  echo "ok: $2: the MAC library read, wrote, described, found and looked up addresses"
+}
+
 "$cmake" -S "$here" -B "$work/cmake-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake-build.log" 2>&1 || { cat "$work/cmake-build.log" >&2; exit 1; }
 "$cmake" --build "$work/cmake-build" >>"$work/cmake-build.log" 2>&1 || { cat "$work/cmake-build.log" >&2; exit 1; }
 run_outside "$work/cmake-build/outside" cmake
+run_mac_outside "$work/cmake-build" cmake
 
 # pkg-config (the .pc file finds its prefix from where it lies); every
 # installed header is compiled too, which fails when one needs a private one.
@@ -73,6 +135,26 @@ export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PAT
   $(pkg-config --cflags --libs tarnwick-support) || fail "pkg-config build"
 run_outside "$work/outside-pc" pkg-config
 
+# The MAC library: the core with its own module alone, and every core header
+# compiled without Qt; the Qt layer with its module and every header.
+mkdir -p "$work/pc-build"
+: >"$work/mac_core_headers.cpp"
+: >"$work/mac_headers.cpp"
+for header in "$mac_headers"/*.h; do
+  name=${header##*/}
+  echo "#include <tarnwick-mac/$name>" >>"$work/mac_headers.cpp"
+  [[ $name == MacWindowNotation.h || $name == VendorRegistry* ]] || echo "#include <tarnwick-mac/$name>" >>"$work/mac_core_headers.cpp"
+done
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/pc-build/mac-core-outside" \
+  "$here/mac_core_outside.cpp" "$work/mac_core_headers.cpp" $(pkg-config --cflags --libs tarnwick-mac-core) \
+  || fail "pkg-config build of the MAC core"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -fPIC -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/pc-build/mac-outside" \
+  "$here/mac_outside.cpp" "$work/mac_headers.cpp" $(pkg-config --cflags --libs tarnwick-mac) \
+  || fail "pkg-config build of the MAC library"
+run_mac_outside "$work/pc-build" pkg-config
+
 # The guide's examples, one C++ file made of its C++ blocks, compile and link.
 sed -n '/^```cpp$/,/^```$/{/^```/d;p}' "$here/../../docs/library.md" >"$work/guide.cpp"
 echo 'int main(int argc, char *argv[]) { return argc > 1 ? runWithLibrary(argc, argv) : 0; }' >>"$work/guide.cpp"
@@ -80,3 +162,20 @@ echo 'int main(int argc, char *argv[]) { return argc > 1 ? runWithLibrary(argc, 
 "$cxx" -std=c++20 -fPIC -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/guide" "$work/guide.cpp" $(pkg-config --cflags --libs tarnwick-support) \
   || fail "the examples of docs/library.md do not build"
 echo "ok: the examples of docs/library.md build"
+
+# The MAC guide's examples: those before its Qt layer with the core alone,
+# all of them with the Qt layer.
+# shellcheck disable=SC2016
+guide_blocks() { sed -n '/^```cpp$/,/^```$/{/^```/d;p}'; }
+sed '/^## The Qt layer/q' "$here/../../docs/mac-library.md" | guide_blocks >"$work/mac-guide-core.cpp"
+guide_blocks <"$here/../../docs/mac-library.md" >"$work/mac-guide.cpp"
+for guide in mac-guide-core mac-guide; do
+  echo 'int main() { return 0; }' >>"$work/$guide.cpp"
+done
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/mac-guide-core" "$work/mac-guide-core.cpp" \
+  $(pkg-config --cflags --libs tarnwick-mac-core) || fail "the core examples of docs/mac-library.md do not build"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -fPIC -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/mac-guide" "$work/mac-guide.cpp" \
+  $(pkg-config --cflags --libs tarnwick-mac) || fail "the examples of docs/mac-library.md do not build"
+echo "ok: the examples of docs/mac-library.md build, the core's without Qt"
