@@ -15,7 +15,9 @@ mac::VendorRegistryOptions &registryOptions() {
   return options;
 }
 
-QString fromUtf8(const std::string &aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
+QString fromUtf8(const std::string &aText) {
+  return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
+}
 
 // A hint line as a sentence of the accessible description.
 QString asSentence(QString aLine) {

@@ -91,8 +91,8 @@ std::string CodePointName(char32_t aCode) {
 // Small counts in words, as a sentence writes them.
 std::string CountWord(std::size_t aCount) {
   static constexpr std::array<const char *, 21> words = {
-      "no",     "one",     "two",      "three",    "four",     "five",    "six",
-      "seven",  "eight",   "nine",     "ten",      "eleven",   "twelve",  "thirteen",
+      "no",       "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
       "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
   return aCount < words.size() ? words[aCount] : std::to_string(aCount);
 }
