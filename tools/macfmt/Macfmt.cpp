@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view notationsMark = "{notations}";
 
-constexpr std::array<OptionSpec, 16> optionTable{{
+constexpr std::array<OptionSpec, 17> optionTable{{
     {OptionId::Input, "input", 'i', "", "Reading",
      "read the files named as operands ('-' is standard input) instead of taking the operands as addresses"},
     {OptionId::Extract, "extract", 'x', "", "Reading",
@@ -37,6 +37,10 @@ constexpr std::array<OptionSpec, 16> optionTable{{
     {OptionId::All, "all", 'a', "", "Writing", "every notation for each address"},
     {OptionId::Info, "info", 0, "", "Writing",
      "kind of address (unicast, multicast, broadcast; locally or universally administered), reserved uses, vendor"},
+    {OptionId::Annotate, "annotate", 0, "", "Writing",
+     "with -x (implied): write after each address found its vendor, and its kind where it is not unicast and "
+     "universally administered, in brackets (00:0c:29:0c:47:d5 [VMware, Inc.]); the address stays as written "
+     "unless -f is given, and one already annotated so is left as it is"},
     {OptionId::Csv, "csv", 0, "", "Writing", "CSV with a header line"},
     {OptionId::Json, "json", 0, "", "Writing", "one JSON object a line"},
     {OptionId::Registry, "registry", 0, "DIR", "Vendors",
@@ -252,6 +256,9 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     case OptionId::RegistryInfo:
       aResult.registryInfo = true;
       break;
+    case OptionId::Annotate:
+      settings.annotate = extract = true;
+      break;
     case OptionId::Pseudonymise:
       aResult.keyFile = optarg;
       break;
@@ -284,6 +291,12 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
       return aSession.UsageError("--pseudonymise writes each pseudonym in the notation of its address, in the "
                                  "text; it cannot be used with -o, -a, -f, --info, --csv, --json or --reverse");
     extract = true;
+  }
+  if (settings.annotate) {
+    if (settings.allFormats || settings.info || output || reverse || !aResult.keyFile.empty())
+      return aSession.UsageError("--annotate writes after each address in the text; it cannot be used with -a, "
+                                 "--info, --csv, --json, --reverse or --pseudonymise");
+    settings.keepAddressText = !formatGiven;
   }
   if (settings.allFormats && formatGiven)
     return aSession.UsageError("-a shows every notation; -f cannot be used with it");
@@ -384,11 +397,11 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     arguments.settings.pseudonymiser = std::make_shared<Pseudonymiser>(*key, arguments.keepVendor);
   }
   std::unique_ptr<VendorSupport> vendors;
-  if (arguments.registryInfo || arguments.settings.info)
+  if (arguments.registryInfo || arguments.settings.info || arguments.settings.annotate)
     vendors = std::make_unique<VendorSupport>(arguments.registryFolder);
   if (arguments.registryInfo)
     return vendors->WriteRegistryInfo(out) ? ExitAllAddresses : ExitSomeRefused;
-  if (arguments.settings.info)
+  if (arguments.settings.info || arguments.settings.annotate)
     arguments.settings.vendorLookup = vendors->Lookup(errors);
 
   MacfmtRunner runner(arguments.settings, out, errors);

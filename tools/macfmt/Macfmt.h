@@ -35,6 +35,7 @@ enum class OptionId : int {
   Pseudonymise,
   KeepVendor,
   NewKey,
+  Annotate,
 };
 
 // One option: the usage text, the parser, and the tests of the man page and

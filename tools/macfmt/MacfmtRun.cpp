@@ -1,6 +1,8 @@
 // The work of the macfmt command.
 #include "MacfmtRun.h"
 
+#include "Annotation.h"
+
 #include "MacEui64.h"
 #include "MacExtract.h"
 #include "MacKinds.h"
@@ -104,6 +106,16 @@ std::string SourceLabel(std::string_view aSource) { return aSource.empty() ? "(a
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
+// The last byte of aText outside runs, but not the "=" of "MAC=": where a
+// block may still end when FindLastAddressBreak finds no place (every blank
+// may stand after a date), or npos.
+std::size_t LastBreakOutsideMacField(std::string_view aText) {
+  for (std::size_t i = aText.size(); i > 1; --i)
+    if (IsAddressBreak(aText[i - 1]) && !(aText[i - 1] == '=' && aText.substr(0, i - 1).ends_with("MAC")))
+      return i - 1;
+  return std::string_view::npos;
+}
+
 } // namespace
 
 std::size_t CountCharacters(std::string_view aText, std::size_t &aContinuations) {
@@ -163,7 +175,11 @@ std::string QuoteForMessage(std::string_view aText, std::size_t aLimit) {
 MacfmtRunner::MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputBuffer &aErrors)
     : FSettings(std::move(aSettings)), FPlainOut(aOut), FOut(&aOut), FErrors(aErrors) {
   FSettings.blockSize = std::max<std::size_t>(FSettings.blockSize, 2 * MaxLineLength);
+  if (FSettings.annotate)
+    FAnnotator = std::make_unique<Annotator>(FSettings.vendorLookup);
 }
+
+MacfmtRunner::~MacfmtRunner() = default;
 
 bool MacfmtRunner::Succeeded() const {
   if (FSettings.mode == MacfmtSettings::Mode::Extract)
@@ -186,6 +202,7 @@ void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
   }
   FLine = aIndex;
   FLineChars = FCounted = FRegionBase = FContinuations = 0;
+  FFollowing = {};
   ExtractRegion(aText, {});
   if (Rewrites())
     FOut->Append('\n');
@@ -309,15 +326,32 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
       const std::string_view rest(data + start, have - start);
       std::size_t cut = rest.size();
       if (!atEnd) {
-        const std::size_t lastBreak = FindLastAddressBreak(rest);
+        std::size_t lastBreak = FindLastAddressBreak(rest);
+        if (FSettings.annotate) {
+          // An annotation is told from the text after its address, so that
+          // text must be seen: the block ends at a line break, and in a line
+          // longer than a block well before the end of what was read.
+          const std::size_t lastLine = rest.rfind('\n');
+          if (lastLine != std::string_view::npos && lastLine > 0)
+            lastBreak = lastLine;
+          else if (have < capacity || start > 0)
+            lastBreak = std::string_view::npos; // read on: the line may still end
+          else
+            lastBreak = FindLastAddressBreak(rest.substr(0, rest.size() - AnnotationLookahead));
+        }
+        const std::size_t anyBreak = LastBreakOutsideMacField(
+            FSettings.annotate ? rest.substr(0, rest.size() - AnnotationLookahead) : rest);
         if (lastBreak != std::string_view::npos && lastBreak > 0)
           cut = lastBreak;
         else if (have < capacity || start > 0)
           cut = 0; // read on: the run may still end
+        else if (anyBreak != std::string_view::npos && anyBreak > 0)
+          cut = anyBreak; // a line of addresses split by single blanks only, longer than a block
         else
           skipping = true; // a run of nearly a whole block: no address is in it
       }
       FRegionBase = base + start;
+      FFollowing = rest.substr(cut);
       ExtractRegion(rest.substr(0, cut), aName);
       const std::size_t used = start + cut;
       std::memmove(data, data + used, have - used);
@@ -392,6 +426,12 @@ void MacfmtRunner::Refuse(const Place &aPlace, std::string_view aReason, std::st
   FErrors.Append(message);
 }
 
+bool MacfmtRunner::FollowedBy(std::string_view aAfter, std::string_view aText) const {
+  if (aAfter.size() >= aText.size())
+    return aAfter.starts_with(aText);
+  return aText.starts_with(aAfter) && aText.substr(aAfter.size()) == FFollowing.substr(0, aText.size() - aAfter.size());
+}
+
 void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSource) {
   if (FSettings.pseudonymiser) {
     FScratch.clear();
@@ -426,12 +466,22 @@ void MacfmtRunner::ExtractRegion(std::string_view aRegion, std::string_view aSou
     ++FFound;
     if (rewrite) {
       FOut->Append(aRegion.substr(copied, match->offset - copied));
-      AppendFormatted(*FOut, match->address, FSettings.format);
+      if (FSettings.keepAddressText)
+        FOut->Append(aRegion.substr(match->offset, match->length));
+      else
+        AppendFormatted(*FOut, match->address, FSettings.format);
       copied = match->offset + match->length;
+      if (FAnnotator) {
+        const std::string_view annotation = FAnnotator->Annotation(match->address);
+        if (!FollowedBy(aRegion.substr(copied), annotation)) // not annotated yet
+          FOut->Append(annotation);
+      }
       continue;
     }
     if (FSettings.onlyMatching && !places && !FSettings.allFormats && !FSettings.info) {
       AppendFormatted(*FOut, match->address, FSettings.format);
+      if (FAnnotator)
+        FOut->Append(FAnnotator->Annotation(match->address));
       FOut->Append('\n');
       continue;
     }
@@ -530,7 +580,7 @@ void MacfmtRunner::WriteTextRecord(const Identifier &aId) {
   else if (!FSettings.vendorLookup)
     field("vendor", "unknown (no registry data)");
   else if (const auto &vendor = description.vendor) {
-    field("vendor", vendor->organisation);
+    field("vendor", EscapedForText(vendor->organisation));
     field("block", vendor->registry + " " + vendor->assignment + " (" + std::to_string(vendor->prefixBits) +
                        " bits)");
   } else

@@ -44,6 +44,8 @@ struct MacfmtSettings {
   bool info = false;         // --info: kind, well-known use, vendor
   bool onlyMatching = false; // -x -o: the addresses alone, one a line
   bool fromIpv6 = false;     // -x --reverse: the MAC addresses of IPv6 addresses in the text
+  bool annotate = false;     // -x --annotate: each address followed by its vendor and kind
+  bool keepAddressText = false; // -x rewriting: each address copied as it was written
   // Finds the vendor for --info; unset means no vendor is shown.
   std::function<std::optional<VendorNote>(const mac::MacAddress &)> vendorLookup;
   // --pseudonymise: with -x each address found becomes its pseudonym.
@@ -51,9 +53,12 @@ struct MacfmtSettings {
   std::size_t blockSize = 1 << 20; // bytes read at a time
 };
 
+class Annotator;
+
 class MacfmtRunner {
 public:
   MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputBuffer &aErrors);
+  ~MacfmtRunner();
 
   // Reads a whole source; aName names it in messages and records. The
   // source is UTF-8, or UTF-16 with a byte order mark (see TextDecoder);
@@ -121,7 +126,18 @@ private:
   std::size_t FCounted = 0;
   std::size_t FRegionBase = 0;
   std::string FScratch; // a region's rewritten text
+  // What was read after the region being extracted (-x --annotate tells
+  // from it whether an address at the region's end is annotated).
+  std::string_view FFollowing;
+  // Whether aAfter, the rest of a region, and then FFollowing begin with aText.
+  bool FollowedBy(std::string_view aAfter, std::string_view aText) const;
+  std::unique_ptr<Annotator> FAnnotator;
 };
+
+// In a line longer than a block, -x --annotate ends the block at least this
+// many bytes before the end of what was read, so that the annotation after
+// an address in it is seen whole.
+inline constexpr std::size_t AnnotationLookahead = 1024;
 
 // The longest line that the line-by-line modes hold; a longer one is
 // reported with its length and skipped in bounded memory.

@@ -65,6 +65,8 @@ TEST(MacfmtOptions, UsageErrorsNameTheProblemAndGiveStatusTwo) {
       {{"--keep-vendor", "-x"}, "--keep-vendor needs --pseudonymise"},
       {{"--new-key", "k", "-x"}, "--new-key makes a key and does nothing else"},
       {{"--new-key=k", "00:0c:29:0c:47:d5"}, "--new-key makes a key and does nothing else"},
+      {{"--annotate", "--json"}, "--annotate writes after each address in the text; it cannot be used with -a, "
+                                 "--info, --csv, --json, --reverse or --pseudonymise"},
   };
   for (const auto &c : cases) {
     const RunResult result = RunWith(c.arguments);

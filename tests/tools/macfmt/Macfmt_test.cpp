@@ -104,6 +104,14 @@ TEST(MacfmtRunner, BlocksNeverCutWhatARunNeedsBeforeIt) {
   ASSERT_NE(expected.find("10-02-11-45-12-35"), std::string::npos);
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{1} << 20})
     EXPECT_TRUE(RunText(Extracting(), text, piece).out == expected) << "piece " << piece;
+  // A line longer than a block of addresses split by single blanks, each of
+  // which might follow a date: the block still ends between two of them.
+  std::string addresses;
+  while (addresses.size() < 40000)
+    addresses += "00:0c:29:0c:47:d5 01:80:c2:00:00:00 ";
+  for (const std::size_t piece : {std::size_t{7}, std::size_t{1} << 20})
+    EXPECT_TRUE(RunText(Extracting(), addresses, piece).out == RewrittenWhole(addresses, MacFormat::DashUpper))
+        << "piece " << piece;
 }
 
 TEST(MacfmtRunner, ExtractionReportsLinesAndColumns) {

@@ -1,0 +1,45 @@
+// What macfmt -x --annotate writes after an address: its vendor, and its kind
+// where it is not a unicast universally administered address, in brackets
+// (" [VMware, Inc.]", " [multicast; STP]", " [locally administered]").
+#pragma once
+
+#include "MacfmtRun.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class Annotator {
+public:
+  // aVendorLookup may be unset (no registry data): then no vendor is named.
+  explicit Annotator(std::function<std::optional<VendorNote>(const mac::MacAddress &)> aVendorLookup);
+
+  // The annotation with its leading blank, or the empty text when nothing
+  // is known of the address. Its text never holds a control character,
+  // invalid UTF-8, "[", "]" or anything macfmt -x takes for an address
+  // (those are written as \xNN), so a reader and a later -x both see where
+  // it ends and find the address alone.
+  std::string_view Annotation(const mac::MacAddress &aAddress);
+
+private:
+  std::string Make(const mac::MacAddress &aAddress) const;
+
+  std::function<std::optional<VendorNote>(const mac::MacAddress &)> FVendorLookup;
+  // Remembered answers: a fixed table of two slots for each hash of an
+  // address, each naming one of the texts made so far (few: vendors times
+  // kinds); memory stays flat.
+  struct Slot {
+    std::uint64_t tag = 0; // the address with bit 63 set; 0 when empty
+    std::uint32_t text = 0;
+  };
+  std::vector<Slot> FSlots;
+  std::vector<std::string> FTexts;
+  std::unordered_map<std::string, std::uint32_t> FTextIds;
+};
+
+// aText for text output: printable ASCII and valid UTF-8 as they are,
+// control characters, DEL, "\" and other bytes as \xNN, and so are the
+// characters in aAlsoEscaped.
+std::string EscapedForText(std::string_view aText, std::string_view aAlsoEscaped = {});
