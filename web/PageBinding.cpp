@@ -14,7 +14,6 @@
 #include <emscripten/val.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using emscripten::val;
@@ -24,7 +23,7 @@ namespace {
 std::string input;                    // the page's text, as UTF-8 bytes
 std::string output;                   // the last pseudonymised text, until the next call
 std::optional<mac::VendorTable> vendors;
-std::optional<mac::PseudonymKey> key;
+std::optional<mac::PseudonymKey> pseudonymKey;
 
 // A view of the input buffer with room for aSize bytes, for the page to
 // write into; valid until the memory grows, so the page uses it at once.
@@ -47,23 +46,33 @@ val windowNotations(const std::u16string &aText) {
   return notations;
 }
 
-// "unicast, universally administered" and the reserved use, if any.
-std::string kindText(const mac::MacAddress &aAddress) {
-  std::string text = std::string(mac::CastName(aAddress)) + ", " + std::string(mac::AdministrationName(aAddress));
-  if (const std::optional<mac::WellKnownAddress> known = mac::FindWellKnownAddress(aAddress))
-    text += "; " + known->description;
-  return text;
+// Appends "unicast, universally administered" and the reserved use, if any.
+void appendKind(std::string &aOut, const mac::MacAddress &aAddress) {
+  aOut += mac::CastName(aAddress);
+  aOut += ", ";
+  aOut += mac::AdministrationName(aAddress);
+  if (const std::optional<mac::WellKnownAddress> known = mac::FindWellKnownAddress(aAddress)) {
+    aOut += "; ";
+    aOut += known->description;
+  }
 }
 
-// The vendor as one line: organisation, registry, block and its length.
-std::string vendorText(const mac::MacAddress &aAddress) {
+// Appends the vendor as one line: organisation, registry, block and its
+// length; nothing when it has none.
+void appendVendor(std::string &aOut, const mac::MacAddress &aAddress) {
   if (!vendors)
-    return {};
+    return;
   const std::optional<mac::VendorTableBlock> block = vendors->lookup(aAddress);
   if (!block)
-    return {};
-  return std::string(block->organisation) + " (" + std::string(block->registry) + " " + block->assignment() + "/" +
-         std::to_string(block->prefixBits) + ")";
+    return;
+  aOut += block->organisation;
+  aOut += " (";
+  aOut += block->registry;
+  aOut += ' ';
+  aOut += block->assignment();
+  aOut += '/';
+  aOut += std::to_string(block->prefixBits);
+  aOut += ')';
 }
 
 // What the page shows below the fields for the address in aText: vendor,
@@ -73,10 +82,14 @@ val describe(const std::u16string &aText) {
   if (!address)
     return val::null();
   val result = val::object();
-  result.set("vendor", vendorText(*address));
+  std::string vendor;
+  appendVendor(vendor, *address);
+  result.set("vendor", vendor);
   const std::optional<std::string_view> reason = mac::NoVendorReason(*address);
   result.set("noVendorReason", reason ? std::string(*reason) : std::string());
-  result.set("kind", kindText(*address));
+  std::string kind;
+  appendKind(kind, *address);
+  result.set("kind", kind);
   return result;
 }
 
@@ -107,21 +120,53 @@ std::string findAddresses(std::size_t aLength, int aFormat) {
     std::size_t count;
   };
   std::vector<Seen> seen;
-  std::unordered_map<std::uint64_t, std::size_t> where;
+  // Open addressing over the 48-bit values (a value of all ones marks a free
+  // slot: no 48-bit value is that), grown at half full; several times
+  // quicker than std::unordered_map here, which allocates a node each.
+  constexpr std::uint64_t freeSlot = ~std::uint64_t{0};
+  std::vector<std::uint64_t> keys(1024, freeSlot);
+  std::vector<std::uint32_t> slots(keys.size());
+  const auto place = [&](std::uint64_t aKey) {
+    std::size_t at = static_cast<std::size_t>((aKey * 0x9E3779B97F4A7C15ull) >> 20) & (keys.size() - 1);
+    while (keys[at] != freeSlot && keys[at] != aKey)
+      at = (at + 1) & (keys.size() - 1);
+    return at;
+  };
   std::size_t found = 0;
   mac::MacAddressFinder finder(inputText(aLength));
   while (const std::optional<mac::MacMatch> match = finder.Next()) {
     ++found;
-    const auto [at, added] = where.try_emplace(addressKey(match->address), seen.size());
-    if (added)
+    const std::uint64_t key = addressKey(match->address);
+    std::size_t at = place(key);
+    if (keys[at] == freeSlot) {
+      if (2 * (seen.size() + 1) > keys.size()) {
+        keys.assign(keys.size() * 2, freeSlot);
+        slots.resize(keys.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+          const std::size_t to = place(addressKey(seen[i].address));
+          keys[to] = addressKey(seen[i].address);
+          slots[to] = static_cast<std::uint32_t>(i);
+        }
+        at = place(key);
+      }
+      keys[at] = key;
+      slots[at] = static_cast<std::uint32_t>(seen.size());
       seen.push_back(Seen{match->address, 0});
-    ++seen[at->second].count;
+    }
+    ++seen[slots[at]].count;
   }
   std::string lines = std::to_string(found) + "\n";
   char notation[mac::MacFormatMaxLength];
+  lines.reserve(lines.size() + seen.size() * 80);
   for (const Seen &s : seen) {
     lines.append(notation, mac::WriteMacFormat(s.address, format, notation));
-    lines += '\t' + std::to_string(s.count) + '\t' + vendorText(s.address) + '\t' + kindText(s.address) + '\n';
+    lines += '\t';
+    lines += std::to_string(s.count);
+    lines += '\t';
+    appendVendor(lines, s.address);
+    lines += '\t';
+    appendKind(lines, s.address);
+    lines += '\n';
   }
   return lines;
 }
@@ -138,18 +183,18 @@ val formatNames() {
 bool useKeyFile(const std::string &aText) {
   std::optional<mac::PseudonymKey> read = mac::ReadPseudonymKey(aText);
   if (read)
-    key = read;
+    pseudonymKey = read;
   return read.has_value();
 }
 
-std::string keyFileText() { return key ? mac::WritePseudonymKey(*key) : std::string(); }
+std::string keyFileText() { return pseudonymKey ? mac::WritePseudonymKey(*pseudonymKey) : std::string(); }
 
 // The first aLength bytes of the input buffer with every address replaced by
 // its pseudonym under the key in use, as a view that holds until the next call.
 val pseudonymise(std::size_t aLength, bool aKeepVendor) {
-  if (!key)
+  if (!pseudonymKey)
     return val::null();
-  output = mac::PseudonymiseText(inputText(aLength), *key, aKeepVendor);
+  output = mac::PseudonymiseText(inputText(aLength), *pseudonymKey, aKeepVendor);
   return val(emscripten::typed_memory_view(output.size(), reinterpret_cast<unsigned char *>(output.data())));
 }
 

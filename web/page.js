@@ -153,9 +153,13 @@
   const logFormat = $("logFormat");
   core.formatNames().forEach((name, number) => logFormat.add(new Option(name, String(number))));
 
-  function findAddresses() {
-    const length = toCore(logText.value);
-    const lines = core.findAddresses(length, Number(logFormat.value)).split("\n");
+  // The addresses in aText, once each: the library's lines (see PageBinding.cpp).
+  function listAddresses(aText, aFormat) {
+    return core.findAddresses(toCore(aText), aFormat);
+  }
+
+  function showAddresses(aList) {
+    const lines = aList.split("\n");
     const found = Number(lines[0]);
     const rows = document.createDocumentFragment();
     for (let i = 1; i < lines.length && lines[i]; ++i) {
@@ -169,6 +173,10 @@
     $("logSummary").textContent = logText.value
       ? `${found.toLocaleString("en")} addresses found, ${distinct.toLocaleString("en")} distinct`
       : "";
+  }
+
+  function findAddresses() {
+    showAddresses(listAddresses(logText.value, Number(logFormat.value)));
   }
 
   let findTimer = 0;
@@ -218,5 +226,9 @@
   makeKey();
   loadFragment();
   input.focus();
+  // For the benchmark (bench/web_page_bench.py) and the tests: when the page
+  // became interactive, and its steps.
+  globalThis.macPage = { listAddresses, showAddresses, core, toCore };
+  document.documentElement.dataset.readyMs = String(performance.now());
   document.documentElement.dataset.ready = "true";
 })();

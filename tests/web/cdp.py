@@ -134,9 +134,12 @@ class Browser:
         raise CdpError(f"{expression} still false after {timeout} s")
 
     def open(self, url):
-        """Loads url and waits until the page says it is ready."""
+        """Loads url afresh (never as a move within the same page, which a
+        link differing in its fragment alone would be) and waits until the
+        page says it is ready."""
+        self.page("Page.navigate", url="about:blank")
         self.page("Page.navigate", url=url)
-        self.wait_for("document.documentElement.dataset.ready === 'true'")
+        self.wait_for("document.documentElement?.dataset.ready === 'true'")
 
     # ---- input as a user gives it
     def center(self, element_id):
