@@ -83,10 +83,11 @@ bool TRegExMatch::search(std::size_t aStart, std::uint32_t aOptions) {
                                 aOptions, FMatchData, nullptr);
   if (rc == PCRE2_ERROR_NOMATCH)
     return false;
+  // A text that is not valid UTF-16 (a lone surrogate, say a pasted
+  // fragment) holds no match in Unicode mode: it is an answer, not an error,
+  // so that no text a user types or pastes can end in an error box.
   if (rc <= PCRE2_ERROR_UTF16_ERR1 && rc >= PCRE2_ERROR_UTF16_ERR3)
-    throw ERegExError(QStringLiteral("Text is not valid UTF-16 at offset %1: %2")
-                          .arg(pcre2_get_startchar_16(FMatchData))
-                          .arg(engineMessage(rc)));
+    return false;
   if (rc < 0)
     throw ERegExError(QStringLiteral("Regular expression match failed: %1").arg(engineMessage(rc)));
   // The match data has room for every group of the pattern, so rc is never

@@ -48,6 +48,9 @@ const ParseCase parseCases[] = {
      std::nullopt},
     {"NonHexLetter", "aa-bb-cc-dd-ee-fg", std::nullopt},
     {"TwoAddressesInOneText", "aa-bb-cc-dd-ee-ff aa-bb-cc-dd-ee-ff", std::nullopt},
+    // A pasted fragment that is not valid UTF-16 is no address, not an error.
+    {"LoneSurrogateAfter", QStringLiteral("aa-bb-cc-dd-ee-ff") + QChar(0xD800), std::nullopt},
+    {"LoneSurrogateBefore", QString(QChar(0xDC00)) + QStringLiteral("aabbccddeeff"), std::nullopt},
 };
 
 class ParseMacAddressTest : public ::testing::TestWithParam<ParseCase> {};

@@ -4,7 +4,6 @@
 #include "MacWindowNotation.h"
 #include "MacWindowReading.h"
 
-#include "rtl/Exception.h"
 
 #include <QString>
 
@@ -44,19 +43,11 @@ std::string printable(const std::u16string &aText) {
   return out;
 }
 
-// Both readings of aText agree. The window's pattern helper refuses a text
-// that is not valid UTF-16 with an error; such a text is no address for
-// ReadWindowAddress. Returns whether it was an address.
+// Both readings of aText agree, also on a text that is not valid UTF-16,
+// which is no address for either. Returns whether it was an address.
 bool expectSameReading(const std::u16string &aText) {
-  const QString text = toQString(aText);
   const std::optional<MacAddress> read = ReadWindowAddress(aText);
-  try {
-    const std::optional<MacAddress> parsed = ParseMacAddress(text);
-    EXPECT_EQ(read, parsed) << '"' << printable(aText) << '"';
-  } catch (const rtl::ERegExError &) {
-    EXPECT_FALSE(text.isValidUtf16()) << '"' << printable(aText) << "\": refused, yet valid UTF-16";
-    EXPECT_FALSE(read.has_value()) << '"' << printable(aText) << '"';
-  }
+  EXPECT_EQ(read, ParseMacAddress(toQString(aText))) << '"' << printable(aText) << '"';
   return read.has_value();
 }
 

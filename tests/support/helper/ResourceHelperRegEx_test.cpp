@@ -67,6 +67,19 @@ TEST(IsRegExMatch, InvalidPatternRaisesWithOffsetAndReason) {
   EXPECT_THROW(TResourceHelper::IsRegExMatch(QStringLiteral("[z-a]"), QStringLiteral("x")), rtl::ERegExError);
 }
 
+// A text that is not valid UTF-16 holds no match: false, the list emptied,
+// no error (no text the window reads may end in an error box).
+TEST(IsRegExMatch, TextsThatAreNotValidUtf16HoldNoMatch) {
+  const QString texts[] = {QStringLiteral("xa") + QChar(0xD800), QChar(0xDC00) + QStringLiteral("a"),
+                           QStringLiteral("aa-bb-cc-dd-ee-ff") + QChar(0xDBFF)};
+  for (const QString &text : texts) {
+    QStringList list{QStringLiteral("left over")};
+    EXPECT_FALSE(TResourceHelper::IsRegExMatch(QStringLiteral("a"), text));
+    EXPECT_FALSE(TResourceHelper::IsRegExMatch(QStringLiteral("a"), text, &list));
+    EXPECT_TRUE(list.isEmpty());
+  }
+}
+
 // Errors of the match itself raise, also where no match would have been
 // found, and also on the path with a list (left empty).
 TEST(IsRegExMatch, MatchErrorsRaise) {
@@ -76,8 +89,6 @@ TEST(IsRegExMatch, MatchErrorsRaise) {
     QString text;
     const char *reason;
   } errors[] = {
-      {"LoneHighSurrogateInText", "a", QStringLiteral("xa") + QChar(0xD800), "offset 2"},
-      {"LoneLowSurrogateInText", "z", QChar(0xDC00) + QStringLiteral("a"), "offset 0"},
       {"MatchLimit", "(*LIMIT_MATCH=100)(a|b|ab)*c", QStringLiteral("ab").repeated(50) + u'c', "limit"},
       {"DepthLimit", "(*LIMIT_DEPTH=10)(a|b|ab)*c", QStringLiteral("ab").repeated(50) + u'c', "limit"},
   };

@@ -32,13 +32,14 @@ TEST(RegEx, OptionsAreTheCallers) {
   // "$" also stands before a final CR LF.
   EXPECT_TRUE(allMatches("^abc$", rtl::rcoNone, crLf, rtl::rmoNone).isEmpty());
   EXPECT_EQ(allMatches("^abc$", rtl::rcoAnyNewline, crLf, rtl::rmoNone), QStringList({"abc"}));
-  // Unicode mode: a dot takes a surrogate pair whole, and a lone surrogate
-  // in the text is an error rather than a unit to match.
+  // Unicode mode: a dot takes a surrogate pair whole, and a text with a lone
+  // surrogate holds no match (no error either).
   const QString pair = QStringLiteral("\U0001F600");
   EXPECT_EQ(allMatches(".", rtl::rcoNone, pair, rtl::rmoNone).size(), 2);
   EXPECT_EQ(allMatches(".", rtl::rcoUtf, pair, rtl::rmoNone), QStringList({pair}));
   EXPECT_EQ(allMatches(".", rtl::rcoNone, QString(QChar(0xD800)), rtl::rmoNone).size(), 1);
-  EXPECT_THROW(allMatches(".", rtl::rcoUtf, QString(QChar(0xD800)), rtl::rmoNone), rtl::ERegExError);
+  EXPECT_TRUE(allMatches(".", rtl::rcoUtf, QString(QChar(0xD800)), rtl::rmoNone).isEmpty());
+  EXPECT_TRUE(allMatches("b", rtl::rcoUtf, QStringLiteral("ab") + QChar(0xDC00), rtl::rmoNone).isEmpty());
 }
 
 } // namespace
