@@ -4,6 +4,7 @@
 #include "KeyFile.h"
 #include "MacfmtRun.h"
 #include "ResourceHelper.h"
+#include "VendorSearch.h"
 #include "VendorSupport.h"
 
 #include <getopt.h>
@@ -21,7 +22,7 @@ namespace {
 
 constexpr std::string_view notationsMark = "{notations}";
 
-constexpr std::array<OptionSpec, 17> optionTable{{
+constexpr std::array<OptionSpec, 19> optionTable{{
     {OptionId::Input, "input", 'i', "", "Reading",
      "read the files named as operands ('-' is standard input) instead of taking the operands as addresses"},
     {OptionId::Extract, "extract", 'x', "", "Reading",
@@ -47,6 +48,12 @@ constexpr std::array<OptionSpec, 17> optionTable{{
      "read the IEEE registry files (oui.csv, mam.csv, oui36.csv, iab.csv) from DIR"},
     {OptionId::RegistryInfo, "registry-info", 0, "", "Vendors",
      "show which registry files are used, their dates and problems"},
+    {OptionId::Vendor, "vendor", 0, "TEXT", "Vendors",
+     "list the registry blocks whose organisation has every word of TEXT, case and accents aside: one a line, "
+     "its first address in the chosen notation with the prefix length (/24 MA-L, /28 MA-M, /36 MA-S and IAB), "
+     "the registry and the organisation; also with --csv or --json"},
+    {OptionId::Regex, "regex", 0, "", "Vendors",
+     "with --vendor: TEXT is a regular expression (Perl's, case-insensitive) that the organisation must match"},
     {OptionId::Pseudonymise, "pseudonymise", 0, "KEYFILE", "Pseudonyms",
      "replace every address that -x (implied) finds by its pseudonym under the key in KEYFILE, in the notation "
      "it was written in: the same address always gives the same pseudonym, locally administered with its group "
@@ -136,6 +143,8 @@ struct Arguments {
   std::string keyFile;    // --pseudonymise
   bool keepVendor = false;
   std::string newKeyFile; // --new-key
+  std::optional<std::string> vendorText; // --vendor
+  bool regex = false;
   std::vector<std::string> operands;
 };
 
@@ -259,6 +268,12 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     case OptionId::Annotate:
       settings.annotate = extract = true;
       break;
+    case OptionId::Vendor:
+      aResult.vendorText = optarg;
+      break;
+    case OptionId::Regex:
+      aResult.regex = true;
+      break;
     case OptionId::Pseudonymise:
       aResult.keyFile = optarg;
       break;
@@ -284,6 +299,13 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
   settings.output = output.value_or(MacfmtSettings::Output::Text);
   if (!aResult.newKeyFile.empty() && (optionsSeen > 1 || !aResult.operands.empty()))
     return aSession.UsageError("--new-key makes a key and does nothing else");
+  if (aResult.regex && !aResult.vendorText)
+    return aSession.UsageError("--regex needs --vendor");
+  if (aResult.vendorText && (extract || reverse || settings.allFormats || settings.info || settings.annotate ||
+                             aResult.filesGiven || !aResult.operands.empty() || !aResult.keyFile.empty() ||
+                             aResult.registryInfo))
+    return aSession.UsageError("--vendor lists registry blocks and takes no addresses or files; of the other "
+                               "options only -f, --csv, --json, --regex and --registry go with it");
   if (aResult.keepVendor && aResult.keyFile.empty())
     return aSession.UsageError("--keep-vendor needs --pseudonymise");
   if (!aResult.keyFile.empty()) {
@@ -401,6 +423,17 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     vendors = std::make_unique<VendorSupport>(arguments.registryFolder);
   if (arguments.registryInfo)
     return vendors->WriteRegistryInfo(out) ? ExitAllAddresses : ExitSomeRefused;
+  if (arguments.vendorText) {
+    const QString text = QString::fromUtf8(arguments.vendorText->data(), static_cast<qsizetype>(arguments.vendorText->size()));
+    const VendorQuery query = arguments.regex ? VendorQuery::Pattern(text) : VendorQuery::Words(text);
+    if (!query.error().isEmpty())
+      return session.UsageError("--vendor: " + query.error().toStdString());
+    const bool found = VendorSupport(arguments.registryFolder)
+                           .WriteVendorSearch(query, arguments.settings.format, arguments.settings.output, out, errors);
+    out.Flush();
+    errors.Flush();
+    return found ? ExitAllAddresses : ExitSomeRefused;
+  }
   if (arguments.settings.info || arguments.settings.annotate)
     arguments.settings.vendorLookup = vendors->Lookup(errors);
 

@@ -36,6 +36,8 @@ enum class OptionId : int {
   KeepVendor,
   NewKey,
   Annotate,
+  Vendor,
+  Regex,
 };
 
 // One option: the usage text, the parser, and the tests of the man page and

@@ -51,38 +51,6 @@ std::size_t Utf8SequenceLength(std::string_view aText, std::size_t aPos) {
   return length;
 }
 
-// The JSON text of a string, by the support library's JSON steps.
-std::string JsonText(std::string_view aText) {
-  const QString text = QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
-  return TResourceHelper::JSON::QuoteText(TResourceHelper::JSON::EscapeText(text)).toStdString();
-}
-
-std::string JsonNumber(std::size_t aValue) {
-  return TResourceHelper::JSON::ValueToText(rtl::TVariant(static_cast<unsigned long long>(aValue))).toStdString();
-}
-
-// A CSV field as RFC 4180 quotes it: between quotation marks, with each
-// inner one doubled, when it holds a comma, a quotation mark or a line break.
-void AppendCsvField(OutputBuffer &aOut, std::string_view aField) {
-  if (aField.find_first_of(",\"\r\n") == std::string_view::npos) {
-    aOut.Append(aField);
-    return;
-  }
-  aOut.Append('"');
-  for (const char c : aField) {
-    if (c == '"')
-      aOut.Append('"');
-    aOut.Append(c);
-  }
-  aOut.Append('"');
-}
-
-// The name of a notation's field in CSV and JSON (letters, digits and "_").
-std::string FieldName(MacFormat aFormat) {
-  std::string name(MacFormatName(aFormat));
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-}
 
 void AppendFormatted(OutputBuffer &aOut, const MacAddress &aAddress, MacFormat aFormat) {
   aOut.Commit(WriteMacFormat(aAddress, aFormat, aOut.Reserve(MacFormatMaxLength)));
@@ -117,6 +85,35 @@ std::size_t LastBreakOutsideMacField(std::string_view aText) {
 }
 
 } // namespace
+
+std::string JsonText(std::string_view aText) {
+  const QString text = QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
+  return TResourceHelper::JSON::QuoteText(TResourceHelper::JSON::EscapeText(text)).toStdString();
+}
+
+std::string JsonNumber(std::size_t aValue) {
+  return TResourceHelper::JSON::ValueToText(rtl::TVariant(static_cast<unsigned long long>(aValue))).toStdString();
+}
+
+void AppendCsvField(OutputBuffer &aOut, std::string_view aField) {
+  if (aField.find_first_of(",\"\r\n") == std::string_view::npos) {
+    aOut.Append(aField);
+    return;
+  }
+  aOut.Append('"');
+  for (const char c : aField) {
+    if (c == '"')
+      aOut.Append('"');
+    aOut.Append(c);
+  }
+  aOut.Append('"');
+}
+
+std::string FieldName(MacFormat aFormat) {
+  std::string name(MacFormatName(aFormat));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
 
 std::size_t CountCharacters(std::string_view aText, std::size_t &aContinuations) {
   std::size_t count = 0;

@@ -152,3 +152,11 @@ std::string QuoteForMessage(std::string_view aText, std::size_t aLimit = 64);
 std::size_t CountCharacters(std::string_view aText, std::size_t &aContinuations);
 // Whether aText is valid UTF-8.
 bool IsValidUtf8(std::string_view aText);
+// The JSON text of a string, by the support library's JSON steps.
+std::string JsonText(std::string_view aText);
+std::string JsonNumber(std::size_t aValue);
+// A CSV field as RFC 4180 quotes it: between quotation marks, with each
+// inner one doubled, when it holds a comma, a quotation mark or a line break.
+void AppendCsvField(OutputBuffer &aOut, std::string_view aField);
+// The name of a notation's field in CSV and JSON (letters, digits and "_").
+std::string FieldName(mac::MacFormat aFormat);

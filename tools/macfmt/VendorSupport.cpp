@@ -1,7 +1,9 @@
 // The vendor registry as macfmt uses it.
 #include "VendorSupport.h"
 
+#include "Annotation.h"
 #include "VendorRegistry.h"
+#include "VendorSearch.h"
 
 #include <algorithm>
 
@@ -64,4 +66,37 @@ bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut) {
                                           : index.toStdString()) +
               "\n");
   return problems.isEmpty();
+}
+
+bool VendorSupport::WriteVendorSearch(const VendorQuery &aQuery, MacFormat aFormat, MacfmtSettings::Output aOutput,
+                                      OutputBuffer &aOut, OutputBuffer &aErrors) {
+  WriteProblems(aErrors);
+  const std::vector<VendorBlock> found = SearchVendorBlocks(FRegistry->blocks(), aQuery);
+  if (aOutput == MacfmtSettings::Output::Csv && !found.empty())
+    aOut.Append(FieldName(aFormat) + ",prefix_bits,registry,assignment,organisation\n");
+  for (const VendorBlock &block : found) {
+    const std::string first = FormatMac(block.prefix, aFormat);
+    const std::string registry = VendorRegistryName(block.registry).toStdString();
+    const std::string organisation = block.organisation.toStdString();
+    const std::string bits = std::to_string(block.prefixBits);
+    switch (aOutput) {
+    case MacfmtSettings::Output::Text: {
+      std::string line = first + "/" + bits;
+      line += "  " + registry + std::string(registry.size() < 4 ? 4 - registry.size() : 0, ' ') + "  ";
+      aOut.Append(line + EscapedForText(organisation) + "\n");
+      break;
+    }
+    case MacfmtSettings::Output::Csv:
+      aOut.Append(first + "," + bits + "," + registry + "," + block.assignment().toStdString() + ",");
+      AppendCsvField(aOut, organisation);
+      aOut.Append('\n');
+      break;
+    case MacfmtSettings::Output::Json:
+      aOut.Append("{\"" + FieldName(aFormat) + "\":" + JsonText(first) + ",\"prefix_bits\":" + bits +
+                  ",\"registry\":" + JsonText(registry) + ",\"assignment\":" +
+                  JsonText(block.assignment().toStdString()) + ",\"organisation\":" + JsonText(organisation) + "}\n");
+      break;
+    }
+  }
+  return !found.empty();
 }

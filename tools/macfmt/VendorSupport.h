@@ -12,7 +12,8 @@
 
 namespace mac {
 class VendorRegistry;
-}
+class VendorQuery;
+} // namespace mac
 
 class VendorSupport {
 public:
@@ -30,6 +31,13 @@ public:
   // problem (a missing, damaged or skipped file) once on the line of its
   // file, and the index. True when there was no problem.
   bool WriteRegistryInfo(OutputBuffer &aOut);
+
+  // Lists the registry blocks whose organisation aQuery matches, in prefix
+  // order: one a line (the block's first address in aFormat with its prefix
+  // length, the registry, the organisation), or CSV or JSON records. Writes
+  // each problem of the registry files to aErrors. True when one matched.
+  bool WriteVendorSearch(const mac::VendorQuery &aQuery, mac::MacFormat aFormat, MacfmtSettings::Output aOutput,
+                         OutputBuffer &aOut, OutputBuffer &aErrors);
 
 private:
   void WriteProblems(OutputBuffer &aErrors);

@@ -60,11 +60,17 @@ TEST(MacfmtOptions, UsageErrorsNameTheProblemAndGiveStatusTwo) {
       {{"-f"}, "option '-f' needs a value"},
       {{"--registry"}, "option '--registry' needs a value"},
       {{"--all=yes"}, "option '--all' takes no value"},
-      {{"--re"}, "option '--re' is ambiguous: --reverse, --registry, --registry-info"},
+      {{"--re"}, "option '--re' is ambiguous: --reverse, --registry, --registry-info, --regex"},
       {{"--registry-info", "x"}, "--registry-info takes no addresses or files"},
       {{"--keep-vendor", "-x"}, "--keep-vendor needs --pseudonymise"},
       {{"--new-key", "k", "-x"}, "--new-key makes a key and does nothing else"},
       {{"--new-key=k", "00:0c:29:0c:47:d5"}, "--new-key makes a key and does nothing else"},
+      {{"--regex"}, "--regex needs --vendor"},
+      {{"--vendor", "vmware", "-x"}, "--vendor lists registry blocks and takes no addresses or files; of the "
+                                     "other options only -f, --csv, --json, --regex and --registry go with it"},
+      {{"--vendor", "vmware", "00:0c:29:0c:47:d5"}, "--vendor lists registry blocks and takes no addresses or "
+                                                   "files; of the other options only -f, --csv, --json, --regex "
+                                                   "and --registry go with it"},
       {{"--annotate", "--json"}, "--annotate writes after each address in the text; it cannot be used with -a, "
                                  "--info, --csv, --json, --reverse or --pseudonymise"},
   };

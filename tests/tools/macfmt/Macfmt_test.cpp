@@ -468,3 +468,32 @@ TEST(MacfmtProgram, CsvQuotesFieldsThatNeedIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MacfmtProgram, VendorSearchListsBlocksInTheChosenNotation) {
+  const ProgramResult text = RunProgram({"--registry", VendorFixtures(), "--vendor", "REGISTRATION authority"});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out, "00:50:c2:00:00:00/24  MA-L  IEEE Registration Authority\n"
+                      "70:b3:d5:00:00:00/24  MA-L  IEEE Registration Authority\n"
+                      "74:1a:e0:00:00:00/24  MA-L  IEEE Registration Authority\n");
+  const ProgramResult cisco =
+      RunProgram({"--registry", VendorFixtures(), "--vendor", "gmbh|robotics", "--regex", "-f", "cisco"});
+  EXPECT_EQ(cisco.out, "0050.c27d.5000/36  IAB   Brightwater Signal GmbH\n"
+                       "70b3.d571.9000/36  MA-S  Greenview Robotics\n"
+                       "741a.e090.0000/28  MA-M  Tern Avionics GmbH\n");
+  const ProgramResult csv = RunProgram({"--registry", VendorFixtures(), "--vendor", "quill", "--csv"});
+  EXPECT_EQ(csv.out, "colon,prefix_bits,registry,assignment,organisation\n"
+                     "a0:47:d7:00:00:00,24,MA-L,A047D7,\"Quill, Ink & Co. \"\"Stationers\"\"\"\n");
+  const ProgramResult json = RunProgram({"--registry", VendorFixtures(), "--vendor", "nat", "--json"});
+  EXPECT_EQ(json.out, "{\"colon\":\"f4:a4:e0:00:00:00\",\"prefix_bits\":24,\"registry\":\"MA-L\",\"assignment\":"
+                      "\"F4A4E0\",\"organisation\":\"Nordvik N\xc3\xa4t AB\"}\n");
+  const ProgramResult none = RunProgram({"--registry", VendorFixtures(), "--vendor", "nobody"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "");
+  const ProgramResult invalid = RunProgram({"--registry", VendorFixtures(), "--vendor", "(", "--regex"});
+  EXPECT_EQ(invalid.exitCode, 2);
+  EXPECT_TRUE(invalid.errors.startsWith("macfmt: --vendor: not a valid regular expression")) << invalid.errors.toStdString();
+}
+
+} // namespace
