@@ -267,16 +267,15 @@ bool WriteCopy(int aFrom, off_t aSize, const QByteArray &aCopy, QString &aError)
   if (!CreateFolders(folder)) {
     error = errno;
   } else {
-    const int fd = Retry([&] {
+    const Descriptor fd(Retry([&] {
       return ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    });
-    if (fd < 0) {
+    }));
+    if (!fd.valid()) {
       error = errno;
-    } else {
-      if (!CopyBytes(aFrom, fd, aSize, error) || (Retry([&] { return ::fsync(fd); }) != 0 && (error = errno)) ||
-          (::rename(partial.constData(), aCopy.constData()) != 0 && (error = errno)))
-        ::unlink(partial.constData());
-      ::close(fd);
+    } else if (!CopyBytes(aFrom, fd.get(), aSize, error) ||
+               (Retry([&] { return ::fsync(fd.get()); }) != 0 && (error = errno)) ||
+               (::rename(partial.constData(), aCopy.constData()) != 0 && (error = errno))) {
+      ::unlink(partial.constData());
     }
   }
   if (error != 0) {
@@ -284,11 +283,9 @@ bool WriteCopy(int aFrom, off_t aSize, const QByteArray &aCopy, QString &aError)
                  .arg(QFile::decodeName(folder), SystemReason(error));
     return false;
   }
-  const int folderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderHandle >= 0) {
-    ::fsync(folderHandle);
-    ::close(folderHandle);
-  }
+  if (const Descriptor folderHandle(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      folderHandle.valid())
+    ::fsync(folderHandle.get());
   return true;
 }
 
@@ -372,29 +369,28 @@ int LockOperation(FileShare aShare) { return (aShare == FileShare::DenyWrite ? L
 
 // Removes the temporary files of aTargetName that no living writer holds.
 void RemoveStaleTemps(FileHandle aFolder, const QByteArray &aTargetName) {
-  const int listing = ::openat(aFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0)
+  Descriptor listing(::openat(aFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid())
     return; // a folder that cannot be listed keeps its leftovers
-  DIR *dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
+  DIR *dir = ::fdopendir(listing.get());
+  if (!dir)
     return;
-  }
+  listing.release(); // closedir closes it
   const QByteArray prefix = TempPrefix(aTargetName);
   while (const dirent *entry = ::readdir(dir)) {
     if (!IsTempNameOf(entry->d_name, prefix))
       continue;
-    int fd = ::openat(aFolder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-      fd = ::openat(aFolder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    int opened = ::openat(aFolder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0 && errno == EACCES)
+      opened = ::openat(aFolder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const Descriptor fd(opened);
+    if (!fd.valid())
       continue;
     struct stat info {};
     // A writer that lives holds its lock; one that died holds none.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        NameIsFile(aFolder, entry->d_name, fd))
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+        NameIsFile(aFolder, entry->d_name, fd.get()))
       ::unlinkat(aFolder, entry->d_name, 0);
-    ::close(fd);
   }
   ::closedir(dir);
 }
@@ -463,21 +459,20 @@ int CreateTemp(FileReplacement &aOut, FileShare aShare, bool aExists, const stru
   const mode_t mode = aExists ? (aOld.st_mode & 0777) : 0666;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QByteArray name = prefix + RandomPart() + TempSuffix.toByteArray();
-    const int fd = Retry([&] {
+    Descriptor created(Retry([&] {
       return ::openat(aOut.Folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    });
-    if (fd < 0) {
+    }));
+    if (!created.valid()) {
       if (errno == EEXIST)
         continue;
       return -1;
     }
     // A writer cleaning leftovers may have taken the file between its
     // creation and this lock; then the name is given up for another.
-    if (Retry([&] { return ::flock(fd, LockOperation(aShare)); }) != 0 ||
-        !NameIsFile(aOut.Folder, name.constData(), fd)) {
-      ::close(fd);
+    if (Retry([&] { return ::flock(created.get(), LockOperation(aShare)); }) != 0 ||
+        !NameIsFile(aOut.Folder, name.constData(), created.get()))
       continue;
-    }
+    const int fd = created.release();
     aOut.TempName = name;
     if (aExists) {
       // The owner first: changing it clears the set-id bits that the mode restores.
