@@ -27,9 +27,8 @@ enum MacNotation : std::uint8_t {
 // address: six groups of one or two ASCII hexadecimal digits separated by
 // colons or dashes (mixed allowed), or twelve such digits without separators.
 // One line break may end the text: CR, LF, CR LF, VT, FF, NEL, LS or PS.
-// Nothing else may stand around the address. A text that is not valid
-// UTF-16 is no address (the window's pattern helper refuses such a text with
-// an error instead; neither reads an address from it).
+// Nothing else may stand around the address; a text that is not valid
+// UTF-16 (a lone surrogate) is no address.
 MAC_EXPORT std::optional<MacAddress> ReadWindowAddress(std::u16string_view aText);
 
 // aAddress in aNotation as ASCII: 17 characters for notations 0 to 3, 12 for

@@ -4,7 +4,6 @@
 #include "MacWindowNotation.h"
 #include "MacWindowReading.h"
 
-
 #include <QString>
 
 #include <gtest/gtest.h>
