@@ -18,6 +18,10 @@ namespace {
 const QByteArray FormatLine = "# trntool translation sources 1";
 
 QString Escaped(const QString &aText) {
+  // Most fields hold nothing to escape: they are shared, not copied.
+  if (std::none_of(aText.begin(), aText.end(),
+                   [](QChar c) { return c == u'\\' || c == u'\t' || c == u'\r' || c == u'\n'; }))
+    return aText;
   QString escaped;
   escaped.reserve(aText.size());
   for (const QChar c : aText) {
@@ -33,6 +37,8 @@ QString Escaped(const QString &aText) {
 }
 
 std::optional<QString> Unescaped(const QString &aText) {
+  if (!aText.contains(u'\\'))
+    return aText;
   QString text;
   text.reserve(aText.size());
   for (qsizetype i = 0; i < aText.size(); ++i) {
@@ -54,6 +60,14 @@ std::optional<QString> Unescaped(const QString &aText) {
 }
 
 } // namespace
+
+TTranslationSource *TTranslationSources::RecordOf(LanguageRecords &aRecords, const QString &aLanguage) {
+  for (auto &[language, record] : aRecords) {
+    if (language == aLanguage)
+      return &record;
+  }
+  return nullptr;
+}
 
 QString TTranslationSources::FileNameFor(const QString &aCatalogueName) { return aCatalogueName + QLatin1String(".sources"); }
 
@@ -89,7 +103,9 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     }
     if (values[0].isEmpty() || values[1].isEmpty())
       throw damaged(i);
-    TTranslationSource &source = sources.FRecords[values[0]][values[1]];
+    LanguageRecords &records = sources.FRecords[values[0]];
+    TTranslationSource *found = RecordOf(records, values[1]);
+    TTranslationSource &source = found ? *found : records.emplace_back(values[1], TTranslationSource{}).second;
     source.SourceLanguage = values[2];
     source.Msgid = values[3];
     source.Translation = values[4];
@@ -104,11 +120,9 @@ void TTranslationSources::Save(const QString &aCatalogueName) const {
   QStringList idents = FRecords.keys();
   std::sort(idents.begin(), idents.end());
   for (const QString &ident : idents) {
-    const auto &languages = FRecords[ident];
-    QStringList codes = languages.keys();
-    std::sort(codes.begin(), codes.end());
-    for (const QString &code : codes) {
-      const TTranslationSource &source = languages[code];
+    LanguageRecords languages = FRecords.value(ident);
+    std::sort(languages.begin(), languages.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[code, source] : languages) {
       const QStringList fields = {ident, code, source.SourceLanguage, source.Msgid, source.Translation,
                                   source.Comments.join(u'\n')};
       QStringList escaped;
@@ -131,12 +145,17 @@ std::optional<TTranslationSource> TTranslationSources::Find(const QString &aIden
   const auto ident = FRecords.constFind(aIdent);
   if (ident == FRecords.constEnd())
     return std::nullopt;
-  const auto source = ident->constFind(aLanguage);
-  return source == ident->constEnd() ? std::nullopt : std::optional(*source);
+  for (const auto &[language, record] : *ident) {
+    if (language == aLanguage)
+      return record;
+  }
+  return std::nullopt;
 }
 
 void TTranslationSources::Set(const QString &aIdent, const QString &aLanguage, const TTranslationSource &aSource) {
-  TTranslationSource &record = FRecords[aIdent][aLanguage];
+  LanguageRecords &records = FRecords[aIdent];
+  TTranslationSource *found = RecordOf(records, aLanguage);
+  TTranslationSource &record = found ? *found : records.emplace_back(aLanguage, TTranslationSource{}).second;
   if (record.SourceLanguage != aSource.SourceLanguage || record.Msgid != aSource.Msgid ||
       record.Translation != aSource.Translation || record.Comments != aSource.Comments) {
     record = aSource;
@@ -153,9 +172,12 @@ void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage
     FChanged = true;
     return;
   }
-  if (ident->remove(aLanguage) > 0)
+  const auto kept = std::remove_if(ident->begin(), ident->end(), [&](const auto &aRecord) { return aRecord.first == aLanguage; });
+  if (kept != ident->end()) {
+    ident->erase(kept, ident->end());
     FChanged = true;
-  if (ident->isEmpty())
+  }
+  if (ident->empty())
     FRecords.erase(ident);
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace trntool {
 
@@ -42,7 +44,13 @@ public:
   bool Changed() const { return FChanged; }
 
 private:
-  QHash<QString, QHash<QString, TTranslationSource>> FRecords; // ident -> language -> record
+  // An ident's records by language. A few languages each: a short list
+  // costs a fraction of a hash's memory and time per ident.
+  using LanguageRecords = std::vector<std::pair<QString, TTranslationSource>>;
+  // The record of aLanguage among aRecords, or null.
+  static TTranslationSource *RecordOf(LanguageRecords &aRecords, const QString &aLanguage);
+
+  QHash<QString, LanguageRecords> FRecords; // ident -> language -> record
   bool FChanged = false;
 };
 
