@@ -1,11 +1,20 @@
 // The page's wiring: the window's five fields over the MAC library compiled
-// to WebAssembly (macformatter-core.js), the vendor data (vendor-data.js),
+// to WebAssembly (macformatter-core.js with macformatter-wasm.js), the
+// vendor data (vendor-data.js),
 // the finder over a pasted text and the pseudonyms. No network: everything
 // the page needs came with it.
 "use strict";
 
+function decodeBase64(aText) {
+  const text = atob(aText || "");
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
 (async () => {
-  const core = await createMacCore();
+  // The wasm's bytes are handed in, so the module fetches nothing.
+  const core = await createMacCore({ wasmBinary: decodeBase64(globalThis.macCoreWasm) });
   const $ = (id) => document.getElementById(id);
 
   const input = $("edtMACsd");
@@ -27,10 +36,9 @@
 
   // ---- Vendor data
   function loadVendorData() {
-    const text = atob(globalThis.macVendorData || "");
-    const buffer = core.inputBuffer(text.length);
-    for (let i = 0; i < text.length; ++i) buffer[i] = text.charCodeAt(i);
-    const loaded = core.loadVendors(text.length);
+    const bytes = decodeBase64(globalThis.macVendorData);
+    core.inputBuffer(bytes.length).set(bytes);
+    const loaded = core.loadVendors(bytes.length);
     $("registry").textContent = loaded
       ? `Vendors from the IEEE registries (MA-L, MA-M, MA-S, IAB) of ${core.vendorDate()}, ` +
         `${core.vendorBlocks().toLocaleString("en")} blocks.`

@@ -245,6 +245,13 @@ def test_pseudonyms_under_a_key_file(page, download_dir):
 
 
 def test_no_network_request(page):
+    # Nothing the page did in the whole run was refused or failed: the
+    # browser reported no error (a refused request, a script error).
+    errors = [e["params"]["entry"]["text"][:200] for e in page.b.events
+              if e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error"]
+    errors += [e["params"]["exceptionDetails"].get("text", "") for e in page.b.events
+               if e["method"] == "Runtime.exceptionThrown"]
+    equal(errors, [], "errors the browser reported")
     # The policy forbids what the page might try. Every request of the whole
     # run was recorded: only the page's own files were read.
     page.open()
@@ -255,7 +262,8 @@ def test_no_network_request(page):
     outside = [url for url in requests if not url.startswith(("file://", "data:", "blob:"))]
     equal(outside, [], "requests that left the page's folder")
     files = {url.split("#")[0].rsplit("/", 1)[1] for url in requests if url.startswith("file://")}
-    check(files <= {"index.html", "page.css", "page.js", "macformatter-core.js", "vendor-data.js"},
+    check(files <= {"index.html", "page.css", "page.js", "macformatter-core.js", "macformatter-wasm.js",
+                    "vendor-data.js"},
           f"files loaded: {sorted(files)}")
 
 
@@ -277,6 +285,8 @@ def main():
     with tempfile.TemporaryDirectory() as download_dir, cdp.Browser(chromium) as browser:
         browser.page("Page.enable")
         browser.page("Network.enable")
+        browser.page("Runtime.enable")
+        browser.page("Log.enable")
         browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
         browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
         browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=download_dir)
