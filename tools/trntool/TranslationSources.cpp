@@ -172,7 +172,8 @@ void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage
     FChanged = true;
     return;
   }
-  const auto kept = std::remove_if(ident->begin(), ident->end(), [&](const auto &aRecord) { return aRecord.first == aLanguage; });
+  const auto kept =
+      std::remove_if(ident->begin(), ident->end(), [&](const auto &aRecord) { return aRecord.first == aLanguage; });
   if (kept != ident->end()) {
     ident->erase(kept, ident->end());
     FChanged = true;

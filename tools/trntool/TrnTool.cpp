@@ -233,7 +233,8 @@ int CommandSet(const Context &aContext) {
   // from a present one by more than letter case would silently take over
   // that entry's text.
   const TTranslationEntry *present = EntryOf(*catalogue, ident);
-  if (present && present->Ident().compare(ident, Qt::CaseInsensitive) != 0 && !aContext.Args.Has(QStringLiteral("force")))
+  const bool spelledOtherwise = present && present->Ident().compare(ident, Qt::CaseInsensitive) != 0;
+  if (spelledOtherwise && !aContext.Args.Has(QStringLiteral("force")))
     throw EToolFailure(QStringLiteral("%1: \"%2\" is found as the present ident \"%3\" (the catalogue's comparison "
                                       "passes over their difference); --force gives \"%3\" the text")
                            .arg(aContext.File(), OneLine(ident), OneLine(present->Ident())));

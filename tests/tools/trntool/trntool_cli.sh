@@ -103,7 +103,8 @@ expect 0 "" "$trntool" set $'caf\xef\xbf\xbd.trn' Ok EN other
 expect 1 'argument 2 ("caf\xe9.trn") is not text' "$trntool" list $'caf\xe9.trn'
 expect 1 "is not text in the locale's encoding" "$trntool" repair app.trn -o $'caf\xfe.trn'
 expect 0 "other" "$trntool" get $'caf\xef\xbf\xbd.trn' Ok EN
-[[ ! -e $'caf\xfe.trn' ]] || { echo "FAIL: a file was written under a name that is not text"; failures=$((failures + 1)); }
+[[ ! -e $'caf\xfe.trn' ]] ||
+  { echo "FAIL: a file was written under a name that is not text"; failures=$((failures + 1)); }
 
 # The catalogue compares idents by the locale's collation, which passes over
 # control characters and soft hyphens: an ident that differs from a present
