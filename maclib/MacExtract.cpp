@@ -5,6 +5,7 @@
 #include "MacEui64.h"
 #include "MacGrammar_p.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 
@@ -224,6 +225,11 @@ void MacAddressFinder::ReadSlaacRun(std::size_t aStart, std::size_t aEnd) {
     --aEnd;
   if (aEnd - aStart < 2 || aEnd - aStart > 39)
     return;
+  // Without "::" an IPv6 address has eight groups: most runs (MAC
+  // addresses, times) are told apart before the system's parser is asked.
+  const std::string_view run(data + aStart, aEnd - aStart);
+  if (run.find("::") == std::string_view::npos && std::count(run.begin(), run.end(), ':') != 7)
+    return;
   char text[40];
   std::memcpy(text, data + aStart, aEnd - aStart);
   text[aEnd - aStart] = 0;
@@ -258,9 +264,9 @@ std::optional<MacMatch> MacAddressFinder::Next() {
     while (end < size && ClassOf(FText[end]) & runBytes)
       ++end;
     FPos = end;
-    if (FMode == FindMode::MacAddresses)
+    if (FMode != FindMode::SlaacAddresses)
       ReadRun(start, end);
-    else
+    if (FMode == FindMode::SlaacAddresses || (FMode == FindMode::MacOrSlaacAddresses && FPending.empty()))
       ReadSlaacRun(start, end);
     if (!FPending.empty())
       return FPending[FPendingNext++];

@@ -23,7 +23,8 @@ struct MacMatch {
 // What a finder looks for.
 enum class FindMode {
   MacAddresses,  // MAC addresses written in text, by the rule below
-  SlaacAddresses // IPv6 addresses whose interface identifier was formed from a MAC (ff:fe in its middle)
+  SlaacAddresses, // IPv6 addresses whose interface identifier was formed from a MAC (ff:fe in its middle)
+  MacOrSlaacAddresses // both in one pass: a run's MAC addresses, or when it holds none its IPv6 address
 };
 
 // Walks a text (ASCII or UTF-8; any bytes, NUL included) from left to right

@@ -3,8 +3,10 @@
 
 #include "HmacSha256.h"
 #include "MacChars_p.h"
+#include "MacAddressMemo.h"
 #include "MacExtract.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <vector>
@@ -93,6 +95,43 @@ bool writtenUpper(std::string_view aText) {
   return upper;
 }
 
+// An IPv6 address as RFC 5952 writes it: groups without leading zeros, the
+// longest run of two or more zero groups (the first of equal ones) as "::".
+std::string writeIpv6(const std::uint8_t *aBytes, bool aUpper) {
+  unsigned groups[8];
+  for (int i = 0; i < 8; ++i)
+    groups[i] = unsigned{aBytes[2 * i]} << 8 | aBytes[2 * i + 1];
+  int bestStart = -1, bestLength = 1;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && groups[j] == 0)
+      ++j;
+    if (j - i > bestLength)
+      bestStart = i, bestLength = j - i;
+    i = j == i ? i + 1 : j;
+  }
+  const char *const digits = aUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 8; ++i) {
+    if (i == bestStart) {
+      out += "::";
+      i += bestLength - 1;
+      continue;
+    }
+    if (i > 0 && i != bestStart + bestLength)
+      out += ':';
+    bool started = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const unsigned digit = groups[i] >> shift & 0xf;
+      if (digit != 0 || started || shift == 0) {
+        out += digits[digit];
+        started = true;
+      }
+    }
+  }
+  return out;
+}
+
 // The IPv6 address aWritten (formed from a MAC address) with the interface
 // identifier of aPseudonym.
 std::string rewriteIpv6(std::string_view aWritten, const MacAddress &aPseudonym) {
@@ -107,14 +146,7 @@ std::string rewriteIpv6(std::string_view aWritten, const MacAddress &aPseudonym)
   const std::uint8_t identifier[8] = {static_cast<std::uint8_t>(aPseudonym[0] ^ 0x02), aPseudonym[1], aPseudonym[2],
                                       0xff, 0xfe, aPseudonym[3], aPseudonym[4], aPseudonym[5]};
   std::memcpy(bytes + 8, identifier, sizeof identifier);
-  if (!inet_ntop(AF_INET6, bytes, text, sizeof text))
-    return std::string(aWritten);
-  std::string result(text);
-  if (writtenUpper(aWritten))
-    for (char &c : result)
-      if (c >= 'a' && c <= 'f')
-        c = static_cast<char>(c - 'a' + 'A');
-  return result;
+  return writeIpv6(bytes, writtenUpper(aWritten));
 }
 
 } // namespace
@@ -153,6 +185,16 @@ MacAddress Pseudonymise(const MacAddress &aAddress, const PseudonymKey &aKey, bo
 
 std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew, char *aOut) {
   const char *const digits = writtenUpper(aWritten) ? "0123456789ABCDEF" : "0123456789abcdef";
+  if (aWritten.size() == 17) {
+    // The common form, six groups of two: only the digits change.
+    for (std::size_t i = 0; i < 6; ++i) {
+      aOut[3 * i] = digits[aNew[i] >> 4];
+      aOut[3 * i + 1] = digits[aNew[i] & 0x0f];
+      if (i < 5)
+        aOut[3 * i + 2] = aWritten[3 * i + 2];
+    }
+    return 17;
+  }
   std::size_t total = 0, groups = 0;
   bool shortGroup = false;
   for (std::size_t i = 0; i < aWritten.size();) {
@@ -199,16 +241,8 @@ std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew,
 
 struct Pseudonymiser::Impl {
   explicit Impl(const PseudonymKey &aKey, bool aKeepVendor) : permutation(aKey, aKeepVendor) {}
-  // Remembered answers: two for each hash of an address, the one used last
-  // first, so that two addresses that share a hash do not push each other
-  // out (4 MiB in all).
-  struct Slot {
-    std::uint64_t tag = 0; // the address with bit 63 set; 0 when empty
-    MacAddress pseudonym{};
-  };
-  static constexpr int setBits = 17;
   Permutation permutation;
-  std::vector<Slot> slots; // set i is slots[2i] and slots[2i + 1]
+  MacAddressMemo<MacAddress> memo; // 2 MiB
 };
 
 Pseudonymiser::Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor)
@@ -217,42 +251,26 @@ Pseudonymiser::Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor)
 Pseudonymiser::~Pseudonymiser() = default;
 
 MacAddress Pseudonymiser::Pseudonym(const MacAddress &aAddress) {
-  if (d->slots.empty())
-    d->slots.resize(std::size_t{2} << Impl::setBits);
-  const std::uint64_t tag = toNumber(aAddress) | std::uint64_t{1} << 63;
-  Impl::Slot *const set = &d->slots[2 * ((tag * 0x9E3779B97F4A7C15ull) >> (64 - Impl::setBits))];
-  if (set[0].tag == tag)
-    return set[0].pseudonym;
-  if (set[1].tag == tag) {
-    std::swap(set[0], set[1]);
-    return set[0].pseudonym;
-  }
-  set[1] = set[0];
-  set[0] = Impl::Slot{tag, d->permutation(aAddress)};
-  return set[0].pseudonym;
+  return d->memo.Get(aAddress, [this](const MacAddress &aNew) { return d->permutation(aNew); });
 }
 
 std::size_t Pseudonymiser::Rewrite(std::string_view aText, std::string &aOut) {
-  MacAddressFinder macs(aText, FindMode::MacAddresses);
-  MacAddressFinder ipv6(aText, FindMode::SlaacAddresses);
-  std::optional<MacMatch> nextMac = macs.Next(), nextIpv6 = ipv6.Next();
+  MacAddressFinder finder(aText, FindMode::MacOrSlaacAddresses);
   std::size_t copied = 0, replaced = 0;
-  while (nextMac || nextIpv6) {
-    const bool isMac = nextMac && (!nextIpv6 || nextMac->offset <= nextIpv6->offset);
-    const MacMatch match = isMac ? *nextMac : *nextIpv6;
-    (isMac ? nextMac : nextIpv6) = (isMac ? macs : ipv6).Next();
-    if (match.offset < copied)
-      continue; // inside what the other kind already replaced
-    const std::string_view written = aText.substr(match.offset, match.length);
-    aOut.append(aText.substr(copied, match.offset - copied));
-    const MacAddress pseudonym = Pseudonym(match.address);
-    if (isMac) {
+  while (const std::optional<MacMatch> match = finder.Next()) {
+    const std::string_view written = aText.substr(match->offset, match->length);
+    aOut.append(aText.substr(copied, match->offset - copied));
+    const MacAddress pseudonym = Pseudonym(match->address);
+    // An IPv6 address has "::" or seven colons; a MAC address neither.
+    const bool ipv6 = written.find("::") != std::string_view::npos ||
+                      std::count(written.begin(), written.end(), ':') == 7;
+    if (ipv6) {
+      aOut += rewriteIpv6(written, pseudonym);
+    } else {
       char buffer[32];
       aOut.append(buffer, WriteLikeNotation(written, pseudonym, buffer));
-    } else {
-      aOut += rewriteIpv6(written, pseudonym);
     }
-    copied = match.offset + match.length;
+    copied = match->offset + match->length;
     ++replaced;
   }
   aOut.append(aText.substr(copied));

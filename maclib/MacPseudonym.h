@@ -55,8 +55,8 @@ std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, b
 std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew, char *aOut);
 
 // Pseudonyms under one key, the key's HMAC states worked out once and the
-// answers for recent addresses remembered (a fixed-size table, so memory
-// stays flat), for streams of text.
+// answers for recent addresses remembered (MacAddressMemo: a fixed table, so
+// memory stays flat), for streams of text.
 class Pseudonymiser {
 public:
   Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor);

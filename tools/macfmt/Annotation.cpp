@@ -8,7 +8,6 @@ using namespace mac;
 
 namespace {
 
-constexpr int setBits = 16;
 constexpr std::size_t maxTexts = 1 << 16; // then the table starts afresh
 
 void appendHex(std::string &aOut, unsigned char aByte) {
@@ -89,29 +88,17 @@ std::string Annotator::Make(const MacAddress &aAddress) const {
 }
 
 std::string_view Annotator::Annotation(const MacAddress &aAddress) {
-  if (FSlots.empty())
-    FSlots.resize(std::size_t{2} << setBits);
-  std::uint64_t number = 0;
-  for (const std::uint8_t byte : aAddress)
-    number = number << 8 | byte;
-  const std::uint64_t tag = number | std::uint64_t{1} << 63;
-  Slot *const set = &FSlots[2 * ((tag * 0x9E3779B97F4A7C15ull) >> (64 - setBits))];
-  if (set[0].tag == tag)
-    return FTexts[set[0].text];
-  if (set[1].tag == tag) {
-    std::swap(set[0], set[1]);
-    return FTexts[set[0].text];
-  }
   if (FTexts.size() >= maxTexts) {
     FTexts.clear();
     FTextIds.clear();
-    std::fill(FSlots.begin(), FSlots.end(), Slot{});
+    FMemo.Clear();
   }
-  std::string text = Make(aAddress);
-  auto [it, added] = FTextIds.try_emplace(text, static_cast<std::uint32_t>(FTexts.size()));
-  if (added)
-    FTexts.push_back(std::move(text));
-  set[1] = set[0];
-  set[0] = Slot{tag, it->second};
-  return FTexts[it->second];
+  const std::uint32_t id = FMemo.Get(aAddress, [this](const MacAddress &aNew) {
+    std::string text = Make(aNew);
+    const auto [it, added] = FTextIds.try_emplace(text, static_cast<std::uint32_t>(FTexts.size()));
+    if (added)
+      FTexts.push_back(std::move(text));
+    return it->second;
+  });
+  return FTexts[id];
 }

@@ -3,6 +3,7 @@
 // (" [VMware, Inc.]", " [multicast; STP]", " [locally administered]").
 #pragma once
 
+#include "MacAddressMemo.h"
 #include "MacfmtRun.h"
 
 #include <cstdint>
@@ -27,14 +28,9 @@ private:
   std::string Make(const mac::MacAddress &aAddress) const;
 
   std::function<std::optional<VendorNote>(const mac::MacAddress &)> FVendorLookup;
-  // Remembered answers: a fixed table of two slots for each hash of an
-  // address, each naming one of the texts made so far (few: vendors times
-  // kinds); memory stays flat.
-  struct Slot {
-    std::uint64_t tag = 0; // the address with bit 63 set; 0 when empty
-    std::uint32_t text = 0;
-  };
-  std::vector<Slot> FSlots;
+  // Remembered answers: for each address the number of its text among
+  // those made so far (few: vendors times kinds); memory stays flat.
+  mac::MacAddressMemo<std::uint32_t> FMemo;
   std::vector<std::string> FTexts;
   std::unordered_map<std::string, std::uint32_t> FTextIds;
 };
