@@ -49,6 +49,7 @@ run paste_bench "$bench/paste_bench" --rounds 1 --sizes 1000
 run startup_compare.sh "$here/startup_compare.sh" "$build" 1
 run digests_vs_openssl.sh "$here/digests_vs_openssl.sh" "$bench/digests_bench" 1 1
 run macfmt_compare.sh env MACFMT_BENCH_SIZES=1 MACFMT_BENCH_LINES=1000 "$here/macfmt_compare.sh" "$build" 1
+run macfmt_features.sh env MACFMT_FEATURES_SIZES=1 "$here/macfmt_features.sh" "$build" 1
 run vendor_lookup_vs_netaddr.py "$here/vendor_lookup_vs_netaddr.py" "$build" 1
 run web_page_bench.py "$here/web_page_bench.py" "$build" 1 100
 
