@@ -51,6 +51,7 @@ SAMPLE_ADDRESSES = [
 class Page:
     def __init__(self, browser, web_dir, download_dir):
         self.b = browser
+        self.web_dir = web_dir
         self.download_dir = download_dir
         self.url = "file://" + os.path.join(web_dir, "index.html")
 
@@ -140,6 +141,9 @@ def test_vendor_block_date_and_kind(page):
     check("(MA-S 70B3D5F2F/36)" in text[0], f"the MA-S block wins over its MA-L: {text[0]!r}")
     equal(text[1], "unicast, universally administered", "kind")
     check("of 20" in text[2] and "blocks" in text[2], f"registry date: {text[2]!r}")
+    # All four registries as the page loads them: at most 3 MB.
+    size = os.path.getsize(os.path.join(page.web_dir, "vendor-data.js"))
+    check(size <= 3_000_000, f"vendor data of {size:,} bytes")
     page.open("#02:00:00:00:00:01")
     check("locally administered" in page.b.evaluate("document.getElementById('vendor').textContent"),
           "a locally administered address is named as such instead of a vendor")
