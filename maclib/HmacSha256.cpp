@@ -167,8 +167,31 @@ HmacSha256::HmacSha256(std::span<const std::uint8_t> aKey) {
 }
 
 Sha256Digest HmacSha256::operator()(std::span<const std::uint8_t> aMessage) const {
-  const Sha256Digest inner = finish(FInner, 64, aMessage);
-  return finish(FOuter, 64, inner);
+  if (aMessage.size() >= 56)
+    return finish(FOuter, 64, finish(FInner, 64, aMessage));
+  // One block each for the inner and the outer hash, padded in place.
+  alignas(16) std::uint8_t block[64] = {};
+  if (!aMessage.empty())
+    std::memcpy(block, aMessage.data(), aMessage.size());
+  block[aMessage.size()] = 0x80;
+  const std::uint32_t innerBits = static_cast<std::uint32_t>((64 + aMessage.size()) * 8);
+  block[62] = static_cast<std::uint8_t>(innerBits >> 8);
+  block[63] = static_cast<std::uint8_t>(innerBits);
+  State state = FInner;
+  compress(state, block);
+  alignas(16) std::uint8_t outer[64] = {};
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 4; ++j)
+      outer[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+  outer[32] = 0x80;
+  outer[62] = 0x03; // (64 + 32) * 8 bits
+  state = FOuter;
+  compress(state, outer);
+  Sha256Digest digest;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 4; ++j)
+      digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+  return digest;
 }
 
 } // namespace mac
