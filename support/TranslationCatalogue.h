@@ -7,7 +7,12 @@
 #include "rtl/FileStream.h"
 
 #include <QString>
+#include <QStringView>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // A catalogue of idents with their translations, attached to a translation
 // file that it holds open without sharing. Entries are sorted by ident,
@@ -44,6 +49,11 @@ public:
   // Sets the translation of the entry at aIndex, and Changed; nothing for an
   // index past the end.
   void SetTranslation(quint32 aIndex, const TLangString &aLanguage, const QString &aTranslation);
+  // AddOrSet(ident, aLanguage, text) for each (ident, text) of aTexts in
+  // turn, with the same result, in time linear in the entries and the pairs
+  // (the idents added take n log n): an import of many texts at once. Sets
+  // Changed unless aTexts is empty.
+  void SetTranslations(const TLangString &aLanguage, const std::vector<std::pair<QString, QString>> &aTexts);
   // Empty for an absent ident; the ident itself when its entry lacks aLanguage.
   QString GetTranslation(const QString &aIdent, const TLangString &aLanguage) const;
   // Empty for an index past the end; the ident when the entry lacks aLanguage.
@@ -52,6 +62,13 @@ public:
   bool HasTranslation(const QString &aIdent, const TLangString &aLanguage) const;
   // The entry's languages joined by CR LF; empty for an absent ident.
   QString GetLanguages(const QString &aIdent) const;
+  // The ident as filed that equals aIdent (letter case aside), or nothing.
+  std::optional<QString> FindIdent(const QString &aIdent) const;
+  // Calls aVisit with the language key and the text of each translation of
+  // aIdent's entry (letter case aside), in key order; nothing for an absent
+  // ident. The views are valid during the call.
+  void ForEachTranslation(const QString &aIdent,
+                          const std::function<void(QStringView aKey, QStringView aText)> &aVisit) const;
   // Every language of every entry once (letter case aside), sorted, each
   // followed by CR LF.
   QString GetLanguages() const;
@@ -76,6 +93,12 @@ public:
   // writes what was read, without the damaged rest). An empty name
   // just leaves the catalogue empty without file. Changed is kept.
   void LoadFromFile(const QString &aFileName);
+  // True when the last LoadFromFile read the file whole and found it as a
+  // save writes it: every record intact, sorted by ident without repeats,
+  // each with its languages in order without repeats and lengths even. A
+  // check (TranslationScan.h) of such a file finds nothing. False for any
+  // other file, which may still have no problem, and without a file.
+  bool LoadedAsSaved() const { return FLoadedAsSaved; }
   // Writes every entry to the attached file when Changed, then clears
   // Changed. The file is replaced whole (a new file beside it, flushed and
   // renamed over it), so a crash or a full disk leaves either the old
@@ -140,6 +163,7 @@ private:
   // The entries: sorted by ident, letter case aside; a repeated ident is ignored.
   std::unique_ptr<TTranslationStore> FStore;
   bool FChanged = false;
+  bool FLoadedAsSaved = false;
   // The attached file, held without sharing, and its name.
   std::unique_ptr<rtl::TStream> FFile;
   QString FFileName;

@@ -70,6 +70,14 @@ quint32 TTranslationFile::AddOrSet(const QString &aOldIdent, const QString &aNew
   return static_cast<quint32>(oldIndex);
 }
 
+void TTranslationFile::SetTranslations(const TLangString &aLanguage,
+                                       const std::vector<std::pair<QString, QString>> &aTexts) {
+  if (aTexts.empty())
+    return;
+  FChanged = true;
+  FStore->SetTranslations(aLanguage, aTexts);
+}
+
 // Every edit below marks the catalogue changed when it changes something, so
 // that Save writes it; an edit that Save silently dropped would be lost.
 void TTranslationFile::SetTranslation(quint32 aIndex, const TLangString &aLanguage, const QString &aTranslation) {
@@ -113,6 +121,18 @@ QString TTranslationFile::GetLanguages(const QString &aIdent) const {
     languages += aKey;
   });
   return languages;
+}
+
+std::optional<QString> TTranslationFile::FindIdent(const QString &aIdent) const {
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  return entry == TTranslationStore::NoEntry ? std::nullopt : std::optional(FStore->Ident(entry));
+}
+
+void TTranslationFile::ForEachTranslation(const QString &aIdent,
+                                          const std::function<void(QStringView, QStringView)> &aVisit) const {
+  const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
+  if (entry != TTranslationStore::NoEntry)
+    FStore->ForEachTranslation(entry, aVisit);
 }
 
 QString TTranslationFile::GetLanguages() const {
@@ -159,6 +179,7 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   FReplacedFile.reset();
   FFileName.clear();
   FStore->Clear();
+  FLoadedAsSaved = false;
   if (aFileName.isEmpty())
     return;
   try {
@@ -195,6 +216,7 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   }
   if (read.DamagedAt >= 0)
     rtl::ShowErrorBox(Message(trnmsg::LoadDamaged, {aFileName, QString::number(read.DamagedAt)}));
+  FLoadedAsSaved = read.AsWritten;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // sorted list of 8-byte items and a hash of ASCII idents over them.
 #include "TranslationStore_p.h"
 
+#include "CollationKeys_p.h"
 #include "TranslationMessages_p.h"
 #include "TranslationRecordFormat_p.h"
 #include "TranslationRecords_p.h"
@@ -475,6 +476,130 @@ void TTranslationStore::Delete(qsizetype aPos) {
   FreeItem(ref);
 }
 
+qsizetype TTranslationStore::LowerBoundFrom(qsizetype aFrom, QStringView aKey) const {
+  const auto below = [&](qsizetype aPos) {
+    return rtl::TStringList::CompareKeys(KeyOf(FItems[static_cast<std::size_t>(aPos)]), aKey) < 0;
+  };
+  const qsizetype count = Count();
+  qsizetype low = aFrom; // every position before low is below aKey
+  qsizetype step = 1;
+  while (low + step - 1 < count && below(low + step - 1)) {
+    low += step;
+    step *= 2;
+  }
+  qsizetype high = qMin(low + step - 1, count); // the position high - 1 (when there is one) is not below
+  while (low < high) {
+    const qsizetype middle = low + (high - low) / 2;
+    if (below(middle))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+void TTranslationStore::SetTranslations(const TLangString &aLanguage,
+                                        const std::vector<std::pair<QString, QString>> &aTexts) {
+  // The entries present, by look-up; their positions from one walk.
+  std::vector<std::pair<Ref, std::size_t>> present;
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < aTexts.size(); ++i) {
+    const Handle entry = Lookup(aTexts[i].first);
+    if (entry == NoEntry)
+      added.push_back(i);
+    else
+      present.emplace_back(entry, i);
+  }
+  if (!present.empty()) {
+    QHash<Ref, qsizetype> positions;
+    positions.reserve(static_cast<qsizetype>(present.size()));
+    for (const auto &item : present)
+      positions.insert(item.first, -1);
+    for (qsizetype pos = 0; pos < Count(); ++pos) {
+      const auto it = positions.find(FItems[static_cast<std::size_t>(pos)]);
+      if (it != positions.end())
+        *it = pos;
+    }
+    for (const auto &[ref, i] : present)
+      Materialize(positions.value(ref))->SetTranslation(aLanguage, aTexts[i].second);
+  }
+  if (added.empty())
+    return;
+
+  // The idents added in the store's order; of equal ones the first in
+  // aTexts comes first. By collation keys where the collation gives them.
+  std::vector<bool> startsGroup(added.size());
+  const TCollationKeys &collation = TCollationKeys::ForIdents();
+  if (collation.Available()) {
+    QByteArray keys;
+    std::vector<qsizetype> keyEnds(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      collation.Append(aTexts[added[i]].first, keys);
+      keyEnds[i] = keys.size();
+    }
+    const auto keyOf = [&](std::size_t aAdded) {
+      const qsizetype start = aAdded == 0 ? 0 : keyEnds[aAdded - 1];
+      return QByteArrayView(keys.constData() + start, keyEnds[aAdded] - start);
+    };
+    std::vector<std::size_t> order(added.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return TCollationKeys::Compare(keyOf(a), keyOf(b)) < 0;
+    });
+    std::vector<std::size_t> sorted(added.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      sorted[i] = added[order[i]];
+      startsGroup[i] = i == 0 || TCollationKeys::Compare(keyOf(order[i - 1]), keyOf(order[i])) != 0;
+    }
+    added = std::move(sorted);
+  } else {
+    std::stable_sort(added.begin(), added.end(), [&](std::size_t a, std::size_t b) {
+      return rtl::TStringList::CompareKeys(aTexts[a].first, aTexts[b].first) < 0;
+    });
+    for (std::size_t i = 0; i < added.size(); ++i)
+      startsGroup[i] =
+          i == 0 || rtl::TStringList::CompareKeys(aTexts[added[i - 1]].first, aTexts[added[i]].first) != 0;
+  }
+
+  // One entry per group, filed under its first ident, the texts in turn.
+  std::vector<std::unique_ptr<Owned>> entries;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const auto &[ident, text] = aTexts[added[i]];
+    if (!startsGroup[i]) {
+      entries.back()->Entry->SetTranslation(aLanguage, text);
+      continue;
+    }
+    auto owned = std::make_unique<Owned>();
+    owned->Key = ident;
+    owned->Entry = std::make_unique<TTranslationEntry>(ident, aLanguage, text);
+    entries.push_back(std::move(owned));
+  }
+
+  // Merged into the items: each new entry's place searched from the last one's.
+  std::vector<Ref> merged;
+  merged.reserve(FItems.size() + entries.size());
+  qsizetype from = 0;
+  for (const auto &owned : entries) {
+    const qsizetype at = LowerBoundFrom(from, owned->Key);
+    merged.insert(merged.end(), FItems.begin() + from, FItems.begin() + at);
+    merged.push_back(reinterpret_cast<Ref>(owned.get()) | 1);
+    from = at;
+  }
+  merged.insert(merged.end(), FItems.begin() + from, FItems.end());
+  FItems = std::move(merged);
+  // One rebuild when the new entries would take the hash past its load
+  // (HashInsert would rebuild it with all of them in and go on inserting).
+  const bool rebuild =
+      20 * (FHashed + static_cast<qsizetype>(entries.size())) > 17 * static_cast<qsizetype>(FHash.size());
+  for (auto &owned : entries) {
+    const Ref ref = reinterpret_cast<Ref>(owned.release()) | 1;
+    if (!rebuild)
+      HashInsert(ref);
+  }
+  if (rebuild)
+    HashRebuild();
+}
+
 // --- Loading ----------------------------------------------------------------
 
 TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) {
@@ -499,6 +624,7 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
   // A file written by a catalogue is sorted already; then the items stand
   // as they were read.
   bool sorted = true;
+  bool allCompact = true;
   KeyOrder keyOrder;
   try {
     qint64 offset = 0;
@@ -531,6 +657,7 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
       if (shape.Compact) {
         ref = static_cast<Ref>(offset) << 1;
       } else {
+        allCompact = false;
         // Read as an entry reads itself, from the record's own bytes.
         const qint64 recordEnd = qMin(shape.End, knownSize);
         rtl::TMemoryStream record(QByteArray::fromRawData(FBlock.Data() + offset, recordEnd - offset));
@@ -566,6 +693,7 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
   if (sorted) {
     FItems = std::move(fileOrder);
     HashRebuild(&hashes);
+    result.AsWritten = allCompact && result.DamagedAt < 0 && result.Events.empty();
     return result; // its events came in file order
   }
 

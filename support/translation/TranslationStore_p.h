@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // What the reader met in a file besides its entries, in file order.
@@ -28,6 +29,10 @@ struct TTranslationLoadEvent {
 struct TTranslationLoadResult {
   std::vector<TTranslationLoadEvent> Events; // in file order
   qint64 DamagedAt = -1;                      // the offset of the first damaged record, or -1
+  // Every record intact and as a save writes it: sorted by ident without
+  // repeats, its languages in order without repeats, even lengths. Such a
+  // file has nothing for a check to report.
+  bool AsWritten = false;
 };
 
 class TTranslationStore {
@@ -79,6 +84,12 @@ public:
   // the new position.
   qsizetype Rename(qsizetype aPos, const QString &aKey);
   void Delete(qsizetype aPos);
+  // As Find, then Materialize and SetTranslation, or Insert, for each pair
+  // in turn (the ident first, the text second), with the same result; in
+  // time linear in the entries and the pairs, the idents added sorted by
+  // their collation keys. Of several idents added that are equal under the
+  // comparison, the first is filed and the texts apply in order.
+  void SetTranslations(const TLangString &aLanguage, const std::vector<std::pair<QString, QString>> &aTexts);
 
   // Writes the records of every entry in order to aOut, in pieces, exactly
   // as TTranslationEntry::Write lays them out back to back from offset 0
@@ -112,6 +123,10 @@ private:
   // key hash as the loader computed it, or 0 for a key that is not hashed.
   void HashRebuild(const std::vector<quint64> *aHashes = nullptr);
   qsizetype HashSlotOf(Ref aRef) const;
+  // The first position from aFrom on whose key is not below aKey, found by
+  // steps that double from aFrom and then halving: few comparisons when it
+  // is near aFrom.
+  qsizetype LowerBoundFrom(qsizetype aFrom, QStringView aKey) const;
 
   platform::TLargeBuffer FBlock; // the records read, then a few zero bytes
   std::vector<Ref> FItems; // sorted by key, letter case aside, under the user's collation

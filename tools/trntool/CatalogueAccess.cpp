@@ -176,6 +176,9 @@ std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool 
     }
     throw EToolFailure(QStringLiteral("%1 could not be opened: %2").arg(aFileName, PlainReason(e.message(), aFileName)));
   }
+  // A file as a save writes it has nothing for the scan to find.
+  if (catalogue->LoadedAsSaved() && boxes.Texts.isEmpty())
+    return catalogue;
   // The catalogue holds the file now, so its bytes stay as they are while
   // they are read once more, without a lock, for the scan.
   TTranslationScan scan;

@@ -41,18 +41,25 @@ QString MatchLineBreaks(QString aMsgid, const QString &aMsgstr) {
   return aMsgid;
 }
 
-// The msgid of aEntry's message beside the translation aMsgstr: its text in
-// aSource when there is one and it is not empty, else the ident, with the
-// line breaks at its ends matched to aMsgstr's.
-QString MsgidFor(const TTranslationEntry &aEntry, const QString &aIdent, const std::optional<TLangString> &aSource,
-                 const QString &aMsgstr) {
-  QString source;
-  if (aSource)
-    source = TextOf(aEntry, *aSource).value_or(QString());
-  QString msgid = MatchLineBreaks(source.isEmpty() ? aIdent : source, aMsgstr);
+// The msgid of an entry's message beside the translation aMsgstr: its text
+// in the source language (aSource) when that is not empty, else the ident,
+// with the line breaks at its ends matched to aMsgstr's.
+QString MsgidFor(const QString &aSource, const QString &aIdent, const QString &aMsgstr) {
+  QString msgid = MatchLineBreaks(aSource.isEmpty() ? aIdent : aSource, aMsgstr);
   if (msgid.isEmpty())
     msgid = MatchLineBreaks(aIdent, aMsgstr);
   return msgid;
+}
+
+// The text that the entry of aIdent files under the language key aKey, as
+// TextOf finds it in the entry, or nothing.
+std::optional<QString> TextIn(const TTranslationFile &aCatalogue, const QString &aIdent, const QString &aKey) {
+  std::optional<QString> text;
+  aCatalogue.ForEachTranslation(aIdent, [&](QStringView aLanguage, QStringView aText) {
+    if (!text && aLanguage.compare(aKey, Qt::CaseInsensitive) == 0)
+      text = aText.toString();
+  });
+  return text;
 }
 
 QByteArray HeaderOf(const TPoExportOptions &aOptions) {
@@ -94,7 +101,7 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
       if (const QString unfit = UnfitForPo(text); why.isEmpty() && !unfit.isEmpty())
         why = QStringLiteral("%1 holds %2").arg(QLatin1String(what), unfit);
     }
-    const QString msgid = MsgidFor(*entry, ident, aOptions.Source, msgstr);
+    const QString msgid = MsgidFor(source, ident, msgstr);
     if (why.isEmpty() && msgid.isEmpty())
       why = QStringLiteral("no msgid can be made that msgfmt accepts with this text");
     if (!why.isEmpty()) {
@@ -124,13 +131,16 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
 
 namespace {
 
-// The UTF-8 bytes of a PO string as text; raises EToolFailure when they
-// are not UTF-8.
-QString DecodeUtf8(const QByteArray &aBytes, const QString &aWhere) {
+// "FILE:LINE" of a message.
+QString Where(const QString &aPoName, int aLine) { return QStringLiteral("%1:%2").arg(aPoName).arg(aLine); }
+
+// The UTF-8 bytes of a PO string as text; raises EToolFailure naming the
+// message's line when they are not UTF-8.
+QString DecodeUtf8(const QByteArray &aBytes, const QString &aPoName, int aLine) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(aBytes);
   if (decoder.hasError())
-    throw EToolFailure(QStringLiteral("%1: the text is not valid UTF-8").arg(aWhere));
+    throw EToolFailure(QStringLiteral("%1: the text is not valid UTF-8").arg(Where(aPoName, aLine)));
   return text;
 }
 
@@ -177,35 +187,27 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     throw EToolFailure(QStringLiteral("%1:%2").arg(aPoName, e.message()));
   }
 
-  rtl::TStringList idents;
-  aCatalogue.FillIdents(&idents);
-  // Sorted once, so that finding each message's ident is a binary search, not a scan.
-  idents.SetSorted(true);
   QHash<QString, int> takenAt; // the line that gave each ident (case-folded) its text
-  struct Change {
-    QString Ident;
-    QString Text;
-  };
-  std::vector<Change> changes;
+  std::vector<std::pair<QString, QString>> changes; // (ident, text), set at the end in one pass
   struct Record {
     QString Ident;
     TTranslationSource Source;
   };
   std::vector<Record> records;
   std::optional<TLangString> sourceLanguage;
+  const QString languageKey = aLanguage.toString();
   TPoImport result;
   for (const po::TPoMessage &message : messages) {
-    const QString where = QStringLiteral("%1:%2").arg(aPoName).arg(message.Line);
     if (message.IsHeader()) {
       CheckHeader(message, aPoName, aLanguage);
       sourceLanguage = SourceLanguageOf(message);
       continue;
     }
-    const QString ident = DecodeUtf8(message.Context, where);
-    const QString text = DecodeUtf8(message.Str, where);
-    const QString msgid = DecodeUtf8(message.Id, where);
+    const QString ident = DecodeUtf8(message.Context, aPoName, message.Line);
+    const QString text = DecodeUtf8(message.Str, aPoName, message.Line);
+    const QString msgid = DecodeUtf8(message.Id, aPoName, message.Line);
     auto skip = [&](const QString &aWhy) {
-      result.Skipped << QStringLiteral("%1: skipped \"%2\": %3").arg(where, ident, aWhy);
+      result.Skipped << QStringLiteral("%1: skipped \"%2\": %3").arg(Where(aPoName, message.Line), ident, aWhy);
     };
     if (message.Fuzzy) {
       skip(QStringLiteral("marked fuzzy"));
@@ -213,38 +215,40 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     if (!message.HasContext) {
-      result.Skipped << QStringLiteral("%1: skipped \"%2\": no msgctxt, so no ident").arg(where, msgid);
+      result.Skipped << QStringLiteral("%1: skipped \"%2\": no msgctxt, so no ident")
+                            .arg(Where(aPoName, message.Line), msgid);
       continue;
     }
     if (message.Plural) {
       skip(QStringLiteral("plural forms are not supported"));
       continue;
     }
-    qsizetype index;
-    const TTranslationEntry *entry =
-        idents.Find(ident, index) ? static_cast<const TTranslationEntry *>(idents.Objects(index)) : nullptr;
-    if (!entry && !aOptions.AddIdents) {
+    // The catalogue is only read until the end, so what it holds is what it
+    // held before the file.
+    const std::optional<QString> filed = aCatalogue.FindIdent(ident);
+    if (!filed && !aOptions.AddIdents) {
       skip(QStringLiteral("no such ident in the catalogue"));
       ++result.Unknown;
       continue;
     }
-    if (!entry && ident.isEmpty()) {
+    if (!filed && ident.isEmpty()) {
       skip(QStringLiteral("an empty ident cannot be added"));
       continue;
     }
-    const QString key = (entry ? entry->Ident() : ident).toCaseFolded();
+    const QString catalogueIdent = filed ? *filed : ident;
+    const QString key = catalogueIdent.toCaseFolded();
     if (const auto taken = takenAt.constFind(key); taken != takenAt.constEnd()) {
       skip(QStringLiteral("the same ident as line %1, which counts").arg(*taken));
       continue;
     }
     takenAt.insert(key, message.Line);
-    const QString catalogueIdent = entry ? entry->Ident() : ident;
     QStringList comments;
     for (const QByteArray &comment : message.Comments)
-      comments << DecodeUtf8(comment, where);
+      comments << DecodeUtf8(comment, aPoName, message.Line);
+    const std::optional<QString> present = filed ? TextIn(aCatalogue, catalogueIdent, languageKey) : std::nullopt;
     if (text.isEmpty()) {
       ++result.Untranslated;
-      if (!comments.isEmpty() && entry && TextOf(*entry, aLanguage).value_or(QString()).isEmpty())
+      if (!comments.isEmpty() && filed && present.value_or(QString()).isEmpty())
         records.push_back({catalogueIdent, {sourceLanguage ? sourceLanguage->toString() : QString(), msgid, text, comments}});
       continue;
     }
@@ -252,7 +256,14 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       skip(QStringLiteral("the text holds a NUL character"));
       continue;
     }
-    const QString today = entry ? MsgidFor(*entry, entry->Ident(), sourceLanguage, text) : MatchLineBreaks(ident, text);
+    QString today;
+    if (filed) {
+      const QString source =
+          sourceLanguage ? TextIn(aCatalogue, catalogueIdent, sourceLanguage->toString()).value_or(QString()) : QString();
+      today = MsgidFor(source, catalogueIdent, text);
+    } else {
+      today = MatchLineBreaks(ident, text);
+    }
     if (msgid != today && !aOptions.Force) {
       skip(QStringLiteral("translated from \"%1\", but the source text is now \"%2\"; --force takes it")
                .arg(msgid, today));
@@ -260,15 +271,14 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     records.push_back({catalogueIdent, {sourceLanguage ? sourceLanguage->toString() : QString(), msgid, text, comments}});
-    if (!entry)
+    if (!filed)
       ++result.Added;
-    if (entry && TextOf(*entry, aLanguage) == text)
+    if (filed && present == text)
       ++result.Unchanged;
     else
-      changes.push_back({catalogueIdent, text});
+      changes.emplace_back(catalogueIdent, text);
   }
-  for (const Change &change : changes)
-    aCatalogue.AddOrSet(change.Ident, aLanguage, change.Text);
+  aCatalogue.SetTranslations(aLanguage, changes);
   if (aOptions.Sources) {
     for (const Record &record : records)
       aOptions.Sources->Set(record.Ident, aLanguage.toString(), record.Source);
