@@ -96,11 +96,17 @@ std::string JsonNumber(std::size_t aValue) {
 }
 
 void AppendCsvField(OutputBuffer &aOut, std::string_view aField) {
-  if (aField.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // What OWASP's advice on CSV injection lists as a formula's first
+  // character. A semicolon is quoted too: spreadsheets of many locales split
+  // at it, and the piece after it would start a cell of its own.
+  const bool formula = !aField.empty() && std::string_view("=+-@\t\r").find(aField.front()) != std::string_view::npos;
+  if (!formula && aField.find_first_of(",;\"\t\r\n") == std::string_view::npos) {
     aOut.Append(aField);
     return;
   }
   aOut.Append('"');
+  if (formula)
+    aOut.Append('\'');
   for (const char c : aField) {
     if (c == '"')
       aOut.Append('"');

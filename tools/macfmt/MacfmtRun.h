@@ -155,8 +155,12 @@ bool IsValidUtf8(std::string_view aText);
 // The JSON text of a string, by the support library's JSON steps.
 std::string JsonText(std::string_view aText);
 std::string JsonNumber(std::size_t aValue);
-// A CSV field as RFC 4180 quotes it: between quotation marks, with each
-// inner one doubled, when it holds a comma, a quotation mark or a line break.
+// A text field of a CSV record as RFC 4180 quotes it: between quotation
+// marks, with each inner one doubled, when it holds a comma, a semicolon, a
+// quotation mark, a tab or a line break. A field that a spreadsheet would run
+// as a formula ("=", "+", "-", "@", a tab or a carriage return first) gets a
+// "'" before it, inside the quotation marks, so that it is read as text.
+// Numbers are not written through it.
 void AppendCsvField(OutputBuffer &aOut, std::string_view aField);
 // The name of a notation's field in CSV and JSON (letters, digits and "_").
 std::string FieldName(mac::MacFormat aFormat);

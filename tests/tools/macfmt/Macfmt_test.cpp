@@ -452,6 +452,74 @@ TEST(MacfmtProgram, CsvAndJsonNameTheirFieldsAlike) {
   EXPECT_EQ(QJsonDocument::fromJson(json.out).object().keys(), columns);
 }
 
+// A registry whose vendor names are formulas or hold an escape sequence:
+// CSV (of --info and of --vendor) keeps them from running, JSON writes them
+// exactly, the text form escapes the control characters.
+TEST(MacfmtProgram, HostileVendorNamesReachNoSpreadsheetOrTerminalAsTheyAre) {
+  TempDir registry;
+  const auto write = [&](const QString &aName, const QByteArray &aRecord) {
+    QFile file(registry.file(aName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Registry,Assignment,Organization Name,Organization Address\n" + aRecord + "\n");
+  };
+  write("oui.csv", "MA-L,A0B2C3,\"=HYPERLINK(\"\"http://evil.example/\"\",\"\"Hostile\"\")\",1 Main St\n"
+                   "MA-L,A0B2C4,Hostile Red\x1b[31m Corp,1 Main St");
+  write("mam.csv", "MA-M,A0B2C50,+cmd|' /C calc'!A0 Hostile,");
+  write("oui36.csv", "MA-S,A0B2C6000,@SUM(1) Hostile,");
+  write("iab.csv", "IAB,A0B2C7000,-2+3 Hostile,");
+  const QStringList addresses = {"a0:b2:c3:00:00:01", "a0:b2:c4:00:00:01", "a0:b2:c5:00:00:01",
+                                 "a0:b2:c6:00:00:01", "a0:b2:c7:00:00:01"};
+
+  const ProgramResult info = RunProgram(QStringList{"--registry", registry.path(), "--info", "--csv"} + addresses);
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_EQ(info.errors, "");
+  const QByteArray row = ",EUI-48,,unicast,universally administered,,";
+  EXPECT_EQ(info.out, "source,line,column,input,colon,kind,derived_from,cast,administration,well_known,"
+                      "organisation,registry,assignment,prefix_bits\n"
+                      "(argument),1,1,a0:b2:c3:00:00:01,a0:b2:c3:00:00:01" + row +
+                          "\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"Hostile\"\")\",MA-L,A0B2C3,24\n"
+                          "(argument),2,1,a0:b2:c4:00:00:01,a0:b2:c4:00:00:01" + row +
+                          "Hostile Red\x1b[31m Corp,MA-L,A0B2C4,24\n"
+                          "(argument),3,1,a0:b2:c5:00:00:01,a0:b2:c5:00:00:01" + row +
+                          "\"'+cmd|' /C calc'!A0 Hostile\",MA-M,A0B2C50,28\n"
+                          "(argument),4,1,a0:b2:c6:00:00:01,a0:b2:c6:00:00:01" + row +
+                          "\"'@SUM(1) Hostile\",MA-S,A0B2C6000,36\n"
+                          "(argument),5,1,a0:b2:c7:00:00:01,a0:b2:c7:00:00:01" + row +
+                          "\"'-2+3 Hostile\",IAB,A0B2C7000,36\n");
+
+  const ProgramResult search = RunProgram({"--registry", registry.path(), "--vendor", "hostile", "--csv"});
+  EXPECT_EQ(search.exitCode, 0);
+  EXPECT_EQ(search.out, "colon,prefix_bits,registry,assignment,organisation\n"
+                        "a0:b2:c3:00:00:00,24,MA-L,A0B2C3,\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"Hostile\"\")\"\n"
+                        "a0:b2:c4:00:00:00,24,MA-L,A0B2C4,Hostile Red\x1b[31m Corp\n"
+                        "a0:b2:c5:00:00:00,28,MA-M,A0B2C50,\"'+cmd|' /C calc'!A0 Hostile\"\n"
+                        "a0:b2:c6:00:00:00,36,MA-S,A0B2C6000,\"'@SUM(1) Hostile\"\n"
+                        "a0:b2:c7:00:00:00,36,IAB,A0B2C7000,\"'-2+3 Hostile\"\n");
+
+  // JSON holds each name exactly, its control characters as \u escapes.
+  const QStringList names = {"=HYPERLINK(\"http://evil.example/\",\"Hostile\")", "Hostile Red\x1b[31m Corp",
+                             "+cmd|' /C calc'!A0 Hostile", "@SUM(1) Hostile", "-2+3 Hostile"};
+  for (const QStringList &arguments : {QStringList{"--info", "--json"} + addresses,
+                                       QStringList{"--vendor", "hostile", "--json"}}) {
+    const ProgramResult json = RunProgram(QStringList{"--registry", registry.path()} + arguments);
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_FALSE(json.out.contains('\x1b'));
+    EXPECT_TRUE(json.out.contains("Hostile Red\\u001b[31m Corp")) << json.out.toStdString();
+    const QList<QByteArray> lines = json.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), names.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QJsonObject record = QJsonDocument::fromJson(lines[i]).object();
+      const QJsonValue organisation =
+          arguments.contains("--info") ? record["vendor"].toObject()["organisation"] : record["organisation"];
+      EXPECT_EQ(organisation.toString(), names[i]) << lines[i].toStdString();
+    }
+  }
+
+  const ProgramResult text = RunProgram({"--registry", registry.path(), "--info", "a0:b2:c4:00:00:01"});
+  EXPECT_TRUE(text.out.contains("vendor          Hostile Red\\x1b[31m Corp\n")) << text.out.toStdString();
+  EXPECT_FALSE(text.out.contains('\x1b'));
+}
+
 TEST(MacfmtProgram, CsvQuotesFieldsThatNeedIt) {
   TempDir folder;
   const QString name = folder.file("a,\"b\".log");
@@ -465,6 +533,34 @@ TEST(MacfmtProgram, CsvQuotesFieldsThatNeedIt) {
   EXPECT_EQ(result.out, ("source,line,column,input,colon\n\"" + folder.path() +
                          "/a,\"\"b\"\".log\",1,6,00:1a:2b:3c:4d:5e,00:1a:2b:3c:4d:5e\n")
                             .toUtf8());
+}
+
+TEST(MacfmtCsv, CellsASpreadsheetWouldRunAreReadAsText) {
+  const struct {
+    std::string_view field, written;
+  } cases[] = {
+      {"", ""},
+      {"Acme, Inc.", "\"Acme, Inc.\""},
+      {"A=B+C-D@E Corp", "A=B+C-D@E Corp"}, // only the first character counts
+      {"=HYPERLINK(\"http://x.example/\",\"y\")", "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"y\"\")\""},
+      {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+      {"-2+3", "\"'-2+3\""},
+      {"-", "\"'-\""},
+      {"@SUM(1)", "\"'@SUM(1)\""},
+      {"\t=1+1", "\"'\t=1+1\""},
+      {"\r=1+1", "\"'\r=1+1\""},
+      {"a;=1+1", "\"a;=1+1\""}, // a cell of its own where ";" splits cells
+      {"a\t=1+1", "\"a\t=1+1\""},
+      {"Red\x1b[31m", "Red\x1b[31m"}, // other bytes as they are
+  };
+  for (const auto &c : cases) {
+    TextSink sink;
+    {
+      OutputBuffer out(sink, 64);
+      AppendCsvField(out, c.field);
+    }
+    EXPECT_EQ(sink.Text(), c.written) << c.field;
+  }
 }
 
 } // namespace
