@@ -500,6 +500,13 @@ qsizetype TTranslationStore::LowerBoundFrom(qsizetype aFrom, QStringView aKey) c
 
 void TTranslationStore::SetTranslations(const TLangString &aLanguage,
                                         const std::vector<std::pair<QString, QString>> &aTexts) {
+  // Texts go into records of the block, which hold codes of two printable
+  // ASCII characters; an entry with another code is an object.
+  const bool blockCode = aLanguage.length() == 2 && IsPrintableAscii(static_cast<uchar>(aLanguage.at(0))) &&
+                         IsPrintableAscii(static_cast<uchar>(aLanguage.at(1)));
+  const char16_t code[2] = {trnfmt::DecodeCodeUnit(aLanguage.at(0)),
+                            aLanguage.length() > 1 ? trnfmt::DecodeCodeUnit(aLanguage.at(1)) : char16_t(0)};
+
   // The entries present, by look-up; their positions from one walk.
   std::vector<std::pair<Ref, std::size_t>> present;
   std::vector<std::size_t> added;
@@ -520,8 +527,20 @@ void TTranslationStore::SetTranslations(const TLangString &aLanguage,
       if (it != positions.end())
         *it = pos;
     }
-    for (const auto &[ref, i] : present)
-      Materialize(positions.value(ref))->SetTranslation(aLanguage, aTexts[i].second);
+    // A record of the block gets a new record at the block's end; an
+    // entry that is an object already is edited as one.
+    for (const auto &[ref, i] : present) {
+      const qsizetype pos = positions.value(ref);
+      const Ref current = FItems[static_cast<std::size_t>(pos)];
+      const Ref rewritten = IsOwned(current) || !blockCode ? NoRecord
+                                                           : AppendRecord(current, {}, code, aTexts[i].second);
+      if (rewritten == NoRecord) {
+        Materialize(pos)->SetTranslation(aLanguage, aTexts[i].second);
+        continue;
+      }
+      HashReplace(current, rewritten);
+      FItems[static_cast<std::size_t>(pos)] = rewritten;
+    }
   }
   if (added.empty())
     return;
@@ -561,43 +580,115 @@ void TTranslationStore::SetTranslations(const TLangString &aLanguage,
           i == 0 || rtl::TStringList::CompareKeys(aTexts[added[i - 1]].first, aTexts[added[i]].first) != 0;
   }
 
-  // One entry per group, filed under its first ident, the texts in turn.
-  std::vector<std::unique_ptr<Owned>> entries;
+  // One entry per group, filed under its first ident with the group's last
+  // text (each later text replaces the one before): a record of the block,
+  // or an object where the block cannot hold it.
+  std::vector<Ref> entries; // in the store's order
+  std::vector<std::unique_ptr<Owned>> objects;
   for (std::size_t i = 0; i < added.size(); ++i) {
-    const auto &[ident, text] = aTexts[added[i]];
-    if (!startsGroup[i]) {
-      entries.back()->Entry->SetTranslation(aLanguage, text);
+    if (i + 1 < added.size() && !startsGroup[i + 1])
+      continue; // not the group's last text
+    std::size_t first = i;
+    while (!startsGroup[first])
+      --first;
+    const QString &ident = aTexts[added[first]].first;
+    const QString &text = aTexts[added[i]].second;
+    const Ref record = blockCode ? AppendRecord(NoRecord, ident, code, text) : NoRecord;
+    if (record != NoRecord) {
+      entries.push_back(record);
       continue;
     }
     auto owned = std::make_unique<Owned>();
     owned->Key = ident;
     owned->Entry = std::make_unique<TTranslationEntry>(ident, aLanguage, text);
-    entries.push_back(std::move(owned));
+    entries.push_back(reinterpret_cast<Ref>(owned.get()) | 1);
+    objects.push_back(std::move(owned));
   }
 
-  // Merged into the items: each new entry's place searched from the last one's.
+  // Merged into the items: each new entry's place searched from the last
+  // one's. The block no longer grows, so the keys' views stay valid.
   std::vector<Ref> merged;
   merged.reserve(FItems.size() + entries.size());
   qsizetype from = 0;
-  for (const auto &owned : entries) {
-    const qsizetype at = LowerBoundFrom(from, owned->Key);
+  for (const Ref entry : entries) {
+    const qsizetype at = LowerBoundFrom(from, KeyOf(entry));
     merged.insert(merged.end(), FItems.begin() + from, FItems.begin() + at);
-    merged.push_back(reinterpret_cast<Ref>(owned.get()) | 1);
+    merged.push_back(entry);
     from = at;
   }
   merged.insert(merged.end(), FItems.begin() + from, FItems.end());
   FItems = std::move(merged);
+  for (auto &owned : objects)
+    owned.release();
   // One rebuild when the new entries would take the hash past its load
   // (HashInsert would rebuild it with all of them in and go on inserting).
   const bool rebuild =
       20 * (FHashed + static_cast<qsizetype>(entries.size())) > 17 * static_cast<qsizetype>(FHash.size());
-  for (auto &owned : entries) {
-    const Ref ref = reinterpret_cast<Ref>(owned.release()) | 1;
-    if (!rebuild)
-      HashInsert(ref);
-  }
-  if (rebuild)
+  if (rebuild) {
     HashRebuild();
+    return;
+  }
+  for (const Ref entry : entries)
+    HashInsert(entry);
+}
+
+TTranslationStore::Ref TTranslationStore::AppendRecord(Ref aOld, QStringView aIdent, const char16_t aCode[2],
+                                                       QStringView aText) {
+  // The new record: the old one's head and slots (none without one) with
+  // the slot of aCode replaced, or added in key order. A replaced slot keeps
+  // its code, as an entry's translation does.
+  char16_t code[2] = {aCode[0], aCode[1]};
+  qint64 headBytes = EntryOverhead + 2 * qint64(aIdent.size());
+  qint64 splitAt = headBytes, resumeAt = headBytes, oldEnd = headBytes;
+  if (aOld != NoRecord) {
+    const char *record = RecordOf(aOld);
+    headBytes = EntryOverhead + DecodeU32(record);
+    oldEnd = DecodeU32(record + headBytes - UInt32Bytes);
+    splitAt = resumeAt = oldEnd;
+    KeyOrder order;
+    qint64 at = headBytes;
+    SlotWalker walker(record);
+    for (BlockSlot slot; walker.Next(slot);) {
+      const qint64 next = at + SlotOverhead + 2 * slot.Text.size();
+      const int compared = order.Compare(slot.Key(), QStringView(code, 2));
+      if (compared >= 0) {
+        splitAt = at;
+        resumeAt = compared == 0 ? next : at;
+        if (compared == 0) {
+          code[0] = slot.Code[0];
+          code[1] = slot.Code[1];
+        }
+        break;
+      }
+      at = next;
+    }
+  }
+  const qint64 size = splitAt + trnfmt::SlotBytes(aText.size()) + (oldEnd - resumeAt);
+  if (size > MaxRecordBytes)
+    return NoRecord; // an object, which a save refuses with its message
+  // Records start at even offsets, as a Ref of the block needs.
+  if (FBlock.Size() % 2 != 0)
+    *FBlock.Extend(1) = 0;
+  const qint64 offset = FBlock.Size();
+  char *to = FBlock.Extend(size);
+  if (aOld != NoRecord) {
+    const char *record = RecordOf(aOld); // the block may have moved
+    std::memcpy(to, record, static_cast<std::size_t>(splitAt));
+    trnfmt::EncodeU32(to + headBytes - UInt32Bytes, static_cast<quint32>(size));
+  } else {
+    trnfmt::EncodeHead(to, aIdent, static_cast<quint32>(size));
+  }
+  char *slot = to + splitAt;
+  slot[0] = static_cast<char>(code[0]);
+  slot[1] = static_cast<char>(code[1]);
+  trnfmt::EncodeU32(slot + trnfmt::CodeBytes, static_cast<quint32>(2 * aText.size()));
+  trnfmt::EncodeText(slot + SlotHeadBytes, aText);
+  slot[SlotHeadBytes + 2 * aText.size()] = 0;
+  slot[SlotHeadBytes + 2 * aText.size() + 1] = 0;
+  if (aOld != NoRecord)
+    std::memcpy(slot + trnfmt::SlotBytes(aText.size()), RecordOf(aOld) + resumeAt,
+                static_cast<std::size_t>(oldEnd - resumeAt));
+  return static_cast<Ref>(offset) << 1;
 }
 
 // --- Loading ----------------------------------------------------------------

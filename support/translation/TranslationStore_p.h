@@ -123,6 +123,13 @@ private:
   // key hash as the loader computed it, or 0 for a key that is not hashed.
   void HashRebuild(const std::vector<quint64> *aHashes = nullptr);
   qsizetype HashSlotOf(Ref aRef) const;
+  static constexpr Ref NoRecord = ~Ref(0);
+  // Appends to the block a record that holds aText under aCode (two
+  // printable ASCII characters, upper-cased) and returns its Ref: the
+  // record aOld of the block with that translation set, or, when aOld is
+  // NoRecord, a record of aIdent with that translation alone. NoRecord when
+  // the record would be too long for the format.
+  Ref AppendRecord(Ref aOld, QStringView aIdent, const char16_t aCode[2], QStringView aText);
   // The first position from aFrom on whose key is not below aKey, found by
   // steps that double from aFrom and then halving: few comparisons when it
   // is near aFrom.
