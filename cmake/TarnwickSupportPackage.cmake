@@ -4,92 +4,14 @@
 # (target Tarnwick::Support) and the pkg-config module tarnwick-support.
 #
 # Public are the headers at the top of support/ and those of support/rtl/.
+# What they mark TARNWICK_SUPPORT_EXPORT (SupportExport.h, generated here) is
+# what the shared library exports; it is built with hidden visibility, so
+# everything else stays inside it.
 
 include(CMakePackageConfigHelpers)
+include(GenerateExportHeader)
 
 set(TARNWICK_SUPPORT_SOVERSION 1)
-
-# Appends to the list named out, for each match of pattern in text, that
-# match rewritten by replacement ("\\1": the name the pattern's group holds).
-function(tarnwick_support_names out text pattern replacement)
-  string(REGEX MATCHALL "${pattern}" decls "${text}")
-  set(found ${${out}})
-  foreach(decl IN LISTS decls)
-    string(REGEX REPLACE "${pattern}" "${replacement}" name "${decl}")
-    list(APPEND found "${name}")
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# Appends to the list named out the export patterns of a class (suffix
-# empty: its members, its own type information and virtual tables) or of a
-# namespace (suffix "::*": those of everything in it).
-function(tarnwick_support_scope_patterns out scope suffix)
-  set(patterns ${${out}} "${scope}::*")
-  foreach(kind IN ITEMS "typeinfo for" "typeinfo name for" "vtable for" "VTT for")
-    list(APPEND patterns "${kind} ${scope}${suffix}")
-  endforeach()
-  list(APPEND patterns "virtual thunk to ${scope}::*" "non-virtual thunk to ${scope}::*")
-  set(${out} ${patterns} PARENT_SCOPE)
-endfunction()
-
-# The export list of the shared library, made from the public headers: every
-# class, struct and namespace they declare at the start of a line (the code
-# style indents nothing inside namespaces), their type information and
-# virtual tables, and the functions and variables declared at the outer
-# level. Everything else, platform code included, stays local.
-function(tarnwick_support_version_script out)
-  set(names)
-  set(namespaces)
-  set(functions)
-  foreach(header IN LISTS ARGN)
-    file(READ ${header} text)
-    string(REGEX REPLACE ";" " " text "${text}") # keeps the matches below one list element each
-    string(REGEX MATCHALL "\n(class|struct) [A-Za-z_][A-Za-z0-9_]*[^\n]*" decls "${text}")
-    foreach(decl IN LISTS decls)
-      # A forward declaration ("class QObject;") has nothing after its name
-      # but the semicolon, now a blank.
-      if(NOT decl MATCHES "^\n(class|struct) [A-Za-z_][A-Za-z0-9_]* *$")
-        string(REGEX REPLACE "\n(class|struct) ([A-Za-z_][A-Za-z0-9_]*).*" "\\2" name "${decl}")
-        list(APPEND names ${name})
-      endif()
-    endforeach()
-    tarnwick_support_names(names "${text}" "\nRTL_DECLARE_EXCEPTION\\(([A-Za-z_][A-Za-z0-9_]*)" "\\1")
-    tarnwick_support_names(namespaces "${text}" "\nnamespace ([A-Za-z_][A-Za-z0-9_]*) {" "\\1")
-    tarnwick_support_names(functions "${text}" "\nextern [A-Za-z_][A-Za-z0-9_:<>]* ([A-Za-z_][A-Za-z0-9_]*) " "\\1")
-    tarnwick_support_names(functions "${text}"
-                           "\n[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?([A-Za-z_][A-Za-z0-9_]*)\\(" "\\1?*")
-  endforeach()
-  list(REMOVE_DUPLICATES names)
-  list(REMOVE_DUPLICATES namespaces)
-  # A public header may name a platform type by a forward declaration; the
-  # platform namespace stays local all the same.
-  list(REMOVE_ITEM namespaces platform)
-  list(REMOVE_DUPLICATES functions)
-  list(SORT names)
-  list(SORT namespaces)
-  list(SORT functions)
-
-  set(lines)
-  foreach(name IN LISTS names)
-    tarnwick_support_scope_patterns(lines ${name} "")
-  endforeach()
-  foreach(name IN LISTS namespaces)
-    tarnwick_support_scope_patterns(lines ${name} "::*")
-    list(APPEND lines "guard variable for ${name}::*")
-  endforeach()
-  list(APPEND lines ${functions})
-  set(script "# Made by cmake/TarnwickSupportPackage.cmake from the public headers.\n")
-  string(APPEND script "TARNWICK_SUPPORT_${TARNWICK_SUPPORT_SOVERSION} {\n  global:\n    extern \"C++\" {\n")
-  # Quoted names would be matched literally: the patterns stay unquoted, a
-  # blank written as "?".
-  foreach(line IN LISTS lines)
-    string(REPLACE " " "?" line "${line}")
-    string(APPEND script "      ${line};\n")
-  endforeach()
-  string(APPEND script "    };\n  local:\n    *;\n};\n")
-  file(CONFIGURE OUTPUT ${out} CONTENT "${script}" @ONLY)
-endfunction()
 
 # The installed headers: the front doors at the top of support/ and the
 # headers of rtl/ that they build on. Never installed: the subsystem rooms
@@ -100,8 +22,18 @@ set(support_installed_headers ${support_public_headers} ${support_rtl_sources})
 list(FILTER support_installed_headers INCLUDE REGEX "\\.h$")
 list(FILTER support_installed_headers EXCLUDE REGEX "_p\\.h$")
 list(TRANSFORM support_installed_headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-target_sources(support PUBLIC FILE_SET HEADERS BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}
-               FILES ${support_installed_headers})
+
+# SupportExport.h: TARNWICK_SUPPORT_EXPORT marks a class, function or
+# variable of the public API, TARNWICK_SUPPORT_NO_EXPORT a part of an
+# exported class that stays inside. Both are empty in a static build. The
+# header is made for the build's kind of library and installed beside the
+# front doors, which include it as "SupportExport.h".
+set(support_export_dir ${CMAKE_CURRENT_BINARY_DIR}/export)
+generate_export_header(support BASE_NAME tarnwick_support
+                       EXPORT_FILE_NAME ${support_export_dir}/SupportExport.h)
+target_include_directories(support PUBLIC $<BUILD_INTERFACE:${support_export_dir}>)
+target_sources(support PUBLIC FILE_SET HEADERS BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR} ${support_export_dir}
+               FILES ${support_installed_headers} ${support_export_dir}/SupportExport.h)
 
 set_target_properties(support PROPERTIES OUTPUT_NAME tarnwick-support EXPORT_NAME Support
                                          VERSION ${PROJECT_VERSION} SOVERSION ${TARNWICK_SUPPORT_SOVERSION})
@@ -111,8 +43,15 @@ target_include_directories(support INTERFACE
 
 get_target_property(support_type support TYPE)
 if(support_type STREQUAL "SHARED_LIBRARY")
-  set(support_map ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.map)
-  tarnwick_support_version_script(${support_map} ${support_installed_headers})
+  # Only what the public headers mark is exported, inline functions not
+  # even then: a caller compiles its own copy of those. The version script
+  # gives the exports their version and keeps local the standard library's
+  # template code that the library instantiates for its own types (the
+  # standard headers mark it visible) and the linker's own symbols. The
+  # static library is compiled without these flags: a program that links it
+  # takes its code in whole.
+  set_target_properties(support PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set(support_map ${PROJECT_SOURCE_DIR}/cmake/tarnwick-support.map)
   target_link_options(support PRIVATE "LINKER:--version-script=${support_map}" "LINKER:--no-undefined")
   set_property(TARGET support APPEND PROPERTY LINK_DEPENDS ${support_map})
   # A shared library is a module of its own: the module information that its

@@ -3,6 +3,8 @@
 // operations serves; how it renders its values as text is its own business.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QString>
 
 // The data type of a field.
@@ -59,7 +61,7 @@ constexpr bool IsStringFieldType(TFieldType aType) {
 // One column of a dataset; IsNull and AsString read the current record, and
 // so does DataType for a source whose columns have no fixed type (each value
 // then has its own).
-class TField {
+class TARNWICK_SUPPORT_EXPORT TField {
 public:
   virtual ~TField() = default;
   virtual QString FieldName() const = 0;
@@ -71,7 +73,7 @@ public:
 // Records with a current one. Bof: on the first record (or the dataset is
 // empty); Eof: after the last record (or the dataset is empty). An empty
 // dataset is Bof and Eof at once.
-class TDataSet {
+class TARNWICK_SUPPORT_EXPORT TDataSet {
 public:
   TDataSet() = default;
   TDataSet(const TDataSet &) = delete;

@@ -4,6 +4,8 @@
 // empty or is marked "Error".
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -20,42 +22,42 @@ struct TPE {
 
 // File names of the ancestor executables, farthest first, the program's own
 // last, joined by "/"; "Error" when the program's own process could not be read.
-extern QString ProcessChain;
+extern TARNWICK_SUPPORT_EXPORT QString ProcessChain;
 // The program's own executable file name as the process table lists it.
-extern QString ProcessExeName;
+extern TARNWICK_SUPPORT_EXPORT QString ProcessExeName;
 // The parent process's executable file name; empty when the parent is gone.
-extern QString ParentExeName;
+extern TARNWICK_SUPPORT_EXPORT QString ParentExeName;
 // Canonical path of the running module file; empty when it cannot be found.
-extern QString ModulePath;
+extern TARNWICK_SUPPORT_EXPORT QString ModulePath;
 // Settings, read anew by each question: one alternative per line. A line
 // counts when it occurs anywhere in ProcessChain, letter case aside.
-extern QString WebServerProcesses;  // initially "w3wp.exe"
-extern QString ServiceProcessChain; // initially "wininit.exe/services.exe/"
+extern TARNWICK_SUPPORT_EXPORT QString WebServerProcesses;  // initially "w3wp.exe"
+extern TARNWICK_SUPPORT_EXPORT QString ServiceProcessChain; // initially "wininit.exe/services.exe/"
 
 // Builds ProcessChain, ProcessExeName and ParentExeName once; later calls
 // return at once, also after a failed attempt.
-void SetProcessInfo();
+TARNWICK_SUPPORT_EXPORT void SetProcessInfo();
 // Computes ModulePath once; later calls return at once.
-void SetModulePath();
+TARNWICK_SUPPORT_EXPORT void SetModulePath();
 // SetModulePath, then ModulePath.
-QString GetModulePath();
+TARNWICK_SUPPORT_EXPORT QString GetModulePath();
 
 // True when ProcessChain contains one of Lines (split at line breaks, each
 // trimmed of blanks and control characters, blank lines never match); the
 // letters a to z compare without regard to case.
-bool ChainContains(const QString &Lines);
+TARNWICK_SUPPORT_EXPORT bool ChainContains(const QString &Lines);
 // SetProcessInfo, then ChainContains(WebServerProcesses). No web framework
 // runs in this library, so its application object never exists.
-bool IsWebProcess();
+TARNWICK_SUPPORT_EXPORT bool IsWebProcess();
 // SetProcessInfo, then ChainContains(ServiceProcessChain).
-bool IsServiceProcess();
+TARNWICK_SUPPORT_EXPORT bool IsServiceProcess();
 // Neither IsWebProcess nor IsServiceProcess.
-bool IsDesktopProcess();
+TARNWICK_SUPPORT_EXPORT bool IsDesktopProcess();
 
 // Start-up work: SetProcessInfo, then SetModulePath. Exit work: empties the
 // four recorded values. Each runs once per process; exit only after start-up.
-void Initialize();
-void Finalize();
+TARNWICK_SUPPORT_EXPORT void Initialize();
+TARNWICK_SUPPORT_EXPORT void Finalize();
 
 // What a walk up the process tree found.
 struct TProcessChainResult {
@@ -70,6 +72,6 @@ using TProcessRowReader = std::function<std::optional<TPE>(quint32 aProcessId)>;
 // walk ends at the first id without a row (a parent no longer running) or at
 // an id it has visited already (id reuse can close a circle); the chain then
 // holds the processes walked so far.
-TProcessChainResult ExamineProcessChain(quint32 aProcessId, const TProcessRowReader &aReadRow);
+TARNWICK_SUPPORT_EXPORT TProcessChainResult ExamineProcessChain(quint32 aProcessId, const TProcessRowReader &aReadRow);
 
 } // namespace EarlyExaminer

@@ -3,11 +3,13 @@
 // ident (the catalogue's and the text table's).
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 
-class TLangString {
+class TARNWICK_SUPPORT_EXPORT TLangString {
 public:
   TLangString() = default;
   // The first two characters of aText, each narrowed to 8 bits (Latin-1).
@@ -32,4 +34,4 @@ private:
 };
 
 // Empty at start; nothing in the tool assigns it.
-extern TLangString CurrentLanguage;
+extern TARNWICK_SUPPORT_EXPORT TLangString CurrentLanguage;

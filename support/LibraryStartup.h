@@ -4,6 +4,8 @@
 // undoes, in reverse, exactly the steps whose start-up ran.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -15,7 +17,7 @@ struct TLibraryStep {
   std::function<void()> Finalize;
 };
 
-class TLibraryStartup {
+class TARNWICK_SUPPORT_EXPORT TLibraryStartup {
 public:
   // The library's own steps in their fixed order.
   static std::vector<TLibraryStep> StandardSteps();

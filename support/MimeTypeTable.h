@@ -2,10 +2,12 @@
 // MIME database by fixed rules and then only read.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QHash>
 #include <QString>
 
-class TMimeTypeTable {
+class TARNWICK_SUPPORT_EXPORT TMimeTypeTable {
 public:
   // Files aContentType under aExtension. Skipped when the content type's
   // first "/" is its first character or missing, or fewer than two

@@ -7,6 +7,7 @@
 #include "ImageList.h"
 #include "LangString.h"
 #include "MimeTypeTable.h"
+#include "SupportExport.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/Stream.h"
@@ -22,7 +23,7 @@
 
 class QObject;
 
-class TResourceHelper {
+class TARNWICK_SUPPORT_EXPORT TResourceHelper {
 public:
   // --- Pattern matching (ResourceHelperRegEx.cpp) --------------------------
 
@@ -489,4 +490,4 @@ private:
 // TResourceHelper::...; the reference tells whether the helper class is set
 // up and which class it is.
 using TResourceHelperClass = const std::type_info *;
-extern TResourceHelperClass ResourceHelperClass;
+extern TARNWICK_SUPPORT_EXPORT TResourceHelperClass ResourceHelperClass;

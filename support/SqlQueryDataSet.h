@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "SupportExport.h"
 #include "rtl/Exception.h"
 
 #include <QMetaType>
@@ -15,10 +16,10 @@ struct sqlite3_stmt;
 
 namespace rtl {
 // The database layer failed; the message is its driver's text.
-RTL_DECLARE_EXCEPTION(EDatabaseError, Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(EDatabaseError, Exception);
 } // namespace rtl
 
-class TSqlQueryDataSet : public TDataSet {
+class TARNWICK_SUPPORT_EXPORT TSqlQueryDataSet : public TDataSet {
 public:
   // Runs aSql on aDatabase forward only (one record in memory at a time) and
   // stands on the first record. Raises rtl::EDatabaseError when the
@@ -66,7 +67,8 @@ public:
   static TFieldType FieldTypeOfSqliteDeclaration(const QByteArray &aDeclaredType);
 
 private:
-  class TSqlField;
+  // The fields, defined where the dataset is implemented; not exported.
+  class TARNWICK_SUPPORT_NO_EXPORT TSqlField;
 
   void TakePosition();
   [[noreturn]] void RaiseError(const QString &aWhat) const;

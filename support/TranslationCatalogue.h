@@ -3,6 +3,7 @@
 // functions of the program's own catalogue (ApplicationCatalogue.cpp).
 #pragma once
 
+#include "SupportExport.h"
 #include "TranslationRecords.h"
 #include "rtl/FileStream.h"
 
@@ -17,7 +18,7 @@
 // A catalogue of idents with their translations, attached to a translation
 // file that it holds open without sharing. Entries are sorted by ident,
 // letter case aside; a repeated ident is ignored.
-class TTranslationFile : public rtl::TObject {
+class TARNWICK_SUPPORT_EXPORT TTranslationFile : public rtl::TObject {
 public:
   // An empty catalogue without file; after ClassCreate it is seeded with the
   // catalogue classes' own messages in German and English. Changed is False.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "LangString.h"
+#include "SupportExport.h"
 #include "rtl/Exception.h"
 #include "rtl/Object.h"
 #include "rtl/Stream.h"
@@ -24,10 +25,10 @@ class TTranslationStore;
 
 // A record that reaches past the end of the stream or contradicts itself.
 // Raised by the stream readers below; nothing of the damaged record is kept.
-RTL_DECLARE_EXCEPTION(ETranslationFileDamaged, rtl::Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(ETranslationFileDamaged, rtl::Exception);
 
 // One translation: a two-character language code and its text.
-class TTranslatedString : public rtl::TObject {
+class TARNWICK_SUPPORT_EXPORT TTranslatedString : public rtl::TObject {
 public:
   // Reads the slot at aOffset. Raises ETranslationFileDamaged when the slot
   // reaches past the end of the stream. The stream position is kept.
@@ -58,7 +59,7 @@ private:
 
 // One ident with its translations, filed by language code (sorted, letter
 // case aside, duplicates rejected, owned).
-class TTranslationEntry : public rtl::TObject {
+class TARNWICK_SUPPORT_EXPORT TTranslationEntry : public rtl::TObject {
 public:
   // Reads the record at aOffset (see Read).
   TTranslationEntry(rtl::TStream &aStream, qint64 aOffset);

@@ -5,6 +5,7 @@
 // record can be found again.
 #pragma once
 
+#include "SupportExport.h"
 #include "TranslationRecords.h"
 
 #include <QByteArray>
@@ -42,7 +43,7 @@ struct TDamagedStretch {
   QString Reason;
 };
 
-struct TTranslationScan {
+struct TARNWICK_SUPPORT_EXPORT TTranslationScan {
   std::vector<TScannedRecord> Records;  // in file order, repeated idents included
   std::vector<TDamagedStretch> Damaged; // in file order
 
@@ -59,4 +60,4 @@ struct TTranslationScan {
 // spaces, and is followed by the end of the file or by another record of
 // that kind. The repeated-language error boxes of the readers are not
 // shown; they are what RepeatedLanguages holds.
-TTranslationScan ScanTranslationRecords(const QByteArray &aBytes);
+TARNWICK_SUPPORT_EXPORT TTranslationScan ScanTranslationRecords(const QByteArray &aBytes);

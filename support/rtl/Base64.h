@@ -5,33 +5,35 @@
 // encoder and decoder. Uses AVX2 where the processor has it.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QtGlobal>
 
 namespace rtl {
 
 // Number of characters that Base64Encode writes for aSize bytes.
-qint64 Base64EncodedLength(qint64 aSize);
+TARNWICK_SUPPORT_EXPORT qint64 Base64EncodedLength(qint64 aSize);
 
 // Writes the Base64 text of aSize bytes at aData to aOut, which must hold
 // Base64EncodedLength(aSize) characters: groups of four characters, the last
 // one padded with "=", and CR LF right after every 76th character (so a text
 // whose length is a multiple of 76 ends with CR LF).
-void Base64Encode(const uchar *aData, qint64 aSize, char16_t *aOut);
+TARNWICK_SUPPORT_EXPORT void Base64Encode(const uchar *aData, qint64 aSize, char16_t *aOut);
 // The same text as 8-bit ASCII characters.
-void Base64Encode(const uchar *aData, qint64 aSize, char *aOut);
+TARNWICK_SUPPORT_EXPORT void Base64Encode(const uchar *aData, qint64 aSize, char *aOut);
 
 // The most bytes Base64Decode can write for aLength characters, plus the
 // room its block stores may touch beyond the decoded bytes.
-qint64 Base64DecodeBufferSize(qint64 aLength);
+TARNWICK_SUPPORT_EXPORT qint64 Base64DecodeBufferSize(qint64 aLength);
 
 // Decodes aLength characters at aText into aOut (of at least
 // Base64DecodeBufferSize(aLength) bytes) and returns the number of bytes.
 // Every character that is not one of the 64 alphabet characters is skipped
 // wherever it stands ("=" included, so it ends nothing); a final group of
 // three characters gives two bytes, of two one byte, of one nothing.
-qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut);
+TARNWICK_SUPPORT_EXPORT qint64 Base64Decode(const char16_t *aText, qint64 aLength, uchar *aOut);
 // The same for 8-bit characters (every byte from 0x80 up is skipped).
-qint64 Base64Decode(const char *aText, qint64 aLength, uchar *aOut);
+TARNWICK_SUPPORT_EXPORT qint64 Base64Decode(const char *aText, qint64 aLength, uchar *aOut);
 
 // The line break of the streaming encoder.
 enum class TBase64LineBreak {
@@ -43,7 +45,7 @@ enum class TBase64LineBreak {
 // Base64 of a byte stream that comes in pieces of any size, as 8-bit text:
 // the pieces' texts in order are the text of all the bytes at once. With
 // CrLf, that is Base64Encode's text.
-class TBase64Encoder {
+class TARNWICK_SUPPORT_EXPORT TBase64Encoder {
 public:
   explicit TBase64Encoder(TBase64LineBreak aLineBreak = TBase64LineBreak::CrLf);
 
@@ -69,7 +71,7 @@ private:
 // Decodes Base64 text that comes in pieces of any size, as Base64Decode
 // decodes the whole text: characters outside the alphabet are skipped, and
 // a group may be split between pieces.
-class TBase64Decoder {
+class TARNWICK_SUPPORT_EXPORT TBase64Decoder {
 public:
   // The room that Decode needs for a piece of aLength characters.
   static qint64 BufferSize(qint64 aLength);

@@ -2,6 +2,7 @@
 // between UTF-16 text and the bytes of a Windows code page (through ICU).
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/Exception.h"
 
 #include <QByteArray>
@@ -10,10 +11,10 @@
 namespace rtl {
 
 // The process-wide ANSI code page, 1252 (Windows Western) unless set.
-int AnsiCodePage();
+TARNWICK_SUPPORT_EXPORT int AnsiCodePage();
 // Sets the ANSI code page for the whole process. The number is not checked
 // here; a conversion with a code page that has no converter raises.
-void SetAnsiCodePage(int codePage);
+TARNWICK_SUPPORT_EXPORT void SetAnsiCodePage(int codePage);
 
 // What becomes of a character that a code page cannot hold.
 enum class TUnmappable {
@@ -31,12 +32,13 @@ enum class TUnmappable {
 // what aUnmappable says (best fit, as the system's default conversion does,
 // unless asked otherwise). A lone surrogate becomes the default character.
 // Raises EConvertError for a code page that has no converter.
-QByteArray UnicodeToCodePage(const QString &text, int codePage, TUnmappable aUnmappable = TUnmappable::BestFit);
+TARNWICK_SUPPORT_EXPORT QByteArray UnicodeToCodePage(const QString &text, int codePage,
+                                                 TUnmappable aUnmappable = TUnmappable::BestFit);
 
 // Converts the bytes of codePage to text. Bytes the code page leaves
 // undefined map as the system maps them (1252: 0x81 gives U+0081); a byte
 // sequence that is not valid in a multi-byte code page gives U+FFFD.
 // Raises EConvertError for a code page that has no converter.
-QString CodePageToUnicode(const QByteArray &bytes, int codePage);
+TARNWICK_SUPPORT_EXPORT QString CodePageToUnicode(const QByteArray &bytes, int codePage);
 
 } // namespace rtl

@@ -2,6 +2,8 @@
 // text, and named subclasses whose class name callers may show or test.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QString>
 #include <QByteArray>
 #include <exception>
@@ -9,7 +11,7 @@
 namespace rtl {
 
 // The general error class. The message is the already formatted text.
-class Exception : public std::exception {
+class TARNWICK_SUPPORT_EXPORT Exception : public std::exception {
 public:
   explicit Exception(QString message);
 
@@ -27,8 +29,13 @@ private:
 } // namespace rtl
 
 // Declares an error class derived from Base whose className() is its own name.
-#define RTL_DECLARE_EXCEPTION(Name, Base)                                                          \
-  class Name : public Base {                                                                       \
+#define RTL_DECLARE_EXCEPTION(Name, Base) RTL_DECLARE_EXCEPTION_CLASS(, Name, Base)
+// The same for an error class of the support library's API, which its shared
+// library exports.
+#define RTL_DECLARE_SUPPORT_EXCEPTION(Name, Base) RTL_DECLARE_EXCEPTION_CLASS(TARNWICK_SUPPORT_EXPORT, Name, Base)
+// Both forms: Attributes stand between "class" and the name.
+#define RTL_DECLARE_EXCEPTION_CLASS(Attributes, Name, Base)                                        \
+  class Attributes Name : public Base {                                                            \
     using Inherited = Base;                                                                        \
                                                                                                    \
   public:                                                                                          \
@@ -38,11 +45,11 @@ private:
 
 namespace rtl {
 // A text could not be converted (bad format text, number or date out of range).
-RTL_DECLARE_EXCEPTION(EConvertError, Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(EConvertError, Exception);
 // A regular expression could not be compiled, or a match could not be run.
-RTL_DECLARE_EXCEPTION(ERegExError, Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(ERegExError, Exception);
 // A list or dictionary operation failed (a duplicate key, an index out of range).
-RTL_DECLARE_EXCEPTION(EListError, Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(EListError, Exception);
 // An input/output operation of the system failed; the message is the system's reason.
-RTL_DECLARE_EXCEPTION(EInOutError, Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(EInOutError, Exception);
 } // namespace rtl

@@ -7,6 +7,7 @@
 // files through it.
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/Stream.h"
 
 #include <QString>
@@ -46,7 +47,7 @@ struct TAdoptedFileHandle {
   int Handle;
 };
 
-class TFileStream : public TStream {
+class TARNWICK_SUPPORT_EXPORT TFileStream : public TStream {
 public:
   // Opens or creates aFileName in aMode. A refused open (missing file, no
   // permission, a folder, a holder whose share mode excludes this one)

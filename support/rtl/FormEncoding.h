@@ -3,12 +3,14 @@
 // processor has it.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QtGlobal>
 
 namespace rtl {
 
 // How many characters FormEncode writes for aLength units at aText.
-qint64 FormEncodedLength(const char16_t *aText, qint64 aLength);
+TARNWICK_SUPPORT_EXPORT qint64 FormEncodedLength(const char16_t *aText, qint64 aLength);
 
 // The room FormEncode needs beyond the encoded length: it writes whole
 // table entries and may touch this many characters past the end.
@@ -20,6 +22,6 @@ inline constexpr qint64 FormEncodeSlack = 4;
 // every other character's UTF-8 bytes become "%XX" (upper-case hex); a
 // surrogate pair is one code point, a surrogate outside a pair is U+FFFD.
 // Units are taken as they are: U+0000 is encoded as "%00".
-void FormEncode(const char16_t *aText, qint64 aLength, char16_t *aOut);
+TARNWICK_SUPPORT_EXPORT void FormEncode(const char16_t *aText, qint64 aLength, char16_t *aOut);
 
 } // namespace rtl

@@ -3,6 +3,7 @@
 // a width and a precision (%.2x: at least two digits), and %% for a percent sign.
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/Exception.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ private:
 // Formats aFormat with aArgs. A placeholder that does not fit its argument,
 // or one without an argument, raises EConvertError naming the format text.
 // Hexadecimal digits come out in upper case.
-QString Format(const QString &aFormat, std::initializer_list<FormatArg> aArgs);
-QString Format(const QString &aFormat, const FormatArg *aArgs, qsizetype aCount);
+TARNWICK_SUPPORT_EXPORT QString Format(const QString &aFormat, std::initializer_list<FormatArg> aArgs);
+TARNWICK_SUPPORT_EXPORT QString Format(const QString &aFormat, const FormatArg *aArgs, qsizetype aCount);
 
 } // namespace rtl

@@ -1,9 +1,11 @@
 // The root object class: anything a list can own and free through a base pointer.
 #pragma once
 
+#include "SupportExport.h"
+
 namespace rtl {
 
-class TObject {
+class TARNWICK_SUPPORT_EXPORT TObject {
 public:
   TObject() = default;
   TObject(const TObject &) = default;

@@ -3,6 +3,8 @@
 // secret (keys, tokens, passwords) may draw from it.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QtGlobal>
 
 namespace rtl {
@@ -10,9 +12,9 @@ namespace rtl {
 // Re-seeds the generator from the high-resolution clock mixed with the
 // generator's previous output, so two calls within one clock tick still
 // lead to different sequences.
-void Randomize();
+TARNWICK_SUPPORT_EXPORT void Randomize();
 
 // A number drawn uniformly from 0 to aRange - 1; 0 when aRange is 0.
-quint32 Random(quint32 aRange);
+TARNWICK_SUPPORT_EXPORT quint32 Random(quint32 aRange);
 
 } // namespace rtl

@@ -2,6 +2,8 @@
 // 16-bit code units; the options are the caller's.
 #pragma once
 
+#include "SupportExport.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,7 +36,7 @@ using TRegExMatchOptions = unsigned;
 // A compiled pattern. Compiling raises ERegExError naming the offset in the
 // pattern and the engine's reason. Once compiled it is only read, so several
 // threads may match with it at once, each through its own TRegExMatch.
-class TRegEx {
+class TARNWICK_SUPPORT_EXPORT TRegEx {
 public:
   TRegEx(const QString &aPattern, TRegExCompileOptions aOptions);
   ~TRegEx();
@@ -54,7 +56,7 @@ private:
 // match error (a text that is not valid UTF-16 in Unicode mode, the
 // engine's match or depth limit) raises ERegExError; no match is false.
 // The pattern must outlive the object.
-class TRegExMatch {
+class TARNWICK_SUPPORT_EXPORT TRegExMatch {
 public:
   explicit TRegExMatch(const TRegEx &aRegEx);
   ~TRegExMatch();

@@ -4,6 +4,7 @@
 // leaves either the whole old file or the whole new one.
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/FileStream.h"
 
 #include <memory>
@@ -54,7 +55,7 @@ namespace rtl {
 // The writer is a TFileStream over the new content: Read, Seek, Size and
 // SetSize work on what has been written so far (in place on a stream they
 // raise as that stream does), with the errors of a file stream.
-class TSafeFileWriter : public TFileStream {
+class TARNWICK_SUPPORT_EXPORT TSafeFileWriter : public TFileStream {
 public:
   struct TOptions {
     // The share mode (fmShareExclusive, fmShareDenyWrite, fmShareDenyNone)

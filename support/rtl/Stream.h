@@ -2,6 +2,7 @@
 // the in-memory TMemoryStream, and the error classes of all streams.
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/Exception.h"
 
 #include <QByteArray>
@@ -10,19 +11,19 @@
 namespace rtl {
 
 // Any stream failure; the more specific classes below derive from it.
-RTL_DECLARE_EXCEPTION(EStreamError, Exception);
+RTL_DECLARE_SUPPORT_EXCEPTION(EStreamError, Exception);
 // A file could not be created (the message names the file and the system's reason).
-RTL_DECLARE_EXCEPTION(EFCreateError, EStreamError);
+RTL_DECLARE_SUPPORT_EXCEPTION(EFCreateError, EStreamError);
 // A file could not be opened, or a share mode refused the open.
-RTL_DECLARE_EXCEPTION(EFOpenError, EStreamError);
+RTL_DECLARE_SUPPORT_EXCEPTION(EFOpenError, EStreamError);
 // Reading failed, or fewer bytes than demanded were there (ReadBuffer).
-RTL_DECLARE_EXCEPTION(EReadError, EStreamError);
+RTL_DECLARE_SUPPORT_EXCEPTION(EReadError, EStreamError);
 // Writing or resizing failed, or fewer bytes than given were written.
-RTL_DECLARE_EXCEPTION(EWriteError, EStreamError);
+RTL_DECLARE_SUPPORT_EXCEPTION(EWriteError, EStreamError);
 
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
-class TStream {
+class TARNWICK_SUPPORT_EXPORT TStream {
 public:
   TStream() = default;
   TStream(const TStream &) = delete;
@@ -58,7 +59,7 @@ public:
 };
 
 // A stream held in memory.
-class TMemoryStream : public TStream {
+class TARNWICK_SUPPORT_EXPORT TMemoryStream : public TStream {
 public:
   TMemoryStream() = default;
   // A stream holding a copy of aBytes, positioned at 0.

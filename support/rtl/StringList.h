@@ -4,6 +4,7 @@
 // optionally owning (freeing) its objects.
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/Exception.h"
 #include "rtl/Object.h"
 
@@ -26,7 +27,7 @@ enum class TDuplicates {
   dupError   // adding a present key raises EListError
 };
 
-class TStringList {
+class TARNWICK_SUPPORT_EXPORT TStringList {
 public:
   TStringList() = default;
   // A sorted list with the given duplicate rule and ownership.

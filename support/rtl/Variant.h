@@ -3,6 +3,7 @@
 // for a UTF-16 text) together with its value.
 #pragma once
 
+#include "SupportExport.h"
 #include "rtl/DateTime.h"
 
 #include <QByteArray>
@@ -41,7 +42,7 @@ inline constexpr TVarType varTypeMask = 0x0FFF;
 inline constexpr TVarType varArray = 0x2000;
 inline constexpr TVarType varByRef = 0x4000;
 
-class TVariant {
+class TARNWICK_SUPPORT_EXPORT TVariant {
 public:
   // An empty variant (varEmpty).
   TVariant() = default;
