@@ -21,6 +21,7 @@ bool ClickableFields::eventFilter(QObject *aWatched, QEvent *aEvent) {
     if (static_cast<QMouseEvent *>(aEvent)->button() == Qt::LeftButton) {
       FPressed.remove(aWatched);
       emit doubleClicked(aWatched);
+      return true;
     }
     break;
   case QEvent::MouseButtonRelease: {
@@ -34,5 +35,5 @@ bool ClickableFields::eventFilter(QObject *aWatched, QEvent *aEvent) {
   default:
     break;
   }
-  return false; // the widget still handles the event (selection, caret)
+  return false; // presses and releases still reach the widget (focus, caret, selection by dragging)
 }

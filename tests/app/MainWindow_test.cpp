@@ -237,6 +237,31 @@ TEST_F(MainWindowTest, DoubleClickOnInputLoadsClipboard) {
   EXPECT_EQ(changes.count(), 0);
 }
 
+// The double click is the load and nothing else: the field the text is loaded
+// into keeps the caret where replacing its text leaves it (at the end), and no
+// word of either field is selected (which on X11 would also become the
+// primary selection in place of what the click copied).
+TEST_F(MainWindowTest, DoubleClickSelectsNoWord) {
+  setClipboard("11:22:33:44:55:66\r\n");
+  doubleClick(window.ui.edtMACsd);
+  EXPECT_EQ(window.ui.edtMACsd->text(), "11-22-33-44-55-66");
+  EXPECT_FALSE(window.ui.edtMACsd->hasSelectedText()) << window.ui.edtMACsd->selectedText().toStdString();
+  EXPECT_EQ(window.ui.edtMACsd->cursorPosition(), 17);
+
+  const QString words = "several words of text, none of them an address";
+  setClipboard(words);
+  doubleClick(window.ui.edtMACsd);
+  EXPECT_EQ(window.ui.edtMACsd->text(), words);
+  EXPECT_FALSE(window.ui.edtMACsd->hasSelectedText()) << window.ui.edtMACsd->selectedText().toStdString();
+  EXPECT_EQ(window.ui.edtMACsd->cursorPosition(), words.size());
+
+  window.ui.edtMACsd->setText("0a1b2c3d4e5f");
+  doubleClick(window.ui.edtMACcc);
+  EXPECT_EQ(clipboard(), "0A:1B:2C:3D:4E:5F");
+  EXPECT_FALSE(window.ui.edtMACcc->hasSelectedText()) << window.ui.edtMACcc->selectedText().toStdString();
+  EXPECT_FALSE(window.ui.edtMACsd->hasSelectedText());
+}
+
 TEST_F(MainWindowTest, DoubleClickWithEmptyClipboardEmptiesEverything) {
   QTest::keyClicks(window.ui.edtMACsd, "1:2:3:4:5:6");
   QGuiApplication::clipboard()->clear();

@@ -38,4 +38,16 @@ xdotool mousemove --window "$window" 118 13 click 1
 sleep 0.3
 expect_both "0a-1b-2c-3d-4e-5f" "copy button"
 
+# A double click on edtMACcc copies it by its click and loads it back; the
+# double click selects no word in the field, which would take the primary
+# selection from the text the click put there.
+printf 'elsewhere' | xclip -selection primary
+sleep 0.2
+xdotool mousemove --window "$window" 53 85 click --repeat 2 --delay 80 1
+sleep 0.3
+expect_both "0A:1B:2C:3D:4E:5F" "double click on edtMACcc"
+xdotool key --window "$window" ctrl+1
+sleep 0.3
+expect_both "0a-1b-2c-3d-4e-5f" "input field after the double click (Ctrl+1)"
+
 echo "end-to-end: all checks passed"
