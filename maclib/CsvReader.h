@@ -24,11 +24,17 @@ class CsvReader {
 public:
   // The text is not copied; it must outlive the reader and its records.
   explicit CsvReader(std::string_view aText);
+  // A reader over a later piece of a text that starts at a record on line
+  // aFirstLine: no byte order mark is looked for.
+  CsvReader(std::string_view aText, std::int64_t aFirstLine) : FText(aText), FLine(aFirstLine) {}
   // The next record, false at the end. A record whose quote is still open at
   // the end of the text, or whose last line has no line break, is returned
   // with cutOff() true. The record's views stay valid until the next call.
   bool next(CsvRecord &aRecord);
   bool cutOff() const { return FCutOff; }
+  // Where the next record starts in the text, and its line.
+  std::size_t position() const { return FPos; }
+  std::int64_t line() const { return FLine; }
 
 private:
   std::string_view FText;

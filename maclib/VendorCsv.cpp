@@ -63,14 +63,14 @@ std::optional<std::uint64_t> assignmentAddress(std::string_view aText, int aDigi
 }
 
 // The name cut to at most aMax bytes, never inside a UTF-8 sequence.
-QByteArray limitedName(std::string_view aName, int aMax) {
+std::string_view limitedName(std::string_view aName, int aMax) {
   if (aName.size() > static_cast<std::size_t>(aMax)) {
     std::size_t cut = static_cast<std::size_t>(aMax);
     while (cut > 0 && (static_cast<unsigned char>(aName[cut]) & 0xC0) == 0x80)
       --cut;
     aName = trimmed(aName.substr(0, cut));
   }
-  return QByteArray(aName.data(), static_cast<qsizetype>(aName.size()));
+  return aName;
 }
 
 bool isHeader(const CsvRecord &aRecord) {
@@ -80,18 +80,33 @@ bool isHeader(const CsvRecord &aRecord) {
 
 } // namespace
 
-VendorFileContent ParseVendorCsv(std::string_view aText) {
-  VendorFileContent content;
-  CsvReader reader(aText);
+std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
+  if (FDone)
+    return aText.size();
+  // A CR at the end of a piece may be the first half of a CR LF.
+  std::string_view text = aText;
+  if (!aLast && !text.empty() && text.back() == '\r')
+    text.remove_suffix(1);
+  CsvReader reader = FStarted ? CsvReader(text, FLine) : CsvReader(text);
   CsvRecord record;
-  qint64 skipped = 0;
-  qint64 firstSkippedLine = 0;
-  qint64 cutOffLine = 0;
-  bool first = true;
+  std::size_t taken = 0;
 
-  while (reader.next(record)) {
-    const bool isFirst = first;
-    first = false;
+  while (true) {
+    const std::size_t start = reader.position();
+    const std::int64_t startLine = reader.line();
+    if (!reader.next(record)) {
+      taken = text.size();
+      FLine = reader.line();
+      break;
+    }
+    // A record that reaches the end of a piece may go on in the next one.
+    if (!aLast && reader.cutOff()) {
+      taken = start;
+      FLine = startLine;
+      break;
+    }
+    const bool isFirst = FFirst;
+    FFirst = false;
     if (isFirst && isHeader(record))
       continue;
     if (record.fields.size() == 1 && trimmed(record.fields[0]).empty())
@@ -108,32 +123,46 @@ VendorFileContent ParseVendorCsv(std::string_view aText) {
     }
     // A last record without its line break keeps its name only when the
     // address column follows it, so the name itself was not cut.
-    const bool lastCut = reader.cutOff();
-    if (lastCut && record.fields.size() < 4) {
-      cutOffLine = record.line;
+    if (reader.cutOff() && record.fields.size() < 4) {
+      FCutOffLine = record.line;
+      FDone = true;
+      taken = aText.size();
       break;
     }
     if (!kind || !address || name.empty()) {
-      if (skipped++ == 0)
-        firstSkippedLine = record.line;
+      if (FSkipped++ == 0)
+        FFirstSkippedLine = record.line;
       continue;
     }
-    content.entries.push_back(VendorEntry{VendorKey(*address, VendorRegistryPrefixBits(*kind)), *kind,
-                                          limitedName(name, VendorOrganisationMaxBytes)});
+    ++FEntries;
+    FSink(VendorKey(*address, VendorRegistryPrefixBits(*kind)), *kind, limitedName(name, VendorOrganisationMaxBytes));
   }
+  FStarted = FStarted || taken > 0;
+  return taken;
+}
 
+QString VendorCsvParser::problem() const {
   QStringList problems;
-  if (cutOffLine > 0)
-    problems << QStringLiteral("cut off in line %1").arg(cutOffLine);
-  if (skipped > 0)
-    problems << (skipped == 1 ? QStringLiteral("line %1 is no registry entry").arg(firstSkippedLine)
-                              : QStringLiteral("%1 lines are no registry entries, the first is line %2")
-                                    .arg(skipped)
-                                    .arg(firstSkippedLine));
-  if (content.entries.empty() && (skipped > 0 || cutOffLine > 0 || first))
+  if (FCutOffLine > 0)
+    problems << QStringLiteral("cut off in line %1").arg(FCutOffLine);
+  if (FSkipped > 0)
+    problems << (FSkipped == 1 ? QStringLiteral("line %1 is no registry entry").arg(FFirstSkippedLine)
+                               : QStringLiteral("%1 lines are no registry entries, the first is line %2")
+                                     .arg(FSkipped)
+                                     .arg(FFirstSkippedLine));
+  if (FEntries == 0 && (FSkipped > 0 || FCutOffLine > 0 || FFirst))
     problems.prepend(QStringLiteral("no registry entries found"));
-  if (!problems.isEmpty())
-    content.problem = problems.join(QStringLiteral("; "));
+  return problems.join(QStringLiteral("; "));
+}
+
+VendorFileContent ParseVendorCsv(std::string_view aText) {
+  VendorFileContent content;
+  VendorCsvParser parser([&content](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
+    content.entries.push_back(
+        VendorEntry{aKey, aRegistry, QByteArray(aName.data(), static_cast<qsizetype>(aName.size()))});
+  });
+  parser.parse(aText, true);
+  content.problem = parser.problem();
   return content;
 }
 

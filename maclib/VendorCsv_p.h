@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -40,5 +41,36 @@ struct VendorFileContent {
 // skipped and counted; a last row cut off in its name is dropped. Files of
 // all four registries have the same columns; each row names its registry.
 VendorFileContent ParseVendorCsv(std::string_view aText);
+
+// The same reading over a file given in pieces, so that a large file need
+// not be held whole: each entry goes to the sink as it is read (the name is
+// valid during the call only).
+class VendorCsvParser {
+public:
+  using EntrySink = std::function<void(std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName)>;
+  explicit VendorCsvParser(EntrySink aSink) : FSink(std::move(aSink)) {}
+
+  // Reads the records at the start of aText, which follows what earlier
+  // calls took, and returns how many bytes it took: a record that may go on
+  // past aText is left, to be passed again with the text that follows it.
+  // With aLast (the end of the file) everything is taken.
+  std::size_t parse(std::string_view aText, bool aLast);
+
+  qint64 entries() const { return FEntries; }
+  // After the last piece: empty when the file is sound; otherwise what is
+  // wrong with it, as VendorFileContent::problem says it.
+  QString problem() const;
+
+private:
+  EntrySink FSink;
+  bool FStarted = false; // a byte order mark is looked for only at the start
+  bool FFirst = true;    // the next record is the file's first
+  bool FDone = false;    // a cut-off last row ended the reading
+  std::int64_t FLine = 1;
+  qint64 FEntries = 0;
+  qint64 FSkipped = 0;
+  qint64 FFirstSkippedLine = 0;
+  qint64 FCutOffLine = 0;
+};
 
 } // namespace mac

@@ -103,50 +103,50 @@ std::uint64_t keyAt(const QByteArray &aPage, std::uint16_t aOffset) {
 
 } // namespace
 
-QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std::vector<VendorEntry> aEntries) {
-  std::stable_sort(aEntries.begin(), aEntries.end(),
-                   [](const VendorEntry &a, const VendorEntry &b) { return a.key < b.key; });
-  aEntries.erase(std::unique(aEntries.begin(), aEntries.end(),
-                             [](const VendorEntry &a, const VendorEntry &b) { return a.key == b.key; }),
-                 aEntries.end());
+VendorIndexWriter::VendorIndexWriter(PageSink aSink) : FSink(std::move(aSink)) {}
 
-  // Pages first, so that the header can carry their first keys and checksums.
-  QByteArray pages;
-  std::vector<std::uint64_t> firstKeys;
-  std::vector<std::uint64_t> checksums;
-  std::size_t next = 0;
-  while (next < aEntries.size()) {
-    QByteArray page;
-    Writer writer(page);
-    writer.number<std::uint16_t>(0);
-    std::uint16_t count = 0;
-    firstKeys.push_back(aEntries[next].key);
-    while (next < aEntries.size()) {
-      const VendorEntry &entry = aEntries[next];
-      const QByteArray name = entry.organisation.left(VendorOrganisationMaxBytes);
-      if (static_cast<std::size_t>(page.size()) + recordFixedSize + static_cast<std::size_t>(name.size()) > pageSize)
-        break;
-      writer.number<std::uint64_t>(entry.key);
-      writer.number<std::uint8_t>(static_cast<std::uint8_t>(entry.registry));
-      writer.number<std::uint8_t>(static_cast<std::uint8_t>(name.size()));
-      page.append(name);
-      ++count;
-      ++next;
-    }
-    page[0] = static_cast<char>(count & 0xFF);
-    page[1] = static_cast<char>(count >> 8);
-    page.append(QByteArray(static_cast<qsizetype>(pageSize) - page.size(), '\0'));
-    checksums.push_back(checksum(page.constData(), pageSize));
-    pages.append(page);
+void VendorIndexWriter::add(std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
+  aName = aName.substr(0, VendorOrganisationMaxBytes);
+  if (!FPage.isEmpty() && static_cast<std::size_t>(FPage.size()) + recordFixedSize + aName.size() > pageSize)
+    flushPage();
+  if (FPage.isEmpty()) {
+    FPage.reserve(pageSize);
+    Writer(FPage).number<std::uint16_t>(0);
+    FFirstKeys.push_back(aKey);
   }
+  Writer writer(FPage);
+  writer.number<std::uint64_t>(aKey);
+  writer.number<std::uint8_t>(static_cast<std::uint8_t>(aRegistry));
+  writer.number<std::uint8_t>(static_cast<std::uint8_t>(aName.size()));
+  FPage.append(aName.data(), static_cast<qsizetype>(aName.size()));
+  ++FCount;
+  ++FEntries;
+}
 
+void VendorIndexWriter::flushPage() {
+  FPage[0] = static_cast<char>(FCount & 0xFF);
+  FPage[1] = static_cast<char>(FCount >> 8);
+  FPage.append(QByteArray(static_cast<qsizetype>(pageSize) - FPage.size(), '\0'));
+  FChecksums.push_back(checksum(FPage.constData(), pageSize));
+  FSound = FSink(FPage.constData(), pageSize) && FSound;
+  FPage.clear();
+  FCount = 0;
+}
+
+bool VendorIndexWriter::finishPages() {
+  if (!FPage.isEmpty())
+    flushPage();
+  return FSound;
+}
+
+QByteArray VendorIndexWriter::header(const std::vector<VendorSourceStamp> &aSources) const {
   QByteArray header;
   Writer writer(header);
   header.append(indexMagic, sizeof indexMagic);
   writer.number<std::uint32_t>(0); // header size, set below
   writer.number<std::uint32_t>(pageSize);
-  writer.number<std::uint32_t>(static_cast<std::uint32_t>(firstKeys.size()));
-  writer.number<std::uint32_t>(static_cast<std::uint32_t>(aEntries.size()));
+  writer.number<std::uint32_t>(static_cast<std::uint32_t>(FFirstKeys.size()));
+  writer.number<std::uint32_t>(FEntries);
   writer.number<std::uint64_t>(0); // checksum, set below
   writer.number<std::uint32_t>(static_cast<std::uint32_t>(aSources.size()));
   for (const VendorSourceStamp &source : aSources) {
@@ -158,9 +158,9 @@ QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std:
     writer.text(source.path);
     writer.text(source.problem);
   }
-  for (std::size_t i = 0; i < firstKeys.size(); ++i) {
-    writer.number<std::uint64_t>(firstKeys[i]);
-    writer.number<std::uint64_t>(checksums[i]);
+  for (std::size_t i = 0; i < FFirstKeys.size(); ++i) {
+    writer.number<std::uint64_t>(FFirstKeys[i]);
+    writer.number<std::uint64_t>(FChecksums[i]);
   }
   const auto headerSize = static_cast<std::uint32_t>(header.size());
   for (int i = 0; i < 4; ++i)
@@ -168,7 +168,25 @@ QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std:
   const std::uint64_t headerChecksum = checksum(header.constData(), header.size());
   for (int i = 0; i < 8; ++i)
     header[checksumOffset + i] = static_cast<char>((headerChecksum >> (8 * i)) & 0xFF);
-  return header + pages;
+  return header;
+}
+
+QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std::vector<VendorEntry> aEntries) {
+  std::stable_sort(aEntries.begin(), aEntries.end(),
+                   [](const VendorEntry &a, const VendorEntry &b) { return a.key < b.key; });
+  QByteArray pages;
+  VendorIndexWriter writer([&pages](const char *aPage, std::size_t aSize) {
+    pages.append(aPage, static_cast<qsizetype>(aSize));
+    return true;
+  });
+  for (std::size_t i = 0; i < aEntries.size(); ++i) {
+    const VendorEntry &entry = aEntries[i];
+    if (i == 0 || entry.key != aEntries[i - 1].key)
+      writer.add(entry.key, entry.registry,
+                 std::string_view(entry.organisation.constData(), static_cast<std::size_t>(entry.organisation.size())));
+  }
+  writer.finishPages();
+  return writer.header(aSources) + pages;
 }
 
 QString VendorIndex::readHeader(const QByteArray &aHeader, qint64 aFileSize) {
@@ -266,6 +284,26 @@ void VendorIndex::openBytes(QByteArray aBytes) {
   FBytes = std::move(aBytes);
   Reader sizes(FBytes.constData() + 8, 4);
   readHeader(FBytes.left(sizes.number<std::uint32_t>()), FBytes.size());
+}
+
+bool VendorIndex::openBuiltFile(std::unique_ptr<QFile> aFile) {
+  FPages.clear();
+  FBytes.clear();
+  FFile.reset();
+  QByteArray fixed;
+  if (aFile->seek(0))
+    fixed = aFile->read(fixedHeaderSize);
+  Reader sizes(fixed.constData() + 8, fixed.size() >= 12 ? 4 : 0);
+  const auto headerSize = sizes.number<std::uint32_t>();
+  if (headerSize >= fixedHeaderSize && headerSize <= maxHeaderSize &&
+      readHeader(fixed + aFile->read(headerSize - fixedHeaderSize), aFile->size()).isEmpty()) {
+    FFile = std::move(aFile);
+    return true;
+  }
+  // Unreadable after all (an error of the temporary file): no pages.
+  FFirstKeys.clear();
+  FPageChecksums.clear();
+  return false;
 }
 
 const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {

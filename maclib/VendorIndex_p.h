@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mac {
@@ -40,6 +41,32 @@ struct VendorSourceStamp {
 // several entries with one key the first is kept.
 QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std::vector<VendorEntry> aEntries);
 
+// Builds an index from entries given in key order, one for each key, in
+// little memory: each page goes to the sink as it fills (the sink returns
+// false when it cannot take it), and the header, which names the pages,
+// comes last; the index is the header followed by the pages.
+class VendorIndexWriter {
+public:
+  using PageSink = std::function<bool(const char *aPage, std::size_t aSize)>;
+  explicit VendorIndexWriter(PageSink aSink);
+  // Names longer than a record holds are cut.
+  void add(std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName);
+  // Writes the last page; false when the sink refused a page.
+  bool finishPages();
+  // The header for these sources, after finishPages().
+  QByteArray header(const std::vector<VendorSourceStamp> &aSources) const;
+
+private:
+  void flushPage();
+  PageSink FSink;
+  QByteArray FPage;
+  std::uint16_t FCount = 0;
+  std::uint32_t FEntries = 0;
+  bool FSound = true;
+  std::vector<std::uint64_t> FFirstKeys;
+  std::vector<std::uint64_t> FChecksums;
+};
+
 class VendorIndex {
 public:
   enum class Find { Found, NotFound, Damaged };
@@ -54,6 +81,9 @@ public:
   QString openFile(const QString &aPath, const std::vector<VendorSourceStamp> &aExpected);
   // Uses index bytes just built (trusted, not read again).
   void openBytes(QByteArray aBytes);
+  // Uses an index just built into this file, open for reading (trusted);
+  // false, with no entries, when it cannot be read back.
+  bool openBuiltFile(std::unique_ptr<QFile> aFile);
 
   const std::vector<VendorSourceStamp> &sources() const { return FSources; }
 

@@ -3,6 +3,7 @@
 
 #include "MacKinds.h"
 #include "VendorCsv_p.h"
+#include "VendorEntrySort_p.h"
 #include "VendorIndex_p.h"
 #include "rtl/Exception.h"
 #include "rtl/SafeFileWriter.h"
@@ -11,8 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mac {
 
@@ -31,6 +37,22 @@ QString xdgFolder(const char *aVariable, const QString &aFallbackBelowHome) {
   return QDir::homePath() + QLatin1Char('/') + aFallbackBelowHome;
 }
 
+// What a path that is not a regular file names, for messages.
+QString kindOf(const QString &aPath) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(aPath).constData(), &info) != 0)
+    return QStringLiteral("not a regular file");
+  if (S_ISFIFO(info.st_mode))
+    return QStringLiteral("a FIFO, not a regular file");
+  if (S_ISSOCK(info.st_mode))
+    return QStringLiteral("a socket, not a regular file");
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+    return QStringLiteral("a device, not a regular file");
+  return QStringLiteral("not a regular file");
+}
+
+// A registry file that exists but is no regular file (a FIFO, a device) is
+// never opened: its stamp carries the message at once.
 VendorSourceStamp stampOf(VendorRegistryKind aKind, const QString &aPath) {
   VendorSourceStamp stamp;
   stamp.registry = aKind;
@@ -40,50 +62,169 @@ VendorSourceStamp stampOf(VendorRegistryKind aKind, const QString &aPath) {
   if (stamp.exists) {
     stamp.size = info.size();
     stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    if (!info.isFile())
+      stamp.problem = QStringLiteral("%1: %2; not used").arg(aPath, kindOf(aPath));
   }
   return stamp;
 }
 
-// Reads one registry file into aEntries; sets the stamp's entry count and
-// its problem message.
-void readRegistryFile(VendorSourceStamp &aStamp, std::vector<VendorEntry> &aEntries) {
-  QFile file(aStamp.path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    aStamp.problem = QStringLiteral("%1: cannot be read: %2").arg(aStamp.path, file.errorString());
+// Opens a registry file for reading without ever waiting on the open, and
+// only when what was opened is a regular file: the name may have been
+// replaced by a FIFO since it was looked at.
+std::unique_ptr<QFile> openRegular(const QString &aPath, QString &aError) {
+  const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    aError = qt_error_string(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    aError = QStringLiteral("not a regular file");
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    aError = file->errorString();
+    return nullptr;
+  }
+  return file;
+}
+
+// Reads one registry file, a piece at a time, into aSorter; sets the
+// stamp's entry count and its problem message.
+void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
+  QString error;
+  const std::unique_ptr<QFile> file = openRegular(aStamp.path, error);
+  if (!file) {
+    aStamp.problem = QStringLiteral("%1: cannot be read: %2").arg(aStamp.path, error);
     return;
   }
-  const QByteArray text = file.read(maxRegistryFileSize + 1);
-  if (text.size() > maxRegistryFileSize) {
+  if (file->size() > maxRegistryFileSize) {
     aStamp.problem = QStringLiteral("%1: too large for a registry file (over %2 MiB); not used")
                          .arg(aStamp.path)
                          .arg(maxRegistryFileSize / (1024 * 1024));
     return;
   }
-  if (file.error() != QFileDevice::NoError) {
-    aStamp.problem = QStringLiteral("%1: cannot be read: %2").arg(aStamp.path, file.errorString());
-    return;
+  VendorCsvParser parser([&aSorter](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
+    aSorter.add(aKey, aRegistry, aName);
+  });
+  // Pieces end after a line break, so that a row is split only where a
+  // quoted field goes on over lines; the parser keeps back what may go on.
+  constexpr qint64 pieceSize = 1 << 20;
+  std::vector<char> buffer;
+  std::size_t held = 0;
+  qint64 total = 0;
+  bool last = false;
+  while (!last) {
+    const qint64 room = std::min(pieceSize, maxRegistryFileSize - total);
+    buffer.resize(held + static_cast<std::size_t>(room));
+    const qint64 got = room > 0 ? file->read(buffer.data() + held, room) : 0;
+    if (got < 0) {
+      error = file->errorString();
+      break;
+    }
+    held += static_cast<std::size_t>(got);
+    total += got;
+    last = got == 0;
+    std::size_t upTo = held;
+    if (!last) {
+      while (upTo > 0 && buffer[upTo - 1] != '\n')
+        --upTo;
+      if (upTo == 0)
+        continue; // no line break yet: read on
+    }
+    const std::size_t taken = parser.parse(std::string_view(buffer.data(), upTo), last);
+    std::memmove(buffer.data(), buffer.data() + taken, held - taken);
+    held -= taken;
   }
-  VendorFileContent content = ParseVendorCsv(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-  aStamp.entries = static_cast<qint64>(content.entries.size());
-  if (!content.problem.isEmpty())
-    aStamp.problem = QStringLiteral("%1: damaged: %2; %3 entries used").arg(aStamp.path, content.problem).arg(aStamp.entries);
+  aStamp.entries = parser.entries();
+  const QString problem = parser.problem();
+  if (!error.isEmpty())
+    aStamp.problem =
+        QStringLiteral("%1: cannot be read: %2; %3 entries used").arg(aStamp.path, error).arg(aStamp.entries);
+  else if (!problem.isEmpty())
+    aStamp.problem = QStringLiteral("%1: damaged: %2; %3 entries used").arg(aStamp.path, problem).arg(aStamp.entries);
   else if (aStamp.entries == 0)
     aStamp.problem = QStringLiteral("%1: holds no entries").arg(aStamp.path);
-  aEntries.insert(aEntries.end(), std::make_move_iterator(content.entries.begin()),
-                  std::make_move_iterator(content.entries.end()));
 }
 
 // Whether a registry file holds anything after its header line: a copy that
 // holds nothing (as an interrupted download leaves) must not win over an
 // older one that does. Reads only the file's first bytes.
 bool holdsEntries(const QString &aPath) {
-  QFile file(aPath);
-  if (!file.open(QIODevice::ReadOnly))
+  QString error;
+  const std::unique_ptr<QFile> file = openRegular(aPath, error);
+  if (!file)
     return true; // it is chosen, and its reading then names the problem
-  const QByteArray start = file.read(1 << 14);
+  const QByteArray start = file->read(1 << 14);
   const qsizetype lineEnd = start.indexOf('\n');
   return lineEnd >= 0 && !start.mid(lineEnd + 1).trimmed().isEmpty();
 }
+
+// The pages of an index being built: in memory while they are few, in an
+// unnamed temporary file beyond that (in memory still when no such file can
+// be written).
+class PageStore {
+public:
+  explicit PageStore(QString aFolder) : FFolder(std::move(aFolder)) {}
+
+  bool append(const char *aData, std::size_t aSize) {
+    FMemory.append(aData, static_cast<qsizetype>(aSize));
+    if (FMemory.size() >= memoryLimit && !FFolder.isEmpty() && !FFailed)
+      moveToFile();
+    return true;
+  }
+  bool inMemory() const { return !FFile; }
+  const QByteArray &memory() const { return FMemory; }
+  // Hands the pages to aWrite in pieces; false when they cannot be read back.
+  template <typename Write> bool copyTo(Write aWrite) {
+    if (FBroken)
+      return false;
+    if (FFile) {
+      if (!FFile->flush() || !FFile->seek(0))
+        return false;
+      QByteArray piece;
+      while (!(piece = FFile->read(1 << 20)).isEmpty())
+        aWrite(piece);
+      if (FFile->error() != QFileDevice::NoError)
+        return false;
+    }
+    if (!FMemory.isEmpty())
+      aWrite(FMemory);
+    return true;
+  }
+
+private:
+  static constexpr qsizetype memoryLimit = 2 << 20;
+  void moveToFile() {
+    if (!FFile) {
+      FFile = std::make_unique<QTemporaryFile>(FFolder + QStringLiteral("/vendor-pages-XXXXXX"));
+      if (!FFile->open()) {
+        FFile.reset();
+        FFailed = true;
+        return;
+      }
+    }
+    if (FFile->write(FMemory) != FMemory.size() || !FFile->flush()) {
+      // The pages up to here stay in the file, the rest in memory.
+      FFailed = true;
+      FBroken = !FFile->resize(FFileSize) || !FFile->seek(FFileSize);
+      return;
+    }
+    FFileSize += FMemory.size();
+    FMemory.clear();
+  }
+
+  QString FFolder;
+  QByteArray FMemory;
+  std::unique_ptr<QTemporaryFile> FFile;
+  qint64 FFileSize = 0;
+  bool FFailed = false;
+  bool FBroken = false;
+};
 
 std::uint64_t addressValue(const MacAddress &aAddress) {
   std::uint64_t value = 0;
@@ -153,21 +294,39 @@ void VendorRegistry::Impl::select() {
     } else {
       // The first system folder's file unless a later candidate is newer; a
       // link to the same file (as /var/lib/ieee-data holds until the first
-      // update) is not newer, so the installed path is the one shown.
+      // update) is not newer, so the installed path is the one shown. A
+      // candidate that is no regular file (a FIFO) is passed over with a
+      // note; it is used (and reported) only when nothing else is there.
+      const auto usable = [](const VendorSourceStamp &aStamp) { return aStamp.exists && aStamp.problem.isEmpty(); };
       QStringList candidates = options.systemFolders;
       candidates << options.userFolder;
+      std::vector<VendorSourceStamp> passedOver;
       chosen = stampOf(kind, candidates.first() + QLatin1Char('/') + name);
       for (const QString &folder : candidates.mid(1)) {
         const VendorSourceStamp candidate = stampOf(kind, folder + QLatin1Char('/') + name);
-        if (!candidate.exists || (chosen.exists && candidate.modifiedMs <= chosen.modifiedMs))
+        if (!candidate.exists || (usable(chosen) && candidate.modifiedMs <= chosen.modifiedMs))
           continue;
-        if (chosen.exists && !holdsEntries(candidate.path)) {
+        if (!usable(candidate)) {
+          passedOver.push_back(candidate);
+          continue;
+        }
+        if (usable(chosen) && !holdsEntries(candidate.path)) {
           selectionNotes << QStringLiteral("%1: newer but holds no entries; skipped, %2 is used")
                                 .arg(candidate.path, chosen.path);
           continue;
         }
+        if (chosen.exists && !usable(chosen))
+          passedOver.push_back(chosen);
         chosen = candidate;
       }
+      if (!chosen.exists && !passedOver.empty()) {
+        chosen = passedOver.front();
+        passedOver.erase(passedOver.begin());
+      }
+      for (const VendorSourceStamp &other : passedOver)
+        selectionNotes << (usable(chosen) ? QStringLiteral("%1: %2; ignored, %3 is used")
+                                                .arg(other.path, kindOf(other.path), chosen.path)
+                                          : other.problem);
       if (!chosen.exists)
         chosen.problem = QStringLiteral("%1: missing; no %2 vendors (install the ieee-data package, or place %3 in %4)")
                              .arg(chosen.path, VendorRegistryName(kind), name, options.userFolder);
@@ -194,14 +353,29 @@ void VendorRegistry::Impl::open() {
 }
 
 // Reads the chosen files, builds the index and keeps it in the cache folder
-// (when it can); lookups then use the bytes just built.
+// (when it can); lookups then use the index just built. The files are read
+// a piece at a time and the index is written a page at a time, with what
+// does not fit a small budget in unnamed temporary files, so that the memory
+// the build takes does not grow with the registry files.
 void VendorRegistry::Impl::rebuild(const QString &aReason) {
-  std::vector<VendorEntry> entries;
+  // Temporary files go where the index goes (the user's disk) when an
+  // index is kept, else to the temporary folder.
+  const QString spillFolder =
+      options.useIndexFile && QDir().mkpath(options.cacheFolder) ? options.cacheFolder : QDir::tempPath();
   std::vector<VendorSourceStamp> stamps = selection;
-  for (VendorSourceStamp &stamp : stamps)
-    if (stamp.exists)
-      readRegistryFile(stamp, entries);
-  QByteArray bytes = BuildVendorIndex(stamps, std::move(entries));
+  PageStore pages(spillFolder);
+  VendorIndexWriter writer([&pages](const char *aPage, std::size_t aSize) { return pages.append(aPage, aSize); });
+  {
+    VendorEntrySorter sorter(spillFolder);
+    for (VendorSourceStamp &stamp : stamps)
+      if (stamp.exists && stamp.problem.isEmpty())
+        readRegistryFile(stamp, sorter);
+    sorter.finish([&writer](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
+      writer.add(aKey, aRegistry, aName);
+    });
+  }
+  writer.finishPages();
+  const QByteArray header = writer.header(stamps);
 
   if (!options.useIndexFile) {
     indexNote = aReason;
@@ -217,18 +391,37 @@ void VendorRegistry::Impl::rebuild(const QString &aReason) {
         rtl::TSafeFileWriter::TOptions writeOptions;
         writeOptions.FollowLinks = false; // a link at the index's name is replaced, not followed
         rtl::TSafeFileWriter file(indexPath, writeOptions);
-        file.WriteBuffer(bytes.constData(), bytes.size());
-        file.Commit();
+        file.WriteBuffer(header.constData(), header.size());
+        if (!pages.copyTo([&file](const QByteArray &aPiece) { file.WriteBuffer(aPiece.constData(), aPiece.size()); }))
+          failure = QStringLiteral("its pages could not be read back from a temporary file");
+        else
+          file.Commit();
       } catch (const rtl::Exception &error) {
         failure = error.message();
       }
     }
-    if (!failure.isEmpty()) {
-      indexNote = QStringLiteral("not kept (%1); the registry files are read at each start").arg(failure);
-      indexPath.clear();
-    }
+    // The file just written, read as later runs read it.
+    if (failure.isEmpty() && index.openFile(indexPath, stamps).isEmpty())
+      return;
+    if (failure.isEmpty())
+      failure = QStringLiteral("%1 was changed as it was written").arg(indexPath);
+    indexNote = QStringLiteral("not kept (%1); the registry files are read at each start").arg(failure);
+    indexPath.clear();
   }
-  index.openBytes(std::move(bytes));
+
+  if (pages.inMemory()) {
+    index.openBytes(header + pages.memory());
+    return;
+  }
+  // Too large to hold: the index goes to an unnamed temporary file of its own.
+  auto file = std::make_unique<QTemporaryFile>(spillFolder + QStringLiteral("/vendor-index-XXXXXX"));
+  bool sound = file->open() && file->write(header) == header.size();
+  sound = sound && pages.copyTo([&file, &sound](const QByteArray &aPiece) {
+    sound = sound && file->write(aPiece) == aPiece.size();
+  });
+  if (!sound || !file->flush() || !index.openBuiltFile(std::move(file)))
+    indexNote = QStringLiteral("%1; the index could not be written to a temporary file, so lookups answer nothing")
+                    .arg(indexNote);
 }
 
 VendorRegistry::VendorRegistry(VendorRegistryOptions aOptions) : d(std::make_unique<Impl>()) {

@@ -11,7 +11,14 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mac;
 
@@ -53,6 +60,35 @@ VendorRegistryOptions folderOptions(const QString &aFolder, const QString &aCach
   options.registryFolder = aFolder;
   options.cacheFolder = aCache;
   return options;
+}
+
+// Runs aWork in a child process that is killed after aSeconds, so that a
+// registry that blocks fails the test rather than hanging it. What aWork
+// returns comes back as the text; "timed out" when it was killed.
+template <typename Work> std::string inChild(unsigned aSeconds, Work aWork) {
+  int channel[2];
+  if (::pipe(channel) != 0)
+    return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    ::alarm(aSeconds);
+    const std::string result = aWork();
+    const ssize_t written = ::write(channel[1], result.data(), result.size());
+    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+    result.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+    return "timed out";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
 }
 
 // --- Lookups on sound files ---------------------------------------------
@@ -282,6 +318,73 @@ TEST_P(VendorDamageTest, OneMessageNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, VendorDamageTest, ::testing::ValuesIn(damageCases),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// A registry file that is a FIFO (or a device) is never opened: nobody may
+// write to it, and a lookup must not wait for that. Also when the name
+// becomes a FIFO after the registry looked at it, before it reads it.
+TEST(VendorRegistry, FifoAsRegistryFileIsNotOpened) {
+  TempDir folder;
+  TempDir cache;
+  copyFixtures(folder.path());
+  const QString fifo = folder.file("oui.csv");
+  const auto makeFifo = [&fifo] {
+    QFile::remove(fifo);
+    return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0;
+  };
+  const auto answers = [](VendorRegistry &aRegistry) {
+    const auto found = aRegistry.lookup(mac("70:b3:d5:f2:f0:11"));
+    return (found ? found->organisation : QStringLiteral("nothing")) + u'|' + aRegistry.problems().join(u'|') + u'|' +
+           QString::number(aRegistry.sources()[0].entries);
+  };
+  const QString expected = "Marlin Telemetry s.r.o.|" + fifo + ": a FIFO, not a regular file; not used|0";
+
+  ASSERT_TRUE(makeFifo());
+  // Built, then read back from the index.
+  for (int round = 0; round < 2; ++round)
+    EXPECT_EQ(inChild(20,
+                      [&] {
+                        VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+                        return answers(registry).toStdString();
+                      }),
+              expected.toStdString())
+        << "round " << round;
+
+  ASSERT_TRUE(QFile::remove(fifo));
+  writeAll(fifo, readAll(fixtures() + "/oui.csv"));
+  EXPECT_EQ(inChild(20,
+                    [&] {
+                      VendorRegistry registry(folderOptions(folder.path(), cache.path()));
+                      if (!makeFifo())
+                        return std::string("no FIFO");
+                      return answers(registry).toStdString();
+                    }),
+            ("Marlin Telemetry s.r.o.|" + fifo + ": cannot be read: not a regular file|0").toStdString());
+}
+
+TEST(VendorRegistry, FifoAmongTheCopiesIsPassedOverWithANote) {
+  TempDir root;
+  TempDir cache;
+  copyFixtures(root.file("system"));
+  setModified(root.file("system/oui.csv"), QDateTime::currentDateTime().addDays(-1));
+  QDir().mkpath(root.file("user"));
+  const QString fifo = root.file("user/oui.csv");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  VendorRegistryOptions options;
+  options.userFolder = root.file("user");
+  options.systemFolders = {root.file("system")};
+  options.cacheFolder = cache.path();
+  EXPECT_EQ(inChild(20,
+                    [&] {
+                      VendorRegistry registry(options);
+                      const auto found = registry.lookup(mac("00:d0:ef:00:00:01"));
+                      return ((found ? found->organisation : QStringLiteral("nothing")) + u'|' +
+                              registry.sources()[0].path + u'|' + registry.problems().join(u'|'))
+                          .toStdString();
+                    }),
+            ("Fernwald Instruments|" + root.file("system/oui.csv") + u'|' + fifo +
+             ": a FIFO, not a regular file; ignored, " + root.file("system/oui.csv") + " is used")
+                .toStdString());
+}
 
 // --- Which copy is used -------------------------------------------------
 
@@ -531,6 +634,68 @@ TEST(VendorIndex, ManyEntriesSpanManyPages) {
     EXPECT_EQ(blocks[std::size_t(i)].organisation, QStringLiteral("Vendor number %1 with a longish name").arg(i));
     EXPECT_EQ(blocks[std::size_t(i)].assignment(), QStringLiteral("%1").arg(i * 3, 6, 16, QLatin1Char('0')).toUpper());
   }
+}
+
+// Rows in random order filling four registry files of aBytes each.
+void writeLargeRegistry(const QString &aFolder, qint64 aBytes) {
+  std::mt19937_64 random(11);
+  const struct {
+    const char *file, *registry;
+    int digits;
+  } files[] = {{"oui.csv", "MA-L", 6}, {"mam.csv", "MA-M", 7}, {"oui36.csv", "MA-S", 9}, {"iab.csv", "IAB", 9}};
+  for (const auto &f : files) {
+    std::ofstream out(QFile::encodeName(aFolder + u'/' + QString::fromLatin1(f.file)).toStdString(), std::ios::binary);
+    out << "Registry,Assignment,Organization Name,Organization Address\n";
+    char row[160];
+    for (qint64 written = 0; written < aBytes;) {
+      const int length = std::snprintf(row, sizeof row, "%s,%0*llX,Vendor %llu of a longish name,%llu Road\n",
+                                       f.registry, f.digits,
+                                       static_cast<unsigned long long>(random() & ((1ull << (4 * f.digits)) - 1)),
+                                       static_cast<unsigned long long>(written),
+                                       static_cast<unsigned long long>(random() % 1000));
+      out.write(row, length);
+      written += length;
+    }
+  }
+}
+
+// Kilobytes of this process's resident memory: now, or at its peak since
+// the peak was last reset.
+long memoryKiB(const char *aField) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(aField, 0) == 0)
+      return std::stol(line.substr(std::strlen(aField)));
+  return -1;
+}
+
+// Building the index takes the same memory whatever the registry files
+// hold: here four files of 24 MiB (the whole files in memory would take
+// several times the bound).
+TEST(VendorIndex, BuiltInBoundedMemory) {
+  TempDir folder;
+  TempDir cache;
+  writeLargeRegistry(folder.path(), 24 << 20);
+  const std::string result = inChild(240, [&] {
+    VendorRegistryOptions options = folderOptions(folder.path(), cache.path());
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from here
+    const long start = memoryKiB("VmRSS:");
+    VendorRegistry registry(options);
+    const auto found = registry.lookup(mac("00:00:00:00:00:00"));
+    const long peak = memoryKiB("VmHWM:");
+    qint64 entries = 0;
+    for (const VendorSource &source : registry.sources())
+      entries += source.entries;
+    return std::to_string(peak - start) + " KiB " + std::to_string(entries) + " entries " +
+           registry.problems().join(u'|').toStdString() + (registry.indexPath().isEmpty() ? " no index" : "");
+  });
+  long grown = -1;
+  long long entries = 0;
+  ASSERT_EQ(std::sscanf(result.c_str(), "%ld KiB %lld entries", &grown, &entries), 2) << result;
+  EXPECT_GT(entries, 1'500'000) << result;
+  EXPECT_LE(grown, 64 * 1024) << result;
+  EXPECT_EQ(result.find(" no index"), std::string::npos) << result;
 }
 
 } // namespace
