@@ -26,7 +26,7 @@ int HexValue(char c) {
 
 // The string that starts at aLine[aPos] (a double quote), escapes
 // resolved; nothing but blanks may follow it.
-QByteArray ParseString(const QByteArray &aLine, qsizetype aPos, int aLineNumber) {
+QByteArray ParseString(QByteArrayView aLine, qsizetype aPos, int aLineNumber) {
   while (aPos < aLine.size() && IsSpace(aLine[aPos]))
     ++aPos;
   if (aPos >= aLine.size() || aLine[aPos] != '"')
@@ -34,15 +34,17 @@ QByteArray ParseString(const QByteArray &aLine, qsizetype aPos, int aLineNumber)
   QByteArray value;
   qsizetype i = aPos + 1;
   for (;;) {
+    // The characters up to the next quote or backslash, in one piece.
+    qsizetype plain = i;
+    while (plain < aLine.size() && aLine[plain] != '"' && aLine[plain] != '\\')
+      ++plain;
+    value.append(aLine.sliced(i, plain - i));
+    i = plain;
     if (i >= aLine.size())
       Fail(aLineNumber, QStringLiteral("the string is not closed"));
     const char c = aLine[i++];
     if (c == '"')
       break;
-    if (c != '\\') {
-      value += c;
-      continue;
-    }
     if (i >= aLine.size())
       Fail(aLineNumber, QStringLiteral("the string is not closed"));
     const char e = aLine[i++];
@@ -98,7 +100,7 @@ class Reader {
 public:
   std::vector<TPoMessage> Messages;
 
-  void Line(QByteArray aLine, int aNumber) {
+  void Line(QByteArrayView aLine, int aNumber) {
     if (aLine.endsWith('\r'))
       aLine.chop(1);
     qsizetype start = 0;
@@ -108,7 +110,7 @@ public:
       return;
     const char first = aLine[start];
     if (first == '#') {
-      Comment(aLine.mid(start), aNumber);
+      Comment(aLine.sliced(start), aNumber);
       return;
     }
     if (first == '"') {
@@ -120,7 +122,7 @@ public:
     qsizetype end = start;
     while (end < aLine.size() && !IsSpace(aLine[end]) && aLine[end] != '"')
       ++end;
-    Keyword(aLine.mid(start, end - start), ParseString(aLine, end, aNumber), aNumber);
+    Keyword(aLine.sliced(start, end - start), ParseString(aLine, end, aNumber), aNumber);
   }
 
   void Finish(int aLastLine) {
@@ -130,7 +132,7 @@ public:
   }
 
 private:
-  void Comment(const QByteArray &aComment, int aNumber) {
+  void Comment(QByteArrayView aComment, int aNumber) {
     // A comment after a complete message belongs to the next one.
     if (FHasStr)
       Flush();
@@ -143,18 +145,18 @@ private:
       return;
     }
     if (aComment == "#" || aComment.startsWith("# ")) {
-      FCurrent.Comments << aComment.mid(2);
+      FCurrent.Comments << aComment.toByteArray().mid(2);
       return;
     }
     if (aComment.startsWith("#,")) {
-      for (const QByteArray &flag : aComment.mid(2).split(',')) {
+      for (const QByteArray &flag : aComment.toByteArray().mid(2).split(',')) {
         if (flag.trimmed() == "fuzzy")
           FCurrent.Fuzzy = true;
       }
     }
   }
 
-  void Keyword(const QByteArray &aKeyword, QByteArray aValue, int aNumber) {
+  void Keyword(QByteArrayView aKeyword, QByteArray aValue, int aNumber) {
     if (aKeyword == "msgctxt" || aKeyword == "msgid") {
       if (FHasStr)
         Flush();
@@ -233,7 +235,7 @@ std::vector<TPoMessage> ReadPoMessages(const QByteArray &aText) {
     qsizetype end = aText.indexOf('\n', start);
     if (end < 0)
       end = aText.size();
-    reader.Line(aText.mid(start, end - start), ++number);
+    reader.Line(QByteArrayView(aText).sliced(start, end - start), ++number);
     start = end + 1;
   }
   reader.Finish(number);

@@ -10,6 +10,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
 namespace trntool {
 
@@ -59,6 +62,36 @@ std::optional<QString> Unescaped(const QString &aText) {
   return text;
 }
 
+// Appends aText to aOut as a field of the file: in UTF-8, escaped.
+void AppendField(QByteArray &aOut, QStringView aText) {
+  // A text without escapes and surrogates is encoded here, unit by unit,
+  // straight into the file's bytes; any other as toUtf8 encodes it.
+  const bool plain = std::none_of(aText.begin(), aText.end(), [](QChar c) {
+    return c == u'\\' || c == u'\t' || c == u'\r' || c == u'\n' || c.isSurrogate();
+  });
+  if (!plain) {
+    aOut += Escaped(aText.toString()).toUtf8();
+    return;
+  }
+  const qsizetype start = aOut.size();
+  aOut.resize(start + 3 * aText.size());
+  char *to = aOut.data() + start;
+  for (const QChar c : aText) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+      *to++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  aOut.truncate(to - aOut.constData());
+}
+
 } // namespace
 
 TTranslationSource *TTranslationSources::RecordOf(LanguageRecords &aRecords, const QString &aLanguage) {
@@ -79,28 +112,49 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     return sources;
   if (!file.open(QIODevice::ReadOnly))
     throw EToolFailure(QStringLiteral("%1: %2").arg(name, file.errorString()));
-  const QList<QByteArray> lines = file.readAll().split('\n');
+  const QByteArray bytes = file.readAll();
   auto damaged = [&name](qsizetype aLine) {
     return EToolFailure(QStringLiteral("%1:%2: damaged; the translations' sources cannot be read "
                                        "(remove the file to start afresh)")
                             .arg(name)
                             .arg(aLine + 1));
   };
-  if (lines.first() != FormatLine)
-    throw damaged(0);
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    if (lines[i].isEmpty())
+  // The lines and their fields are views of the file's bytes; only the
+  // values are made.
+  const QByteArrayView text(bytes);
+  sources.FRecords.reserve(text.count('\n'));
+  qsizetype lineStart = 0;
+  for (qsizetype i = 0; lineStart <= text.size(); ++i) {
+    qsizetype lineEnd = text.indexOf('\n', lineStart);
+    if (lineEnd < 0)
+      lineEnd = text.size();
+    const QByteArrayView line = text.sliced(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    if (i == 0) {
+      if (line != FormatLine)
+        throw damaged(0);
       continue;
-    const QStringList fields = QString::fromUtf8(lines[i]).split(u'\t');
-    if (fields.size() != 6)
-      throw damaged(i);
-    QStringList values;
-    for (const QString &field : fields) {
-      const auto value = Unescaped(field);
+    }
+    if (line.isEmpty())
+      continue;
+    std::array<QString, 6> values;
+    qsizetype fieldStart = 0;
+    std::size_t count = 0;
+    for (;;) {
+      const qsizetype tab = line.indexOf('\t', fieldStart);
+      const qsizetype fieldEnd = tab < 0 ? line.size() : tab;
+      if (count == values.size())
+        throw damaged(i);
+      const auto value = Unescaped(QString::fromUtf8(line.sliced(fieldStart, fieldEnd - fieldStart)));
       if (!value)
         throw damaged(i);
-      values << *value;
+      values[count++] = *value;
+      if (tab < 0)
+        break;
+      fieldStart = tab + 1;
     }
+    if (count != values.size())
+      throw damaged(i);
     if (values[0].isEmpty() || values[1].isEmpty())
       throw damaged(i);
     LanguageRecords &records = sources.FRecords[values[0]];
@@ -117,18 +171,30 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
 
 void TTranslationSources::Save(const QString &aCatalogueName) const {
   QByteArray text = FormatLine + '\n';
-  QStringList idents = FRecords.keys();
-  std::sort(idents.begin(), idents.end());
-  for (const QString &ident : idents) {
-    LanguageRecords languages = FRecords.value(ident);
-    std::sort(languages.begin(), languages.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[code, source] : languages) {
-      const QStringList fields = {ident, code, source.SourceLanguage, source.Msgid, source.Translation,
-                                  source.Comments.join(u'\n')};
-      QStringList escaped;
-      for (const QString &field : fields)
-        escaped << Escaped(field);
-      text += escaped.join(u'\t').toUtf8() + '\n';
+  // The idents in order (of their UTF-16 units, as QString orders them),
+  // as views of the hash's own keys and records.
+  std::vector<std::pair<std::u16string_view, const LanguageRecords *>> idents;
+  idents.reserve(static_cast<std::size_t>(FRecords.size()));
+  for (auto it = FRecords.cbegin(); it != FRecords.cend(); ++it)
+    idents.emplace_back(std::u16string_view(reinterpret_cast<const char16_t *>(it.key().utf16()), static_cast<std::size_t>(it.key().size())), &it.value());
+  std::sort(idents.begin(), idents.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  text.reserve(text.size() + 128 * static_cast<qsizetype>(idents.size()));
+  std::vector<const std::pair<QString, TTranslationSource> *> languages;
+  for (const auto &[ident, records] : idents) {
+    languages.clear();
+    for (const auto &record : *records)
+      languages.push_back(&record);
+    std::sort(languages.begin(), languages.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+    for (const auto *record : languages) {
+      const TTranslationSource &source = record->second;
+      AppendField(text, QStringView(ident.data(), static_cast<qsizetype>(ident.size())));
+      for (const QString *field : {&record->first, &source.SourceLanguage, &source.Msgid, &source.Translation}) {
+        text += '\t';
+        AppendField(text, *field);
+      }
+      text += '\t';
+      AppendField(text, source.Comments.join(u'\n'));
+      text += '\n';
     }
   }
   const QString name = FileNameFor(aCatalogueName);
