@@ -2,10 +2,11 @@
 // scripts on the clipboard: how long the event loop is blocked, from the
 // mouse events of the double click (which load the system clipboard's text,
 // put there by this process, into the field) until the window has refreshed
-// and painted.
+// and painted, once, as the event loop paints after a real double click.
 // The peer is the toolkit alone: a bare line edit of the same size and font
-// that loads the clipboard's text on the same double click and is painted,
-// which any window that does this with a line edit pays.
+// that loads the clipboard's text on the same double click, as its whole
+// answer to it, and is painted: what any window that does this with a line
+// edit pays.
 //
 // Texts of 1 kB to 1 MB of UTF-8 (Latin, Cyrillic, Greek, Arabic, Hebrew,
 // Devanagari, Han, Hangul, emoji, with a MAC address now and then); each
@@ -75,16 +76,41 @@ QString mixedText(qint64 aBytes) {
 
 struct Cost {
   double cpu = 0, wall = 0; // seconds
+  int paints = 0;           // how often the field that took the text was painted
+};
+
+// Counts the paint events of aWidget while it lives.
+class PaintCount : public QObject {
+public:
+  explicit PaintCount(QWidget &aWidget) : FWidget(aWidget) { FWidget.installEventFilter(this); }
+  ~PaintCount() override { FWidget.removeEventFilter(this); }
+  int count() const { return FCount; }
+
+protected:
+  bool eventFilter(QObject * /*aWatched*/, QEvent *aEvent) override {
+    FCount += aEvent->type() == QEvent::Paint;
+    return false;
+  }
+
+private:
+  QWidget &FWidget;
+  int FCount = 0;
 };
 
 // Times aWork and everything that it leaves for the event loop (the
-// refresh, the repaint), as long as the loop stays blocked.
-template <typename Work> Cost timed(QWidget &aWindow, Work aWork) {
+// refresh, the repaint of what changed), as long as the loop stays blocked.
+// The test library's mouse events already run the event loop, which paints
+// what the load changed; a second, forced repaint would time a paint that
+// no double click causes, so the window is painted here only when aField,
+// which takes the text, was not.
+template <typename Work> Cost timed(QWidget &aWindow, QWidget &aField, Work aWork) {
+  PaintCount paints(aField);
   const double cpu = processCpuSeconds(), wall = wallSeconds();
   aWork();
-  aWindow.repaint();
   QCoreApplication::processEvents();
-  return {processCpuSeconds() - cpu, wallSeconds() - wall};
+  if (paints.count() == 0)
+    aWindow.repaint();
+  return {processCpuSeconds() - cpu, wallSeconds() - wall, paints.count()};
 }
 
 // The window's input field, by its name in the stored layout.
@@ -107,7 +133,7 @@ public:
     // click filter calls its handler.
     QLineEdit &field = inputField(FWindow);
     const QPoint at = field.mapTo(&FWindow, field.rect().center());
-    return timed(FWindow, [this, at] { QTest::mouseDClick(FWindow.windowHandle(), Qt::LeftButton, {}, at); });
+    return timed(FWindow, field, [this, at] { QTest::mouseDClick(FWindow.windowHandle(), Qt::LeftButton, {}, at); });
   }
   qsizetype Loaded() { return inputField(FWindow).text().size(); }
 
@@ -118,8 +144,9 @@ private:
 
 // The least a program does for the same double click: a bare line edit as
 // large as the input field, in its font, that takes the clipboard's text
-// when double-clicked; the line edit then handles the double click as
-// usual, as the window's does.
+// when double-clicked and, as the window's fields do, keeps the event from
+// the line edit (whose own word selection in the new text would cost about
+// as much as the load).
 class PeerSetup : public QObject {
 public:
   explicit PeerSetup(const QString &aText) : FText(aText) {
@@ -136,13 +163,15 @@ public:
     FEdit.clear();
     QCoreApplication::processEvents();
     const QPoint at = FEdit.rect().center();
-    return timed(FEdit, [this, at] { QTest::mouseDClick(FEdit.windowHandle(), Qt::LeftButton, {}, at); });
+    return timed(FEdit, FEdit, [this, at] { QTest::mouseDClick(FEdit.windowHandle(), Qt::LeftButton, {}, at); });
   }
 
 protected:
   bool eventFilter(QObject *aWatched, QEvent *aEvent) override {
-    if (aEvent->type() == QEvent::MouseButtonDblClick)
+    if (aEvent->type() == QEvent::MouseButtonDblClick) {
       FEdit.setText(QGuiApplication::clipboard()->text());
+      return true;
+    }
     return QObject::eventFilter(aWatched, aEvent);
   }
 
@@ -257,7 +286,9 @@ int main(int argc, char **argv) {
       window.Run(); // the fonts of every script found once, as after the first paste
       edit.Run();
       paired(rounds, [&] { return window.Run(); }, [&] { return edit.Run(); }, ours, peer);
-      std::printf("  the field holds %lld units\n", static_cast<long long>(window.Loaded()));
+      std::printf("  the field holds %lld units; painted per double click: ours %dx, line edit %dx\n",
+                  static_cast<long long>(window.Loaded()), ours.empty() ? 0 : ours.back().paints,
+                  peer.empty() ? 0 : peer.back().paints);
     }
     report("  warm", ours, peer);
     ours.clear();
