@@ -286,7 +286,7 @@ int main(int argc, char **argv) {
       window.Run(); // the fonts of every script found once, as after the first paste
       edit.Run();
       paired(rounds, [&] { return window.Run(); }, [&] { return edit.Run(); }, ours, peer);
-      std::printf("  the field holds %lld units; painted per double click: ours %dx, line edit %dx\n",
+      std::printf("  the field holds %lld units, painted per double click: ours %dx, line edit %dx\n",
                   static_cast<long long>(window.Loaded()), ours.empty() ? 0 : ours.back().paints,
                   peer.empty() ? 0 : peer.back().paints);
     }
