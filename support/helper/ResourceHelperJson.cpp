@@ -100,13 +100,18 @@ qsizetype loneSurrogates(const char16_t *aIn, qsizetype aLength) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aAt));
       return _mm_cmpeq_epi16(_mm_and_si128(v, halfMask), _mm_set1_epi16(aHalf));
     };
+    // The lone lanes (all ones) summed as 32-bit values, negated.
+    __m128i sum = _mm_setzero_si128();
     for (i = 1; aLength - i >= 9; i += 8) {
       const short high = static_cast<short>(0xD800);
       const short low = static_cast<short>(0xDC00);
       const __m128i lones = _mm_or_si128(_mm_andnot_si128(halves(aIn + i + 1, low), halves(aIn + i, high)),
                                          _mm_andnot_si128(halves(aIn + i - 1, high), halves(aIn + i, low)));
-      lone += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(lones))) / 2;
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(lones, _mm_set1_epi16(1)));
     }
+    alignas(16) qint32 lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sum);
+    lone -= qsizetype(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
   }
 #endif
   for (; i < aLength; ++i)

@@ -2,11 +2,13 @@
 // for the HTML and JSON encoders: each character's replacement is written
 // with one fixed-size store and the output moves on by its real length, so
 // the loop has no branch per replaced character; with SSE2, blocks of eight
-// units without a replaced one are copied whole.
+// units without a replaced one are copied whole, and stretches of ASCII
+// dense with replaced characters are built as bytes first.
 #pragma once
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -23,15 +25,23 @@ namespace textreplace {
 // other one (whose units are all 0); entry 128 stands for every non-ASCII
 // character, which is never replaced.
 template <std::size_t Width> struct TTable {
+  static_assert(Width <= 8);
   std::array<std::array<char16_t, Width>, 129> units{};
   std::array<quint8, 129> lengths{};
+  // The output of each ASCII character as up to eight bytes (first in the
+  // low byte): its replacement, or the character itself.
+  std::array<quint64, 128> bytes{};
 
-  // The room past the end of the output that the last store may reach (an
-  // entry less the one unit the position moves on at least), with a unit
-  // to spare.
-  static constexpr qsizetype StoreSlack = Width;
+  // The room past the end of the output that the last store may reach: a
+  // whole entry, or the sixteen units that a stretch built as bytes is
+  // widened by at a time.
+  static constexpr qsizetype StoreSlack = 16;
 
-  constexpr TTable() { lengths.fill(1); }
+  constexpr TTable() {
+    lengths.fill(1);
+    for (unsigned c = 0; c < 128; ++c)
+      bytes[c] = c;
+  }
 
   // aText: one to Width ASCII characters, not beginning with aCharacter.
   constexpr void Replace(unsigned char aCharacter, const char *aText) {
@@ -40,6 +50,9 @@ template <std::size_t Width> struct TTable {
       units[aCharacter][n] = static_cast<char16_t>(aText[n]);
     units[aCharacter][0] = static_cast<char16_t>(units[aCharacter][0] ^ aCharacter);
     lengths[aCharacter] = n;
+    bytes[aCharacter] = 0;
+    for (quint8 k = 0; k < n; ++k)
+      bytes[aCharacter] |= quint64(static_cast<unsigned char>(aText[k])) << (8 * k);
   }
 
   constexpr bool Replaces(unsigned aIndex) const { return lengths[aIndex] != 1 || units[aIndex][0] != 0; }
@@ -93,6 +106,32 @@ inline char16_t *WriteOne(char16_t aUnit, char16_t *aOut, const TTable<Width> &a
   return aOut + aTable.lengths[index];
 }
 
+#ifdef __SSE2__
+// The units from aIn to aEnd, all ASCII, through the byte entries of
+// aTable: each unit's entry goes to a stage in bytes with one 8-byte store,
+// then the stage is widened to UTF-16 sixteen units at a time. Many short
+// overlapping stores into the output itself are far slower where the output
+// is larger than the caches; the stage stays in the first-level cache.
+// Returns the end of the output (which has room for StoreSlack units more).
+template <qsizetype Stretch, std::size_t Width>
+char16_t *WriteStaged(const char16_t *aIn, const char16_t *aEnd, char16_t *aOut, const TTable<Width> &aTable) {
+  alignas(16) unsigned char stage[Stretch * Width + 16];
+  unsigned char *s = stage;
+  for (; aIn < aEnd; ++aIn) {
+    std::memcpy(s, &aTable.bytes[*aIn], 8);
+    s += aTable.lengths[*aIn];
+  }
+  const qsizetype length = s - stage;
+  const __m128i zero = _mm_setzero_si128();
+  for (qsizetype k = 0; k < length; k += 16) {
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i *>(stage + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut + k), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut + k + 8), _mm_unpackhi_epi8(b, zero));
+  }
+  return aOut + length;
+}
+#endif
+
 // Writes the aLength units of aIn to aOut with each unit of Replaced
 // replaced by its entry of aTable (which must match Replaced); returns the
 // end of the output. aOut has room for the output and StoreSlack units more.
@@ -100,35 +139,59 @@ template <typename Replaced, std::size_t Width>
 char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, const TTable<Width> &aTable) {
   qsizetype i = 0;
 #ifdef __SSE2__
-  // Blocks of eight units are copied whole while none is replaced. In a
-  // block that holds some, the units from its first replaced one to its
-  // last go through the table one after the other, without a test each, so
-  // that a run of replaced units costs one store per unit.
+  // Stretches of 256 units: one of ASCII alone in which at least one unit
+  // in eight is replaced is built as bytes (WriteStaged); any other goes
+  // block by block. Blocks of eight units are copied whole while none is
+  // replaced. In a block that holds some, the units from its first replaced
+  // one to its last go through the table one after the other, without a
+  // test each.
+  constexpr qsizetype stretch = 256;
   while (aLength - i >= 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut), v);
-    const int mask = _mm_movemask_epi8(Replaced::Lanes(v));
-    if (mask == 0) {
-      aOut += 8;
-      i += 8;
+    const qsizetype stretchEnd = i + std::min<qsizetype>(stretch, (aLength - i) & ~qsizetype(7));
+    __m128i units = _mm_setzero_si128();
+    __m128i replaced = _mm_setzero_si128();
+    for (qsizetype j = i; j < stretchEnd; j += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + j));
+      units = _mm_or_si128(units, v);
+      replaced = _mm_sub_epi16(replaced, Replaced::Lanes(v)); // lanes of all ones count -1
+    }
+    const bool ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)),
+                                                         _mm_setzero_si128())) == 0xFFFF;
+    // The replaced units, summed from the eight lanes (each at most 32).
+    const __m128i sum4 = _mm_madd_epi16(replaced, _mm_set1_epi16(1));
+    const __m128i sum2 = _mm_add_epi32(sum4, _mm_shuffle_epi32(sum4, 0x4E));
+    const int count = _mm_cvtsi128_si32(_mm_add_epi32(sum2, _mm_shuffle_epi32(sum2, 0xB1)));
+    if (ascii && count * 8 >= stretchEnd - i) {
+      aOut = WriteStaged<stretch>(aIn + i, aIn + stretchEnd, aOut, aTable);
+      i = stretchEnd;
       continue;
     }
-    // The units from the first replaced one to the last go through the
-    // table; the next block begins right after the last.
-    const qsizetype first = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-    const qsizetype last = (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
-    aOut += first;
-    // Blocks of ASCII only (every unit below U+0080) index the table as
-    // they stand.
-    const __m128i nonAscii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128());
-    if (_mm_movemask_epi8(nonAscii) == 0xFFFF) {
-      for (qsizetype j = i + first; j <= i + last; ++j)
-        aOut = WriteOne<Width, true>(aIn[j], aOut, aTable);
-    } else {
-      for (qsizetype j = i + first; j <= i + last; ++j)
-        aOut = WriteOne(aIn[j], aOut, aTable);
+    while (i < stretchEnd && aLength - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut), v);
+      const int mask = _mm_movemask_epi8(Replaced::Lanes(v));
+      if (mask == 0) {
+        aOut += 8;
+        i += 8;
+        continue;
+      }
+      // The units from the first replaced one to the last go through the
+      // table; the next block begins right after the last.
+      const qsizetype first = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+      const qsizetype last = (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+      aOut += first;
+      // Blocks of ASCII only (every unit below U+0080) index the table as
+      // they stand.
+      const __m128i nonAscii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128());
+      if (_mm_movemask_epi8(nonAscii) == 0xFFFF) {
+        for (qsizetype j = i + first; j <= i + last; ++j)
+          aOut = WriteOne<Width, true>(aIn[j], aOut, aTable);
+      } else {
+        for (qsizetype j = i + first; j <= i + last; ++j)
+          aOut = WriteOne(aIn[j], aOut, aTable);
+      }
+      i += last + 1;
     }
-    i += last + 1;
   }
 #endif
   for (; i < aLength; ++i)

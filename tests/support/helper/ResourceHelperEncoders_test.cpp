@@ -37,14 +37,17 @@ INSTANTIATE_TEST_SUITE_P(Table, HTMLEncodeTest, ::testing::ValuesIn(htmlCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
 TEST(HTMLEncode, EqualsReplacingEachSpecialCharacterOnRandomText) {
-  // Specials in front of, inside and behind the eight-unit blocks.
+  // Specials in front of, inside and behind the eight-unit blocks; every
+  // other round ASCII alone and longer, across the stretches that are
+  // written as bytes where specials are dense.
   const char16_t pieces[] = {u'"', u'&', u'<', u'>', u'a', u' ', u';', 0xFC, 0x20AC, 0xD83D, 0};
   std::mt19937 random(6);
   for (int round = 0; round < 400; ++round) {
     QString text;
-    const int length = static_cast<int>(random() % 70);
+    const bool ascii = round % 2 == 0;
+    const int length = static_cast<int>(random() % (ascii ? 700 : 70));
     for (int i = 0; i < length; ++i)
-      text.append(QChar(pieces[random() % std::size(pieces)]));
+      text.append(QChar(pieces[random() % (ascii ? 7 : std::size(pieces))]));
     QString expected = text;
     expected.replace(u'&', QStringLiteral("&amp;"))
         .replace(u'<', QStringLiteral("&lt;"))

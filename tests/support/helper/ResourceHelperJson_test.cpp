@@ -204,15 +204,18 @@ TEST(JSON, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
   for (int round = 0; round < 3000; ++round) {
     std::u16string text;
     // The first rounds long, past the stretches in which the growth is
-    // counted eight units at a time.
-    const int length = round < 3 ? 100000 : static_cast<int>(random() % 40);
-    const bool controls = round % 3 == 0; // runs of escapes, block after block
+    // counted eight units at a time and those written as bytes.
+    const int length = round < 4 ? 100000 : static_cast<int>(random() % 40);
+    const bool controls = round % 4 == 0; // runs of escapes, block after block
+    const bool ascii = round % 4 == 1;    // ASCII alone, about one unit in four escaped
     for (int i = 0; i < length; ++i) {
       // Every ASCII character, the units around them, non-ASCII ones whose
       // low byte looks like a control character or a quotation mark, and
       // the two halves of a surrogate pair.
       const char16_t pieces[] = {static_cast<char16_t>(random() % 0x80), u'a', 0x0122, 0x225C, 0xFF1F, 0xD83D, 0xDE00};
-      text += controls ? static_cast<char16_t>(random() % 0x20) : pieces[random() % std::size(pieces)];
+      text += controls ? static_cast<char16_t>(random() % 0x20)
+              : ascii  ? static_cast<char16_t>(random() % 0x80)
+                       : pieces[random() % std::size(pieces)];
     }
     const QString input = QString::fromStdU16String(text);
     const QString escaped = TResourceHelper::JSON::EscapeText(input);
