@@ -80,11 +80,86 @@ bool isHeader(const CsvRecord &aRecord) {
 
 } // namespace
 
+// Walks a row that is passed over, from aFrom, as CsvReader would read it:
+// where it ends (after its line break), or the end of aText when the row
+// goes on. Counts its lines.
+std::size_t VendorCsvParser::skipRow(std::string_view aText, std::size_t aFrom) {
+  for (std::size_t i = aFrom; i < aText.size(); ++i) {
+    const char c = aText[i];
+    if (FQuotedCr) {
+      FQuotedCr = false;
+      if (c != '\n')
+        ++FLine;
+    }
+    switch (FSkip) {
+    case Skip::CarriageReturn: // the row ended at a CR; a LF right after it belongs to it
+      endSkippedRow();
+      return c == '\n' ? i + 1 : i;
+    case Skip::Quoted:
+      if (c == '"')
+        FSkip = Skip::QuoteInQuoted;
+      else if (c == '\n')
+        ++FLine;
+      else if (c == '\r')
+        FQuotedCr = true;
+      continue;
+    case Skip::QuoteInQuoted:
+      if (c == '"') {
+        FSkip = Skip::Quoted; // a doubled quote
+        continue;
+      }
+      break; // the quote closed the field; what follows is read as unquoted
+    case Skip::FieldStart:
+      if (c == '"') {
+        FSkip = Skip::Quoted;
+        continue;
+      }
+      break;
+    case Skip::Unquoted:
+      break;
+    }
+    FSkip = Skip::Unquoted;
+    if (c == ',') {
+      FSkip = Skip::FieldStart;
+    } else if (c == '\n') {
+      ++FLine;
+      endSkippedRow();
+      return i + 1;
+    } else if (c == '\r') {
+      ++FLine;
+      FSkip = Skip::CarriageReturn;
+    }
+  }
+  return aText.size();
+}
+
+void VendorCsvParser::endSkippedRow() {
+  FSkipping = false;
+  if (FSkipped++ == 0)
+    FFirstSkippedLine = FSkipLine;
+}
+
 std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
   if (FDone)
     return aText.size();
+  std::size_t offset = 0;
+  if (FSkipping) {
+    offset = skipRow(aText, 0);
+    if (FSkipping) {
+      if (aLast) {
+        if (FSkip == Skip::CarriageReturn) {
+          endSkippedRow();
+        } else {
+          FCutOffLine = FSkipLine; // the file ends inside the row
+          FDone = true;
+        }
+      }
+      return aText.size();
+    }
+  }
+  const std::string_view rest = aText.substr(offset);
   // A CR at the end of a piece may be the first half of a CR LF.
-  std::string_view text = aText;
+  std::string_view text = rest;
   if (!aLast && !text.empty() && text.back() == '\r')
     text.remove_suffix(1);
   CsvReader reader = FStarted ? CsvReader(text, FLine) : CsvReader(text);
@@ -99,11 +174,24 @@ std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
       FLine = reader.line();
       break;
     }
-    // A record that reaches the end of a piece may go on in the next one.
+    // A record that reaches the end of a piece may go on in the next one;
+    // one that is far too long for a registry row is passed over.
     if (!aLast && reader.cutOff()) {
-      taken = start;
       FLine = startLine;
-      break;
+      if (text.size() - start <= VendorCsvMaxRowBytes) {
+        taken = start;
+        break;
+      }
+      FFirst = false;
+      FSkipping = true;
+      FSkip = Skip::FieldStart;
+      FQuotedCr = false;
+      FSkipLine = startLine;
+      FStarted = true;
+      const std::size_t end = skipRow(rest, start);
+      if (FSkipping)
+        return aText.size();
+      return offset + end + parse(rest.substr(end), aLast);
     }
     const bool isFirst = FFirst;
     FFirst = false;
@@ -126,7 +214,7 @@ std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
     if (reader.cutOff() && record.fields.size() < 4) {
       FCutOffLine = record.line;
       FDone = true;
-      taken = aText.size();
+      taken = rest.size();
       break;
     }
     if (!kind || !address || name.empty()) {
@@ -137,8 +225,8 @@ std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
     ++FEntries;
     FSink(VendorKey(*address, VendorRegistryPrefixBits(*kind)), *kind, limitedName(name, VendorOrganisationMaxBytes));
   }
-  FStarted = FStarted || taken > 0;
-  return taken;
+  FStarted = FStarted || offset + taken > 0;
+  return offset + taken;
 }
 
 QString VendorCsvParser::problem() const {

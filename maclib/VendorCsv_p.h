@@ -23,6 +23,7 @@ struct VendorEntry {
 };
 
 inline constexpr int VendorOrganisationMaxBytes = 255;
+inline constexpr std::size_t VendorCsvMaxRowBytes = 1 << 20;
 
 inline std::uint64_t VendorKey(std::uint64_t aAddress48, int aPrefixBits) {
   const std::uint64_t mask = ~((std::uint64_t{1} << (48 - aPrefixBits)) - 1) & 0xFFFFFFFFFFFFull;
@@ -44,7 +45,9 @@ VendorFileContent ParseVendorCsv(std::string_view aText);
 
 // The same reading over a file given in pieces, so that a large file need
 // not be held whole: each entry goes to the sink as it is read (the name is
-// valid during the call only).
+// valid during the call only). So that no piece need hold more than a few
+// MiB, a row longer than VendorCsvMaxRowBytes (no registry has rows of more
+// than a few hundred bytes) is passed over, counted as no registry entry.
 class VendorCsvParser {
 public:
   using EntrySink = std::function<void(std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName)>;
@@ -62,7 +65,16 @@ public:
   QString problem() const;
 
 private:
+  // Where a row being passed over stands in the CSV grammar.
+  enum class Skip { FieldStart, Unquoted, Quoted, QuoteInQuoted, CarriageReturn };
+  std::size_t skipRow(std::string_view aText, std::size_t aFrom);
+  void endSkippedRow();
+
   EntrySink FSink;
+  bool FSkipping = false;
+  Skip FSkip = Skip::FieldStart;
+  bool FQuotedCr = false; // a CR inside quotes, its line counted once the next byte shows it is no CR LF
+  std::int64_t FSkipLine = 0;
   bool FStarted = false; // a byte order mark is looked for only at the start
   bool FFirst = true;    // the next record is the file's first
   bool FDone = false;    // a cut-off last row ended the reading

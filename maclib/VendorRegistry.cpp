@@ -111,8 +111,9 @@ void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
   VendorCsvParser parser([&aSorter](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
     aSorter.add(aKey, aRegistry, aName);
   });
-  // Pieces end after a line break, so that a row is split only where a
-  // quoted field goes on over lines; the parser keeps back what may go on.
+  // Pieces end after a line break where they can, so that a row is seldom
+  // split; the parser keeps back what may go on, and passes over a row too
+  // long for a registry, so that the buffer stays within a few MiB.
   constexpr qint64 pieceSize = 1 << 20;
   std::vector<char> buffer;
   std::size_t held = 0;
@@ -134,7 +135,7 @@ void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
       while (upTo > 0 && buffer[upTo - 1] != '\n')
         --upTo;
       if (upTo == 0)
-        continue; // no line break yet: read on
+        upTo = held; // no line break yet
     }
     const std::size_t taken = parser.parse(std::string_view(buffer.data(), upTo), last);
     std::memmove(buffer.data(), buffer.data() + taken, held - taken);

@@ -85,6 +85,27 @@ TEST(VendorCsvParser, PiecesOfAnySizeGiveWhatTheWholeTextGives) {
   }
 }
 
+// A row far longer than any registry's is passed over in pieces and counted
+// as no entry; the lines after it keep their numbers.
+TEST(VendorCsvParser, OverlongRowIsPassedOver) {
+  QByteArray inside;
+  while (inside.size() < 3 << 20)
+    inside += "ab\r\ncd\"\",\rx\n";
+  // Rows after it, enough to span several pieces.
+  QByteArray after;
+  for (int i = 0; i < 30000; ++i)
+    after += QStringLiteral("MA-L,%1,Vendor %2,x\n").arg(i * 7, 6, 16, QLatin1Char('0')).arg(i).toUtf8();
+  after += "MA-L,F4A4E0,\"Cut";
+  const QByteArray before = "MA-L,00D0EF,Fernwald,x\n";
+  const QByteArray text = before + "MA-L,A047D7,\"" + inside + "\"tail,x\r\n" + after;
+  // What it gives: what a short row that is no entry, over as many lines, gives.
+  const qsizetype lines = inside.count('\n') + inside.count("\rx");
+  const Parsed expected = parseWhole(before + "MA-X,A047D7,\"" + QByteArray(lines, '\n') + "\",x\r\n" + after);
+  ASSERT_EQ(expected.entries.size(), 30001u);
+  for (std::size_t piece : {std::size_t{1} << 20, std::size_t{100000}, std::size_t{4093}})
+    EXPECT_EQ(parseInPieces(text, piece), expected) << "pieces of " << piece;
+}
+
 // Entries with many repeated keys, so that the first of each key must win
 // across runs.
 std::vector<VendorEntry> randomEntries(std::size_t aCount) {
