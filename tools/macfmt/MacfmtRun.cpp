@@ -259,8 +259,8 @@ bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
 
 bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const std::function<void()> &aStarted) {
   std::vector<char> buffer(FSettings.blockSize);
-  char *const data = buffer.data();
-  const std::size_t capacity = buffer.size();
+  char *data = buffer.data();
+  std::size_t capacity = buffer.size();
   std::size_t have = 0;
   std::string error;
   const bool extract = FSettings.mode == MacfmtSettings::Mode::Extract;
@@ -271,7 +271,7 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
   bool overlong = false;
   std::size_t overlongLength = 0;
   // Block by block: while skipping, the bytes up to the next break belong
-  // to a run too long to be an address.
+  // to a run longer than MaxRunLength, which is not searched.
   bool skipping = false;
   FLine = 1;
   FLineChars = FCounted = FRegionBase = FContinuations = 0;
@@ -328,6 +328,7 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
       }
       const std::string_view rest(data + start, have - start);
       std::size_t cut = rest.size();
+      bool grow = false;
       if (!atEnd) {
         std::size_t lastBreak = FindLastAddressBreak(rest);
         if (FSettings.annotate) {
@@ -348,10 +349,16 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
           cut = lastBreak;
         else if (have < capacity || start > 0)
           cut = 0; // read on: the run may still end
-        else if (anyBreak != std::string_view::npos && anyBreak > 0)
+        else if (capacity < MaxRunLength) {
+          // A run longer than the block: the block grows until the run
+          // ends, so that the run is read whole, as in one text (a word
+          // that is no group may part it and leave an address after it).
+          grow = true;
+          cut = 0;
+        } else if (anyBreak != std::string_view::npos && anyBreak > 0)
           cut = anyBreak; // a line of addresses split by single blanks only, longer than a block
         else
-          skipping = true; // a run of nearly a whole block: no address is in it
+          skipping = true; // a run longer than MaxRunLength: copied as it stands
       }
       FRegionBase = base + start;
       FFollowing = rest.substr(cut);
@@ -362,6 +369,11 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
       base += used;
       if (atEnd)
         break;
+      if (grow) {
+        buffer.resize(std::min(MaxRunLength, 2 * capacity));
+        data = buffer.data();
+        capacity = buffer.size();
+      }
     }
     // Output that waits would hold up a reader at the other end of a pipe.
     if (static_cast<std::size_t>(count) < wanted) {

@@ -139,6 +139,11 @@ private:
 // an address in it is seen whole.
 inline constexpr std::size_t AnnotationLookahead = 1024;
 
+// The longest run without a break (a blank, a line break, any byte that no
+// address holds) that -x reads whole: a longer one is read on past a block
+// until it ends, up to this length; past it the run is copied as it stands.
+inline constexpr std::size_t MaxRunLength = std::size_t{1} << 20;
+
 // The longest line that the line-by-line modes hold; a longer one is
 // reported with its length and skipped in bounded memory.
 inline constexpr std::size_t MaxLineLength = 4096;

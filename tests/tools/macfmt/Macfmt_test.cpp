@@ -46,7 +46,8 @@ MacfmtSettings Extracting(bool aOnlyMatching = false) {
 }
 
 // A log of many kinds of lines, with a run of hexadecimal digits longer than
-// a block in the middle, NUL bytes and invalid UTF-8.
+// a block in the middle, a run longer than a block that a word which is no
+// group parts (an address after it), NUL bytes and invalid UTF-8.
 std::string SampleLog() {
   std::string log;
   for (int i = 0; i < 300; ++i) {
@@ -55,6 +56,8 @@ std::string SampleLog() {
     log += "Dec 16 08:58:22 gw dhcpd[812]: DHCPACK to 0a1b.2c3d.4e5f (\xff\xfe) via enp3s0\n";
     if (i == 100)
       log += std::string(20000, 'a') + ":00:1a:2b:3c:4d:5e " + std::string(3, '\0') + " 02:00:00:00:00:01\n";
+    if (i == 200)
+      log += std::string(9000, 'a') + "h" + std::string(9000, 'a') + ":00:1a:2b:3c:4d:5f\n";
   }
   return log;
 }
@@ -85,7 +88,7 @@ TEST(MacfmtRunner, ExtractionInBlocksEqualsTheWholeText) {
   }
   // The addresses alone: the address stuck to the long run is not one.
   const RunResult only = RunText(Extracting(true), log, 4093);
-  EXPECT_EQ(std::count(only.out.begin(), only.out.end(), '\n'), 601);
+  EXPECT_EQ(std::count(only.out.begin(), only.out.end(), '\n'), 602);
   EXPECT_EQ(only.out.substr(0, 36), "00-1A-2B-3C-4D-10\n0A-1B-2C-3D-4E-5F\n");
 }
 
