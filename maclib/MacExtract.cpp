@@ -19,6 +19,130 @@ namespace {
 
 using chars::ClassOf;
 
+constexpr auto runBytes = chars::Word | chars::Separator;
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at aData that may stand in a run:
+// letters, digits, "_", ":", "-" and "." (what ClassOf calls Word or
+// Separator). Bytes from 0x80 up compare as negative and are none.
+unsigned RunByteMask(const char *aData) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aData));
+  // "-" (0x2d) to ":" (0x3a) holds ".", the digits and "/", which is none.
+  const __m128i dashToColon = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x2c)),
+                                            _mm_cmplt_epi8(block, _mm_set1_epi8(0x3b)));
+  const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8(0x60)),
+                                       _mm_cmplt_epi8(lower, _mm_set1_epi8(0x7b)));
+  const __m128i run = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')), dashToColon),
+                                   _mm_or_si128(letter, _mm_cmpeq_epi8(block, _mm_set1_epi8('_'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(run));
+}
+#endif
+
+// The end of the run that goes on at aFrom: the first byte at or after it
+// that no run holds, or the size.
+std::size_t RunEnd(std::string_view aText, std::size_t aFrom) {
+  const char *data = aText.data();
+  const std::size_t size = aText.size();
+#if defined(__SSE2__)
+  while (aFrom + 16 <= size) {
+    const unsigned others = ~RunByteMask(data + aFrom) & 0xffff;
+    if (others != 0)
+      return aFrom + static_cast<std::size_t>(__builtin_ctz(others));
+    aFrom += 16;
+  }
+#endif
+  while (aFrom < size && ClassOf(data[aFrom]) & runBytes)
+    ++aFrom;
+  return aFrom;
+}
+
+// The start of the run that ends right before aTo, not before aFloor.
+std::size_t RunStart(std::string_view aText, std::size_t aFloor, std::size_t aTo) {
+  const char *data = aText.data();
+#if defined(__SSE2__)
+  // The bytes before aFloor are in the text too; they count as a run's end.
+  while (aTo > aFloor && aTo >= 16) {
+    const std::size_t from = aTo - 16;
+    unsigned others = ~RunByteMask(data + from) & 0xffff;
+    if (from < aFloor)
+      others |= (1u << (aFloor - from)) - 1;
+    if (others != 0)
+      return from + static_cast<std::size_t>(31 - __builtin_clz(others)) + 1;
+    aTo = from;
+  }
+#endif
+  while (aTo > aFloor && ClassOf(data[aTo - 1]) & runBytes)
+    --aTo;
+  return aTo;
+}
+
+// The first byte in [aFrom, aEnd) that is a letter after "f" or "_" (a
+// word's byte that is no hexadecimal digit), or aEnd.
+std::size_t FindNonHexWordByte(std::string_view aText, std::size_t aFrom, std::size_t aEnd) {
+  const char *data = aText.data();
+#if defined(__SSE2__)
+  while (aFrom < aEnd && aFrom + 16 <= aText.size()) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + aFrom));
+    const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+    const __m128i found = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('f')),
+                                                     _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1))),
+                                       _mm_cmpeq_epi8(block, _mm_set1_epi8('_')));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+      return std::min(aEnd, aFrom + static_cast<std::size_t>(__builtin_ctz(mask)));
+    aFrom += 16;
+  }
+#endif
+  while (aFrom < aEnd && (ClassOf(data[aFrom]) & (chars::Word | chars::Hex)) != chars::Word)
+    ++aFrom;
+  return std::min(aFrom, aEnd);
+}
+
+// Six two-digit groups split by ":" or "-" at aText (17 bytes) that are not
+// all decimal (a clock is left to the general walk): the common form, read
+// in one go.
+bool ReadCommonForm(const char *aText, MacAddress &aAddress) {
+  const int last = chars::HexValue(aText[16]);
+#if defined(__SSE2__)
+  // The first sixteen bytes at once: digits at 0, 1, 3, 4, ... 15, a
+  // separator at 2, 5, 8, 11 and 14.
+  constexpr unsigned digitPlaces = 0xB6DB, separatorPlaces = 0x4924;
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aText));
+  const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
+  const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(':')),
+                                         _mm_cmpeq_epi8(block, _mm_set1_epi8('-')));
+  const auto decimals = static_cast<unsigned>(_mm_movemask_epi8(decimal));
+  const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
+  const auto separators = static_cast<unsigned>(_mm_movemask_epi8(separator));
+  if (last < 0 || ((decimals | letters) & digitPlaces) != digitPlaces ||
+      (separators & separatorPlaces) != separatorPlaces || ((letters & digitPlaces) == 0 && last <= 9))
+    return false;
+  // A digit's value is its low four bits, and 9 more for a letter.
+  alignas(16) std::uint8_t values[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(values),
+                  _mm_add_epi8(_mm_and_si128(block, _mm_set1_epi8(0x0f)), _mm_and_si128(letter, _mm_set1_epi8(9))));
+  for (std::size_t i = 0; i < 5; ++i)
+    aAddress[i] = static_cast<std::uint8_t>(values[3 * i] << 4 | values[3 * i + 1]);
+  aAddress[5] = static_cast<std::uint8_t>(values[15] << 4 | last);
+  return true;
+#else
+  int bad = last, letter = last > 9;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int high = chars::HexValue(aText[3 * i]), low = i < 5 ? chars::HexValue(aText[3 * i + 1]) : last;
+    bad |= high | low; // negative for a byte that is no digit
+    letter |= (high > 9) | (low > 9);
+    aAddress[i] = static_cast<std::uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
+  }
+  for (std::size_t i = 1; i < 6; ++i)
+    bad |= -static_cast<int>(aText[3 * i - 1] != ':' && aText[3 * i - 1] != '-');
+  return bad >= 0 && letter;
+#endif
+}
+
 // The position of the first ":", "-" or "." at or after aFrom, or the size.
 std::size_t FindSeparator(std::string_view aText, std::size_t aFrom) {
   const char *data = aText.data();
@@ -96,26 +220,10 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
   if (aEnd - aStart < 11) // shorter than 1:2:3:4:5:6, the shortest form
     return;
 
-  // The common case first: six two-digit groups split by ":" or "-" and
-  // not all decimal (so no clock), read without the general walk.
-  if (aEnd - aStart == 17) {
-    const char *t = data + aStart;
-    MacAddress address;
-    bool fits = true, letter = false;
-    for (std::size_t i = 0; i < 6 && fits; ++i) {
-      if (i > 0 && t[3 * i - 1] != ':' && t[3 * i - 1] != '-') {
-        fits = false;
-        break;
-      }
-      const int high = chars::HexValue(t[3 * i]), low = chars::HexValue(t[3 * i + 1]);
-      fits = high >= 0 && low >= 0;
-      letter = letter || high > 9 || low > 9;
-      address[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    if (fits && letter) {
-      FPending.push_back(MacMatch{aStart, 17, address});
-      return;
-    }
+  // The common case first, read without the general walk.
+  if (MacAddress address; aEnd - aStart == 17 && ReadCommonForm(data + aStart, address)) {
+    FPending.push_back(MacMatch{aStart, 17, address});
+    return;
   }
 
   Part part;
@@ -189,14 +297,24 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
     } else {
       if (part.groups.count == 0)
         part.base = pos;
-      if (part.groups.count == grammar::Groups::MaxGroups || length == 0 || length > 6) {
+      // Every form has groups of 1, 2, 4 or 6 digits.
+      if (part.groups.count == grammar::Groups::MaxGroups || length == 0 || length == 3 || length == 5 ||
+          length > 6) {
         part.spoilt = true;
-      } else {
-        const std::size_t i = part.groups.count++;
-        part.groups.start[i] = static_cast<std::uint16_t>(pos - part.base);
-        part.groups.length[i] = static_cast<std::uint8_t>(length);
-        part.groups.separator[i] = wordEnd < aEnd ? data[wordEnd] : 0;
+        // Nothing of this part is taken: on to the next word that is not
+        // hexadecimal, which ends it (IPv4 and IPv6 addresses hold none).
+        std::size_t next = FindNonHexWordByte(FText, wordEnd, aEnd);
+        if (next == aEnd)
+          return;
+        while (!(ClassOf(data[next - 1]) & chars::Separator))
+          --next;
+        pos = next;
+        continue;
       }
+      const std::size_t i = part.groups.count++;
+      part.groups.start[i] = static_cast<std::uint16_t>(pos - part.base);
+      part.groups.length[i] = static_cast<std::uint8_t>(length);
+      part.groups.separator[i] = wordEnd < aEnd ? data[wordEnd] : 0;
     }
     if (wordEnd >= aEnd)
       break;
@@ -246,8 +364,8 @@ std::optional<MacMatch> MacAddressFinder::Next() {
     return FPending[FPendingNext++];
   FPending.clear();
   FPendingNext = 0;
-  constexpr auto runBytes = chars::Word | chars::Separator;
   const std::size_t size = FText.size();
+  const char *data = FText.data();
   while (FPos < size) {
     const std::size_t separator = FindSeparator(FText, FPos);
     if (separator >= size) {
@@ -257,12 +375,16 @@ std::optional<MacMatch> MacAddressFinder::Next() {
     // The run around the separator; the bytes before it down to FPos hold
     // no separator, and a run never reaches back past FPos (a run that ended
     // there was followed by a byte outside runs).
-    std::size_t start = separator;
-    while (start > FPos && ClassOf(FText[start - 1]) & runBytes)
-      --start;
-    std::size_t end = separator + 1;
-    while (end < size && ClassOf(FText[end]) & runBytes)
-      ++end;
+    const std::size_t start = RunStart(FText, FPos, separator);
+    // The common form alone in its run, as ReadRun would take it, without
+    // walking the run.
+    if (MacAddress address; FMode != FindMode::SlaacAddresses && separator == start + 2 && start + 17 <= size &&
+                            (start + 17 == size || !(ClassOf(data[start + 17]) & runBytes)) &&
+                            ReadCommonForm(data + start, address)) {
+      FPos = start + 17;
+      return MacMatch{start, 17, address};
+    }
+    const std::size_t end = RunEnd(FText, separator + 1);
     FPos = end;
     if (FMode != FindMode::SlaacAddresses)
       ReadRun(start, end);
