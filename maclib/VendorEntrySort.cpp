@@ -165,7 +165,7 @@ void VendorEntrySorter::spill() {
 
 void VendorEntrySorter::finish(const Visit &aVisit) {
   if (FRuns.empty()) {
-    visitSorted(aVisit); // everything fitted in memory
+    visitSorted(aVisit); // everything is in memory
     return;
   }
   if (!FSpillFailed)
