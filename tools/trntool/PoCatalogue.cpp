@@ -195,17 +195,23 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
   };
   std::vector<Record> records;
   std::optional<TLangString> sourceLanguage;
+  QString sourceKey; // the source language's code, one text for every record
   const QString languageKey = aLanguage.toString();
+  takenAt.reserve(static_cast<qsizetype>(messages.size()));
+  changes.reserve(messages.size());
+  records.reserve(messages.size());
   TPoImport result;
   for (const po::TPoMessage &message : messages) {
     if (message.IsHeader()) {
       CheckHeader(message, aPoName, aLanguage);
       sourceLanguage = SourceLanguageOf(message);
+      sourceKey = sourceLanguage ? sourceLanguage->toString() : QString();
       continue;
     }
     const QString ident = DecodeUtf8(message.Context, aPoName, message.Line);
     const QString text = DecodeUtf8(message.Str, aPoName, message.Line);
-    const QString msgid = DecodeUtf8(message.Id, aPoName, message.Line);
+    // A msgid that is the ident (no source language) shares its text.
+    const QString msgid = message.Id == message.Context ? ident : DecodeUtf8(message.Id, aPoName, message.Line);
     auto skip = [&](const QString &aWhy) {
       result.Skipped << QStringLiteral("%1: skipped \"%2\": %3").arg(Where(aPoName, message.Line), ident, aWhy);
     };
@@ -249,7 +255,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     if (text.isEmpty()) {
       ++result.Untranslated;
       if (!comments.isEmpty() && filed && present.value_or(QString()).isEmpty())
-        records.push_back({catalogueIdent, {sourceLanguage ? sourceLanguage->toString() : QString(), msgid, text, comments}});
+        records.push_back({catalogueIdent, {sourceKey, msgid, text, comments}});
       continue;
     }
     if (text.contains(QChar(0))) {
@@ -258,8 +264,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     }
     QString today;
     if (filed) {
-      const QString source =
-          sourceLanguage ? TextIn(aCatalogue, catalogueIdent, sourceLanguage->toString()).value_or(QString()) : QString();
+      const QString source = sourceLanguage ? TextIn(aCatalogue, catalogueIdent, sourceKey).value_or(QString()) : QString();
       today = MsgidFor(source, catalogueIdent, text);
     } else {
       today = MatchLineBreaks(ident, text);
@@ -270,7 +275,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       ++result.Stale;
       continue;
     }
-    records.push_back({catalogueIdent, {sourceLanguage ? sourceLanguage->toString() : QString(), msgid, text, comments}});
+    records.push_back({catalogueIdent, {sourceKey, msgid, text, comments}});
     if (!filed)
       ++result.Added;
     if (filed && present == text)
@@ -281,7 +286,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
   aCatalogue.SetTranslations(aLanguage, changes);
   if (aOptions.Sources) {
     for (const Record &record : records)
-      aOptions.Sources->Set(record.Ident, aLanguage.toString(), record.Source);
+      aOptions.Sources->Set(record.Ident, languageKey, record.Source);
   }
   result.Changed = static_cast<int>(changes.size());
   return result;

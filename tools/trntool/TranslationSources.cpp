@@ -124,6 +124,7 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
   const QByteArrayView text(bytes);
   sources.FRecords.reserve(text.count('\n'));
   qsizetype lineStart = 0;
+  std::array<QString, 3> previous;
   for (qsizetype i = 0; lineStart <= text.size(); ++i) {
     qsizetype lineEnd = text.indexOf('\n', lineStart);
     if (lineEnd < 0)
@@ -157,6 +158,16 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
       throw damaged(i);
     if (values[0].isEmpty() || values[1].isEmpty())
       throw damaged(i);
+    // Texts that most records repeat are shared: the language codes as the
+    // line before has them, a msgid that is the ident.
+    for (const std::size_t code : {std::size_t(1), std::size_t(2)}) {
+      if (values[code] == previous[code])
+        values[code] = previous[code];
+      else
+        previous[code] = values[code];
+    }
+    if (values[3] == values[0])
+      values[3] = values[0];
     LanguageRecords &records = sources.FRecords[values[0]];
     TTranslationSource *found = RecordOf(records, values[1]);
     TTranslationSource &source = found ? *found : records.emplace_back(values[1], TTranslationSource{}).second;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,8 +46,9 @@ public:
 
 private:
   // An ident's records by language. A few languages each: a short list
-  // costs a fraction of a hash's memory and time per ident.
-  using LanguageRecords = std::vector<std::pair<QString, TTranslationSource>>;
+  // costs a fraction of a hash's memory and time per ident, and the first
+  // record lives in the hash's own node, not in memory of its own.
+  using LanguageRecords = QVarLengthArray<std::pair<QString, TTranslationSource>, 1>;
   // The record of aLanguage among aRecords, or null.
   static TTranslationSource *RecordOf(LanguageRecords &aRecords, const QString &aLanguage);
 
