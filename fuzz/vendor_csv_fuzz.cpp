@@ -2,12 +2,15 @@
 // and by the parser that makes vendor entries of them. Whatever the bytes,
 // nothing may crash, hang or read outside them; records lie in order, and
 // every entry has a block length of its registry and a name within bounds.
+// Read in pieces (of a size the first byte chooses), the bytes give exactly
+// the entries and the problem they give whole.
 #include "CsvReader.h"
 #include "VendorCsv_p.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -47,5 +50,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *aData, std::size_t aSi
     if (static_cast<std::uint8_t>(entry.registry) > 3)
       fail("a registry out of range");
   }
+
+  const std::size_t piece = aSize == 0 ? 1 : 1 + aData[0] % 97;
+  std::size_t seen = 0;
+  bool same = true;
+  mac::VendorCsvParser parser([&](std::uint64_t aKey, mac::VendorRegistryKind aRegistry, std::string_view aName) {
+    same = same && seen < content.entries.size() && content.entries[seen].key == aKey &&
+           content.entries[seen].registry == aRegistry &&
+           std::string_view(content.entries[seen].organisation.constData(),
+                            static_cast<std::size_t>(content.entries[seen].organisation.size())) == aName;
+    ++seen;
+  });
+  std::string pending;
+  for (std::size_t next = 0;;) {
+    const std::size_t count = std::min(piece, aSize - next);
+    pending.append(text.substr(next, count));
+    next += count;
+    const bool last = next == aSize;
+    pending.erase(0, parser.parse(pending, last));
+    if (last)
+      break;
+  }
+  if (!same || seen != content.entries.size() || parser.problem() != content.problem)
+    fail("read in pieces, the file gives other entries than read whole");
   return 0;
 }
