@@ -646,6 +646,8 @@ void writeLargeRegistry(const QString &aFolder, qint64 aBytes) {
   for (const auto &f : files) {
     std::ofstream out(QFile::encodeName(aFolder + u'/' + QString::fromLatin1(f.file)).toStdString(), std::ios::binary);
     out << "Registry,Assignment,Organization Name,Organization Address\n";
+    if (f.digits == 6)
+      out << "MA-L,000C29,Known Vendor,x\n";
     char row[160];
     for (qint64 written = 0; written < aBytes;) {
       const int length = std::snprintf(row, sizeof row, "%s,%0*llX,Vendor %llu of a longish name,%llu Road\n",
@@ -672,30 +674,35 @@ long memoryKiB(const char *aField) {
 
 // Building the index takes the same memory whatever the registry files
 // hold: here four files of 24 MiB (the whole files in memory would take
-// several times the bound).
+// several times the bound), the index kept in the cache folder or, when no
+// index file is kept, in a temporary file.
 TEST(VendorIndex, BuiltInBoundedMemory) {
   TempDir folder;
   TempDir cache;
   writeLargeRegistry(folder.path(), 24 << 20);
-  const std::string result = inChild(240, [&] {
-    VendorRegistryOptions options = folderOptions(folder.path(), cache.path());
-    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from here
-    const long start = memoryKiB("VmRSS:");
-    VendorRegistry registry(options);
-    const auto found = registry.lookup(mac("00:00:00:00:00:00"));
-    const long peak = memoryKiB("VmHWM:");
-    qint64 entries = 0;
-    for (const VendorSource &source : registry.sources())
-      entries += source.entries;
-    return std::to_string(peak - start) + " KiB " + std::to_string(entries) + " entries " +
-           registry.problems().join(u'|').toStdString() + (registry.indexPath().isEmpty() ? " no index" : "");
-  });
-  long grown = -1;
-  long long entries = 0;
-  ASSERT_EQ(std::sscanf(result.c_str(), "%ld KiB %lld entries", &grown, &entries), 2) << result;
-  EXPECT_GT(entries, 1'500'000) << result;
-  EXPECT_LE(grown, 64 * 1024) << result;
-  EXPECT_EQ(result.find(" no index"), std::string::npos) << result;
+  for (const bool keep : {true, false}) {
+    const std::string result = inChild(240, [&] {
+      VendorRegistryOptions options = folderOptions(folder.path(), cache.path());
+      options.useIndexFile = keep;
+      std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from here
+      const long start = memoryKiB("VmRSS:");
+      VendorRegistry registry(options);
+      const auto found = registry.lookup(mac("00:0c:29:0c:47:d5"));
+      const long peak = memoryKiB("VmHWM:");
+      qint64 entries = 0;
+      for (const VendorSource &source : registry.sources())
+        entries += source.entries;
+      return std::to_string(peak - start) + " KiB " + std::to_string(entries) + " entries " +
+             (found ? found->organisation : QStringLiteral("nothing")).toStdString() + "|" +
+             registry.problems().join(u'|').toStdString() + "|" + registry.indexNote().toStdString();
+    });
+    long grown = -1;
+    long long entries = 0;
+    ASSERT_EQ(std::sscanf(result.c_str(), "%ld KiB %lld entries", &grown, &entries), 2) << result;
+    EXPECT_GT(entries, 1'500'000) << result;
+    EXPECT_LE(grown, 64 * 1024) << result;
+    EXPECT_NE(result.find(" entries Known Vendor||"), std::string::npos) << result;
+  }
 }
 
 } // namespace
