@@ -672,6 +672,16 @@ long memoryKiB(const char *aField) {
   return -1;
 }
 
+// AddressSanitizer holds freed memory back and maps memory of its own: the
+// peak says nothing about the code's memory then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool peakMeasuresTheCode = false;
+#elif defined(__has_feature)
+constexpr bool peakMeasuresTheCode = !__has_feature(address_sanitizer);
+#else
+constexpr bool peakMeasuresTheCode = true;
+#endif
+
 // Building the index takes the same memory whatever the registry files
 // hold: here four files of 24 MiB (the whole files in memory would take
 // several times the bound), the index kept in the cache folder or, when no
@@ -700,7 +710,9 @@ TEST(VendorIndex, BuiltInBoundedMemory) {
     long long entries = 0;
     ASSERT_EQ(std::sscanf(result.c_str(), "%ld KiB %lld entries", &grown, &entries), 2) << result;
     EXPECT_GT(entries, 1'500'000) << result;
-    EXPECT_LE(grown, 64 * 1024) << result;
+    if (peakMeasuresTheCode) {
+      EXPECT_LE(grown, 64 * 1024) << result;
+    }
     EXPECT_NE(result.find(" entries Known Vendor||"), std::string::npos) << result;
   }
 }
