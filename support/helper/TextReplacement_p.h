@@ -107,24 +107,35 @@ inline char16_t *WriteOne(char16_t aUnit, char16_t *aOut, const TTable<Width> &a
 }
 
 #ifdef __SSE2__
-// The units from aIn to aEnd, all ASCII, through the byte entries of
-// aTable: each unit's entry goes to a stage in bytes with one 8-byte store,
-// then the stage is widened to UTF-16 sixteen units at a time. Many short
-// overlapping stores into the output itself are far slower where the output
-// is larger than the caches; the stage stays in the first-level cache.
-// Returns the end of the output (which has room for StoreSlack units more).
+// The aCount units at aIn (at most Stretch, a multiple of eight), all
+// ASCII, through the byte entries of aTable: each unit's entry goes to a
+// stage in bytes with one 8-byte store, then the stage is widened to UTF-16
+// sixteen units at a time. Many short overlapping stores into the output
+// itself are far slower where the output is larger than the caches; the
+// stage stays in the first-level cache. The units are read from a copy
+// beside the stage: read from the text itself, they would now and then
+// share the low address bits of a store just made to the stage, and wait
+// for it. Returns the end of the output (which has room for StoreSlack
+// units more).
 template <qsizetype Stretch, std::size_t Width>
-char16_t *WriteStaged(const char16_t *aIn, const char16_t *aEnd, char16_t *aOut, const TTable<Width> &aTable) {
-  alignas(16) unsigned char stage[Stretch * Width + 16];
-  unsigned char *s = stage;
-  for (; aIn < aEnd; ++aIn) {
-    std::memcpy(s, &aTable.bytes[*aIn], 8);
-    s += aTable.lengths[*aIn];
+char16_t *WriteStaged(const char16_t *aIn, qsizetype aCount, char16_t *aOut, const TTable<Width> &aTable) {
+  struct {
+    alignas(16) char16_t units[Stretch];
+    alignas(16) unsigned char bytes[Stretch * Width + 16];
+  } stage;
+  for (qsizetype k = 0; k < aCount; k += 8)
+    _mm_store_si128(reinterpret_cast<__m128i *>(stage.units + k),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + k)));
+  unsigned char *s = stage.bytes;
+  for (qsizetype k = 0; k < aCount; ++k) {
+    const char16_t unit = stage.units[k];
+    std::memcpy(s, &aTable.bytes[unit], 8);
+    s += aTable.lengths[unit];
   }
-  const qsizetype length = s - stage;
+  const qsizetype length = s - stage.bytes;
   const __m128i zero = _mm_setzero_si128();
   for (qsizetype k = 0; k < length; k += 16) {
-    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i *>(stage + k));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i *>(stage.bytes + k));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut + k), _mm_unpacklo_epi8(b, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut + k + 8), _mm_unpackhi_epi8(b, zero));
   }
@@ -162,7 +173,7 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
     const __m128i sum2 = _mm_add_epi32(sum4, _mm_shuffle_epi32(sum4, 0x4E));
     const int count = _mm_cvtsi128_si32(_mm_add_epi32(sum2, _mm_shuffle_epi32(sum2, 0xB1)));
     if (ascii && count * 8 >= stretchEnd - i) {
-      aOut = WriteStaged<stretch>(aIn + i, aIn + stretchEnd, aOut, aTable);
+      aOut = WriteStaged<stretch>(aIn + i, stretchEnd - i, aOut, aTable);
       i = stretchEnd;
       continue;
     }
