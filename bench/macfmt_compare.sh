@@ -63,10 +63,13 @@ compare() {
   aw=$(median <"$work/a.wall"); bw=$(median <"$work/b.wall")
   local ac bc_
   ac=$(median <"$work/a.cpu"); bc_=$(median <"$work/b.cpu")
-  printf '%-26s macfmt %s s (cpu %s s, peak %s KiB) | peer %s s (cpu %s s, peak %s KiB) | peer/macfmt %.2f wall, %.2f cpu\n' \
-    "$name" "$(stats <"$work/a.wall")" "$ac" "$(median <"$work/a.peak")" \
-    "$(stats <"$work/b.wall")" "$bc_" "$(median <"$work/b.peak")" "$(echo "$bw / $aw" | bc -l)" \
-    "$(echo "$bc_ / ($ac + 0.001)" | bc -l)"
+  # The processor-time ratio of each round, taken in pairs.
+  local rounds
+  rounds=$(paste "$work/a.cpu" "$work/b.cpu" | awk '{ printf "%.6f\n", $2 / ($1 + 0.001) }' | stats)
+  printf '%-26s macfmt %s s (cpu %s s, peak %s KiB) | peer %s s (cpu %s s, peak %s KiB) | peer/macfmt %.2f wall, %.2f cpu (per round %s)\n' \
+    "$name" "$(stats <"$work/a.wall")" "$(stats <"$work/a.cpu")" "$(median <"$work/a.peak")" \
+    "$(stats <"$work/b.wall")" "$(stats <"$work/b.cpu")" "$(median <"$work/b.peak")" "$(echo "$bw / $aw" | bc -l)" \
+    "$(echo "$bc_ / ($ac + 0.001)" | bc -l)" "$rounds"
   LAST_A=$aw; LAST_B=$bw
 }
 
