@@ -159,15 +159,19 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
   constexpr qsizetype stretch = 256;
   while (aLength - i >= 8) {
     const qsizetype stretchEnd = i + std::min<qsizetype>(stretch, (aLength - i) & ~qsizetype(7));
-    __m128i units = _mm_setzero_si128();
+    // The first unit from U+0080 up ends the look (text of other scripts
+    // meets one within a block or two).
+    bool ascii = true;
     __m128i replaced = _mm_setzero_si128();
     for (qsizetype j = i; j < stretchEnd; j += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + j));
-      units = _mm_or_si128(units, v);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) !=
+          0xFFFF) {
+        ascii = false;
+        break;
+      }
       replaced = _mm_sub_epi16(replaced, Replaced::Lanes(v)); // lanes of all ones count -1
     }
-    const bool ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)),
-                                                         _mm_setzero_si128())) == 0xFFFF;
     // The replaced units, summed from the eight lanes (each at most 32).
     const __m128i sum4 = _mm_madd_epi16(replaced, _mm_set1_epi16(1));
     const __m128i sum2 = _mm_add_epi32(sum4, _mm_shuffle_epi32(sum4, 0x4E));
