@@ -114,12 +114,12 @@ void TCollationKeys::AppendAs(Kind aKind, QStringView aText, QByteArray &aKeys) 
     return;
   const auto *units = reinterpret_cast<const UChar *>(aText.utf16());
   const auto length = static_cast<int32_t>(std::min<qsizetype>(aText.size(), std::numeric_limits<int32_t>::max()));
-  qsizetype room = 16 + 2 * aText.size();
+  qsizetype room = std::min<qsizetype>(16 + 2 * aText.size(), std::numeric_limits<int32_t>::max());
   aKeys.resize(start + 1 + room);
   aKeys[start] = 1;
   // The collator's length counts the key's final zero byte, which is dropped.
   qsizetype size = ucol_getSortKey(FCollator, units, length, reinterpret_cast<uint8_t *>(aKeys.data() + start + 1),
-                                   static_cast<int32_t>(std::min<qsizetype>(room, std::numeric_limits<int32_t>::max())));
+                                   static_cast<int32_t>(room));
   if (size > room) {
     room = size;
     aKeys.resize(start + 1 + room);

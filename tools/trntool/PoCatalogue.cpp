@@ -182,7 +182,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
                    const TLangString &aLanguage, const TPoImportOptions &aOptions) {
   std::vector<po::TPoMessage> messages;
   try {
-    messages = po::ReadPoMessages(aPo);
+    messages = po::ReadPoMessagesSharing(aPo); // aPo outlives the messages
   } catch (const po::EPoSyntaxError &e) {
     throw EToolFailure(QStringLiteral("%1:%2").arg(aPoName, e.message()));
   }
@@ -264,7 +264,8 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     }
     QString today;
     if (filed) {
-      const QString source = sourceLanguage ? TextIn(aCatalogue, catalogueIdent, sourceKey).value_or(QString()) : QString();
+      const QString source =
+          sourceLanguage ? TextIn(aCatalogue, catalogueIdent, sourceKey).value_or(QString()) : QString();
       today = MsgidFor(source, catalogueIdent, text);
     } else {
       today = MatchLineBreaks(ident, text);

@@ -25,8 +25,9 @@ int HexValue(char c) {
 }
 
 // The string that starts at aLine[aPos] (a double quote), escapes
-// resolved; nothing but blanks may follow it.
-QByteArray ParseString(QByteArrayView aLine, qsizetype aPos, int aLineNumber) {
+// resolved; nothing but blanks may follow it. With aShare, a string
+// without escapes is a view of aLine's bytes, not a copy.
+QByteArray ParseString(QByteArrayView aLine, qsizetype aPos, int aLineNumber, bool aShare) {
   while (aPos < aLine.size() && IsSpace(aLine[aPos]))
     ++aPos;
   if (aPos >= aLine.size() || aLine[aPos] != '"')
@@ -38,7 +39,10 @@ QByteArray ParseString(QByteArrayView aLine, qsizetype aPos, int aLineNumber) {
     qsizetype plain = i;
     while (plain < aLine.size() && aLine[plain] != '"' && aLine[plain] != '\\')
       ++plain;
-    value.append(aLine.sliced(i, plain - i));
+    if (aShare && value.isEmpty() && plain < aLine.size() && aLine[plain] == '"')
+      value = QByteArray::fromRawData(aLine.data() + i, plain - i);
+    else
+      value.append(aLine.sliced(i, plain - i));
     i = plain;
     if (i >= aLine.size())
       Fail(aLineNumber, QStringLiteral("the string is not closed"));
@@ -98,6 +102,7 @@ QByteArray ParseString(QByteArrayView aLine, qsizetype aPos, int aLineNumber) {
 // Builds messages from the lines of a file.
 class Reader {
 public:
+  explicit Reader(bool aShare) : FShare(aShare) {}
   std::vector<TPoMessage> Messages;
 
   void Line(QByteArrayView aLine, int aNumber) {
@@ -116,13 +121,13 @@ public:
     if (first == '"') {
       if (!FField)
         Fail(aNumber, QStringLiteral("a string without a keyword before it"));
-      *FField += ParseString(aLine, start, aNumber);
+      *FField += ParseString(aLine, start, aNumber, FShare);
       return;
     }
     qsizetype end = start;
     while (end < aLine.size() && !IsSpace(aLine[end]) && aLine[end] != '"')
       ++end;
-    Keyword(aLine.sliced(start, end - start), ParseString(aLine, end, aNumber), aNumber);
+    Keyword(aLine.sliced(start, end - start), ParseString(aLine, end, aNumber, FShare), aNumber);
   }
 
   void Finish(int aLastLine) {
@@ -217,6 +222,7 @@ private:
     FField = nullptr;
   }
 
+  const bool FShare; // strings without escapes as views of the file's bytes
   TPoMessage FCurrent;
   bool FHasId = false;
   bool FHasStr = false;
@@ -226,8 +232,10 @@ private:
 
 } // namespace
 
-std::vector<TPoMessage> ReadPoMessages(const QByteArray &aText) {
-  Reader reader;
+namespace {
+
+std::vector<TPoMessage> ReadMessages(const QByteArray &aText, bool aShare) {
+  Reader reader(aShare);
   const qsizetype bom = aText.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   int number = 0;
   qsizetype start = bom;
@@ -241,6 +249,12 @@ std::vector<TPoMessage> ReadPoMessages(const QByteArray &aText) {
   reader.Finish(number);
   return std::move(reader.Messages);
 }
+
+} // namespace
+
+std::vector<TPoMessage> ReadPoMessages(const QByteArray &aText) { return ReadMessages(aText, false); }
+
+std::vector<TPoMessage> ReadPoMessagesSharing(const QByteArray &aText) { return ReadMessages(aText, true); }
 
 namespace {
 

@@ -40,6 +40,9 @@ struct TPoMessage {
 // EPoSyntaxError for an unknown keyword, a string that is not closed, an
 // unknown escape, a msgid without msgstr and the like.
 std::vector<TPoMessage> ReadPoMessages(const QByteArray &aText);
+// ReadPoMessages without copies: a string without escapes on one line is a
+// view of aText's bytes, valid while aText is (a file read whole).
+std::vector<TPoMessage> ReadPoMessagesSharing(const QByteArray &aText);
 
 // "keyword \"...\"\n" for a UTF-8 text: \ " and the control characters
 // that have a C escape (\a \b \f \n \r \t \v) escaped, every other byte as

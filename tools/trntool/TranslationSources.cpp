@@ -186,8 +186,10 @@ void TTranslationSources::Save(const QString &aCatalogueName) const {
   // as views of the hash's own keys and records.
   std::vector<std::pair<std::u16string_view, const LanguageRecords *>> idents;
   idents.reserve(static_cast<std::size_t>(FRecords.size()));
-  for (auto it = FRecords.cbegin(); it != FRecords.cend(); ++it)
-    idents.emplace_back(std::u16string_view(reinterpret_cast<const char16_t *>(it.key().utf16()), static_cast<std::size_t>(it.key().size())), &it.value());
+  for (auto it = FRecords.cbegin(); it != FRecords.cend(); ++it) {
+    const auto *units = reinterpret_cast<const char16_t *>(it.key().utf16());
+    idents.emplace_back(std::u16string_view(units, static_cast<std::size_t>(it.key().size())), &it.value());
+  }
   std::sort(idents.begin(), idents.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   text.reserve(text.size() + 128 * static_cast<qsizetype>(idents.size()));
   std::vector<const std::pair<QString, TTranslationSource> *> languages;

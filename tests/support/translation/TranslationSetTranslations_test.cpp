@@ -30,7 +30,8 @@ void writeFile(const QString &aPath, const QByteArray &aBytes) {
 // objects (a repeated language, a code beyond ASCII, an odd length), out of
 // order, with idents that equal others under a collation.
 QByteArray MixedCatalogue() {
-  const QByteArray odd = trn::U32(6) + trn::Utf16("Odd") + trn::U32(25) + "EN" + trn::U32(3) + QByteArray("a\0b\0\0", 5);
+  const QByteArray odd =
+      trn::U32(6) + trn::Utf16("Odd") + trn::U32(25) + "EN" + trn::U32(3) + QByteArray("a\0b\0\0", 5);
   return trn::Entry("Zero") + trn::Entry("Alpha", {{"DE", "a"}, {"EN", "b"}}) + trn::Entry("beta", {{"de", "lower"}}) +
          trn::Entry("Gamma", {{"EN", "g"}, {"en", "again"}}) +
          trn::Entry(QStringLiteral("Gr\u00f6\u00dfe"), {{"\xc9S", "beyond ASCII"}}) + odd +
