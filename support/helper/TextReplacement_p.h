@@ -159,24 +159,31 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
   constexpr qsizetype stretch = 256;
   while (aLength - i >= 8) {
     const qsizetype stretchEnd = i + std::min<qsizetype>(stretch, (aLength - i) & ~qsizetype(7));
+    // The replaced units, summed from the eight lanes (each at most 32).
+    const auto sumOf = [](__m128i aLanes) {
+      const __m128i sum4 = _mm_madd_epi16(aLanes, _mm_set1_epi16(1));
+      const __m128i sum2 = _mm_add_epi32(sum4, _mm_shuffle_epi32(sum4, 0x4E));
+      return _mm_cvtsi128_si32(_mm_add_epi32(sum2, _mm_shuffle_epi32(sum2, 0xB1)));
+    };
     // The first unit from U+0080 up ends the look (text of other scripts
-    // meets one within a block or two).
-    bool ascii = true;
+    // meets one within a block or two), and so do fewer than eight
+    // replaced units among the first 64.
+    bool dense = true;
     __m128i replaced = _mm_setzero_si128();
     for (qsizetype j = i; j < stretchEnd; j += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + j));
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) !=
           0xFFFF) {
-        ascii = false;
+        dense = false;
         break;
       }
       replaced = _mm_sub_epi16(replaced, Replaced::Lanes(v)); // lanes of all ones count -1
+      if (j == i + 56 && sumOf(replaced) < 8) {
+        dense = false;
+        break;
+      }
     }
-    // The replaced units, summed from the eight lanes (each at most 32).
-    const __m128i sum4 = _mm_madd_epi16(replaced, _mm_set1_epi16(1));
-    const __m128i sum2 = _mm_add_epi32(sum4, _mm_shuffle_epi32(sum4, 0x4E));
-    const int count = _mm_cvtsi128_si32(_mm_add_epi32(sum2, _mm_shuffle_epi32(sum2, 0xB1)));
-    if (ascii && count * 8 >= stretchEnd - i) {
+    if (dense && sumOf(replaced) * 8 >= stretchEnd - i) {
       aOut = WriteStaged<stretch>(aIn + i, stretchEnd - i, aOut, aTable);
       i = stretchEnd;
       continue;
