@@ -58,7 +58,8 @@ for size in ${TRNTOOL_BENCH_SIZES:-10000 100000 1000000}; do
   python3 "$root/bench/trntool_import_generate.py" "$size" DE 1 >"$work/de2-$size.po"
   rm -f "$work/made.trn" "$work/made.trn.sources"
   "$trntool" import "$work/made.trn" "$work/de-$size.po" --lang DE --add >/dev/null
-  echo "== $size messages ($(($(stat -c %s "$work/de-$size.po") / 1024)) KiB of PO, catalogue $(($(stat -c %s "$work/made.trn") / 1024)) KiB)"
+  po_kib=$(($(stat -c %s "$work/de-$size.po") / 1024))
+  echo "== $size messages ($po_kib KiB of PO, catalogue $(($(stat -c %s "$work/made.trn") / 1024)) KiB)"
   for kase in add again changed; do
     round "$kase" "$size" >/dev/null # warm-up, not counted
     : >"$work/t.cpu"; : >"$work/t.wall"; : >"$work/t.peak"; : >"$work/m.cpu"; : >"$work/m.wall"; : >"$work/m.peak"
@@ -76,9 +77,11 @@ for size in ${TRNTOOL_BENCH_SIZES:-10000 100000 1000000}; do
     if ((size >= 1000000)); then
       verdict=$(awk -v c="$cpu_median" 'BEGIN { print (c < 10 ? ", under 10 s: yes" : ", under 10 s: NO") }')
     fi
-    printf '%-8s %8s messages: trntool cpu %s s, wall %s s, peak %s MiB | msgfmt cpu %s s, wall %s s, peak %s MiB | trntool/msgfmt cpu %s%s\n' \
-      "$kase" "$size" "$(shown "$work/t.cpu" 1 2)" "$(shown "$work/t.wall" 1 2)" "$(shown "$work/t.peak" 0.0009765625 0)" \
-      "$(shown "$work/m.cpu" 1 2)" "$(shown "$work/m.wall" 1 2)" "$(shown "$work/m.peak" 0.0009765625 0)" \
+    mib=0.0009765625
+    printf '%-8s %8s messages: trntool cpu %s s, wall %s s, peak %s MiB' \
+      "$kase" "$size" "$(shown "$work/t.cpu" 1 2)" "$(shown "$work/t.wall" 1 2)" "$(shown "$work/t.peak" $mib 0)"
+    printf ' | msgfmt cpu %s s, wall %s s, peak %s MiB | trntool/msgfmt cpu %s%s\n' \
+      "$(shown "$work/m.cpu" 1 2)" "$(shown "$work/m.wall" 1 2)" "$(shown "$work/m.peak" $mib 0)" \
       "$(shown "$work/ratio" 1 2)" "$verdict"
   done
 done
