@@ -176,6 +176,20 @@ std::optional<TLangString> SourceLanguageOf(const po::TPoMessage &aHeader) {
   return letters ? std::optional(TLangString(QString::fromLatin1(code).toUpper())) : std::nullopt;
 }
 
+// aIdent case-folded. An ASCII ident folds to its lower case, made here in
+// one pass; any other as QString folds it.
+QString CaseFolded(const QString &aIdent) {
+  if (std::any_of(aIdent.begin(), aIdent.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+    return aIdent.toCaseFolded();
+  QString folded(aIdent.size(), Qt::Uninitialized);
+  QChar *to = folded.data();
+  for (const QChar c : aIdent) {
+    const char16_t u = c.unicode();
+    *to++ = QChar(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u);
+  }
+  return folded;
+}
+
 } // namespace
 
 TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QString &aPoName,
@@ -242,7 +256,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     const QString catalogueIdent = filed ? *filed : ident;
-    const QString key = catalogueIdent.toCaseFolded();
+    const QString key = CaseFolded(catalogueIdent);
     if (const auto taken = takenAt.constFind(key); taken != takenAt.constEnd()) {
       skip(QStringLiteral("the same ident as line %1, which counts").arg(*taken));
       continue;

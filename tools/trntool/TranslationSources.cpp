@@ -11,6 +11,8 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +92,27 @@ void AppendField(QByteArray &aOut, QStringView aText) {
     }
   }
   aOut.truncate(to - aOut.constData());
+}
+
+// Whether a orders before b by their UTF-16 units, as QString orders them.
+// Four units are compared at once until they differ: idents share long
+// beginnings.
+bool UnitsBefore(std::u16string_view a, std::u16string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 4 <= common; i += 4) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y)
+      break;
+  }
+  for (; i < common; ++i) {
+    if (a[i] != b[i])
+      return a[i] < b[i];
+  }
+  return a.size() < b.size();
 }
 
 } // namespace
@@ -190,7 +213,7 @@ void TTranslationSources::Save(const QString &aCatalogueName) const {
     const auto *units = reinterpret_cast<const char16_t *>(it.key().utf16());
     idents.emplace_back(std::u16string_view(units, static_cast<std::size_t>(it.key().size())), &it.value());
   }
-  std::sort(idents.begin(), idents.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::sort(idents.begin(), idents.end(), [](const auto &a, const auto &b) { return UnitsBefore(a.first, b.first); });
   text.reserve(text.size() + 128 * static_cast<qsizetype>(idents.size()));
   std::vector<const std::pair<QString, TTranslationSource> *> languages;
   for (const auto &[ident, records] : idents) {
