@@ -29,6 +29,15 @@ constexpr std::uint32_t roundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
+// Four bytes, most significant first (one byte-swapped store where the
+// compiler sees it).
+inline void storeBigEndian(std::uint8_t *aOut, std::uint32_t aValue) {
+  aOut[0] = static_cast<std::uint8_t>(aValue >> 24);
+  aOut[1] = static_cast<std::uint8_t>(aValue >> 16);
+  aOut[2] = static_cast<std::uint8_t>(aValue >> 8);
+  aOut[3] = static_cast<std::uint8_t>(aValue);
+}
+
 constexpr std::uint32_t rotr(std::uint32_t x, int n) { return x >> n | x << (32 - n); }
 
 // One compression of a 64-byte block into aState.
@@ -181,16 +190,14 @@ Sha256Digest HmacSha256::operator()(std::span<const std::uint8_t> aMessage) cons
   compress(state, block);
   alignas(16) std::uint8_t outer[64] = {};
   for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 4; ++j)
-      outer[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+    storeBigEndian(outer + 4 * i, state[i]);
   outer[32] = 0x80;
   outer[62] = 0x03; // (64 + 32) * 8 bits
   state = FOuter;
   compress(state, outer);
   Sha256Digest digest;
   for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 4; ++j)
-      digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+    storeBigEndian(digest.data() + 4 * i, state[i]);
   return digest;
 }
 

@@ -18,12 +18,9 @@ public:
   template <typename Make> const Value &Get(const MacAddress &aAddress, Make &&aMake) {
     if (FSlots.empty())
       FSlots.resize(std::size_t{1} << SlotBits);
-    std::uint64_t number = 0;
-    for (const std::uint8_t byte : aAddress)
-      number = number << 8 | byte;
-    const std::uint64_t tag = number | std::uint64_t{1} << 63; // 0 marks an empty slot
+    const std::uint64_t tag = TagOf(aAddress);
     const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits));
+    std::size_t i = SlotOf(tag);
     for (; FSlots[i].tag != 0; i = (i + 1) & mask)
       if (FSlots[i].tag == tag)
         return FSlots[i].value;
@@ -37,6 +34,17 @@ public:
     return FSlots[i].value;
   }
 
+  // Asks the processor to fetch aAddress's slot, for a Get soon after: the
+  // table is larger than the caches, so a look-up mostly waits for memory.
+  void Prefetch(const MacAddress &aAddress) const {
+#if defined(__GNUC__)
+    if (!FSlots.empty())
+      __builtin_prefetch(&FSlots[SlotOf(TagOf(aAddress))]);
+#else
+    (void)aAddress;
+#endif
+  }
+
   // Forgets every answer.
   void Clear() {
     FSlots.assign(FSlots.size(), Slot{});
@@ -44,6 +52,16 @@ public:
   }
 
 private:
+  static std::uint64_t TagOf(const MacAddress &aAddress) {
+    std::uint64_t number = 0;
+    for (const std::uint8_t byte : aAddress)
+      number = number << 8 | byte;
+    return number | std::uint64_t{1} << 63; // 0 marks an empty slot
+  }
+  static std::size_t SlotOf(std::uint64_t aTag) {
+    return static_cast<std::size_t>((aTag * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits));
+  }
+
   struct Slot {
     std::uint64_t tag = 0;
     Value value{};

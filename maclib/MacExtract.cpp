@@ -1,12 +1,12 @@
 // Finding MAC addresses inside free text.
 #include "MacExtract.h"
 
+#include "Ipv6Text_p.h"
 #include "MacChars_p.h"
 #include "MacEui64.h"
 #include "MacGrammar_p.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -348,11 +348,8 @@ void MacAddressFinder::ReadSlaacRun(std::size_t aStart, std::size_t aEnd) {
   const std::string_view run(data + aStart, aEnd - aStart);
   if (run.find("::") == std::string_view::npos && std::count(run.begin(), run.end(), ':') != 7)
     return;
-  char text[40];
-  std::memcpy(text, data + aStart, aEnd - aStart);
-  text[aEnd - aStart] = 0;
   std::uint8_t address[16];
-  if (inet_pton(AF_INET6, text, address) != 1 || address[11] != 0xff || address[12] != 0xfe)
+  if (!ReadIpv6(run, address) || address[11] != 0xff || address[12] != 0xfe)
     return;
   const MacAddress mac{static_cast<std::uint8_t>(address[8] ^ 0x02), address[9], address[10],
                        address[13], address[14], address[15]};

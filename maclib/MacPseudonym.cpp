@@ -2,12 +2,12 @@
 #include "MacPseudonym.h"
 
 #include "HmacSha256.h"
+#include "Ipv6Text_p.h"
 #include "MacChars_p.h"
 #include "MacAddressMemo.h"
 #include "MacExtract.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
 #include <vector>
 
@@ -97,7 +97,8 @@ bool writtenUpper(std::string_view aText) {
 
 // An IPv6 address as RFC 5952 writes it: groups without leading zeros, the
 // longest run of two or more zero groups (the first of equal ones) as "::".
-std::string writeIpv6(const std::uint8_t *aBytes, bool aUpper) {
+// Writes at most 39 bytes to aOut and returns how many.
+std::size_t writeIpv6(const std::uint8_t *aBytes, bool aUpper, char *aOut) {
   unsigned groups[8];
   for (int i = 0; i < 8; ++i)
     groups[i] = unsigned{aBytes[2 * i]} << 8 | aBytes[2 * i + 1];
@@ -110,43 +111,42 @@ std::string writeIpv6(const std::uint8_t *aBytes, bool aUpper) {
       bestStart = i, bestLength = j - i;
     i = j == i ? i + 1 : j;
   }
-  const char *const digits = aUpper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
+  const char *const digits = aUpper ? chars::UpperDigits : chars::LowerDigits;
+  std::size_t n = 0;
   for (int i = 0; i < 8; ++i) {
     if (i == bestStart) {
-      out += "::";
+      aOut[n++] = ':';
+      aOut[n++] = ':';
       i += bestLength - 1;
       continue;
     }
     if (i > 0 && i != bestStart + bestLength)
-      out += ':';
+      aOut[n++] = ':';
     bool started = false;
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned digit = groups[i] >> shift & 0xf;
       if (digit != 0 || started || shift == 0) {
-        out += digits[digit];
+        aOut[n++] = digits[digit];
         started = true;
       }
     }
   }
-  return out;
+  return n;
 }
 
 // The IPv6 address aWritten (formed from a MAC address) with the interface
-// identifier of aPseudonym.
-std::string rewriteIpv6(std::string_view aWritten, const MacAddress &aPseudonym) {
-  char text[48];
+// identifier of aPseudonym, appended to aOut.
+void appendRewrittenIpv6(std::string_view aWritten, const MacAddress &aPseudonym, std::string &aOut) {
   std::uint8_t bytes[16];
-  if (aWritten.size() >= sizeof text)
-    return std::string(aWritten);
-  std::memcpy(text, aWritten.data(), aWritten.size());
-  text[aWritten.size()] = 0;
-  if (inet_pton(AF_INET6, text, bytes) != 1)
-    return std::string(aWritten);
+  if (!ReadIpv6(aWritten, bytes)) {
+    aOut.append(aWritten);
+    return;
+  }
   const std::uint8_t identifier[8] = {static_cast<std::uint8_t>(aPseudonym[0] ^ 0x02), aPseudonym[1], aPseudonym[2],
                                       0xff, 0xfe, aPseudonym[3], aPseudonym[4], aPseudonym[5]};
   std::memcpy(bytes + 8, identifier, sizeof identifier);
-  return writeIpv6(bytes, writtenUpper(aWritten));
+  char out[40];
+  aOut.append(out, writeIpv6(bytes, writtenUpper(aWritten), out));
 }
 
 } // namespace
@@ -257,7 +257,25 @@ MacAddress Pseudonymiser::Pseudonym(const MacAddress &aAddress) {
 std::size_t Pseudonymiser::Rewrite(std::string_view aText, std::string &aOut) {
   MacAddressFinder finder(aText, FindMode::MacOrSlaacAddresses);
   std::size_t copied = 0, replaced = 0;
-  while (const std::optional<MacMatch> match = finder.Next()) {
+  // Matches go in batches: each one's memo slot is fetched while the next
+  // are found, so the look-ups wait less for memory.
+  constexpr std::size_t batchSize = 32;
+  MacMatch batch[batchSize];
+  std::size_t batched = 0, next = 0;
+  for (;;) {
+    if (next == batched) {
+      batched = next = 0;
+      while (batched < batchSize) {
+        std::optional<MacMatch> found = finder.Next();
+        if (!found)
+          break;
+        d->memo.Prefetch(found->address);
+        batch[batched++] = *found;
+      }
+      if (batched == 0)
+        break;
+    }
+    const MacMatch *const match = &batch[next++];
     const std::string_view written = aText.substr(match->offset, match->length);
     aOut.append(aText.substr(copied, match->offset - copied));
     const MacAddress pseudonym = Pseudonym(match->address);
@@ -265,7 +283,7 @@ std::size_t Pseudonymiser::Rewrite(std::string_view aText, std::string &aOut) {
     const bool ipv6 = written.find("::") != std::string_view::npos ||
                       std::count(written.begin(), written.end(), ':') == 7;
     if (ipv6) {
-      aOut += rewriteIpv6(written, pseudonym);
+      appendRewrittenIpv6(written, pseudonym, aOut);
     } else {
       char buffer[32];
       aOut.append(buffer, WriteLikeNotation(written, pseudonym, buffer));
