@@ -67,29 +67,37 @@ std::optional<QString> Unescaped(const QString &aText) {
 // Appends aText to aOut as a field of the file: in UTF-8, escaped.
 void AppendField(QByteArray &aOut, QStringView aText) {
   // A text without escapes and surrogates is encoded here, unit by unit,
-  // straight into the file's bytes; any other as toUtf8 encodes it.
-  const bool plain = std::none_of(aText.begin(), aText.end(), [](QChar c) {
-    return c == u'\\' || c == u'\t' || c == u'\r' || c == u'\n' || c.isSurrogate();
-  });
-  if (!plain) {
-    aOut += Escaped(aText.toString()).toUtf8();
-    return;
-  }
+  // straight into the file's bytes; any other, found on the way, as toUtf8
+  // encodes it.
   const qsizetype start = aOut.size();
   aOut.resize(start + 3 * aText.size());
   char *to = aOut.data() + start;
+  bool plain = true;
   for (const QChar c : aText) {
     const char16_t u = c.unicode();
     if (u < 0x80) {
+      if (u == u'\\' || u == u'\t' || u == u'\r' || u == u'\n') {
+        plain = false;
+        break;
+      }
       *to++ = static_cast<char>(u);
     } else if (u < 0x800) {
       *to++ = static_cast<char>(0xC0 | (u >> 6));
       *to++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
+      if (c.isSurrogate()) {
+        plain = false;
+        break;
+      }
       *to++ = static_cast<char>(0xE0 | (u >> 12));
       *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       *to++ = static_cast<char>(0x80 | (u & 0x3F));
     }
+  }
+  if (!plain) {
+    aOut.truncate(start);
+    aOut += Escaped(aText.toString()).toUtf8();
+    return;
   }
   aOut.truncate(to - aOut.constData());
 }
