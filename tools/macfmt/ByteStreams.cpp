@@ -23,6 +23,14 @@ OutputBuffer::OutputBuffer(ByteSink &aSink, std::size_t aCapacity)
 OutputBuffer::~OutputBuffer() { Flush(); }
 
 void OutputBuffer::Append(std::string_view aText) {
+  if (aText.size() >= FCapacity) {
+    // A piece as large as the buffer (a rewritten block) goes to the sink as
+    // it is, without a copy through the buffer.
+    Flush();
+    if (FError.empty())
+      FSink.Write(aText.data(), aText.size(), FError);
+    return;
+  }
   while (!aText.empty()) {
     const std::size_t count = std::min(aText.size(), FCapacity);
     std::memcpy(Reserve(count), aText.data(), count);
