@@ -11,6 +11,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -123,7 +124,17 @@ bool UnitsBefore(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size();
 }
 
+std::u16string_view UnitsOf(const QString &aText) {
+  return {reinterpret_cast<const char16_t *>(aText.utf16()), static_cast<std::size_t>(aText.size())};
+}
+
 } // namespace
+
+void TTranslationSources::ForgetOrder() {
+  FOrderKnown = false;
+  FReadIdents = {};
+  FAddedIdents = {};
+}
 
 TTranslationSource *TTranslationSources::RecordOf(LanguageRecords &aRecords, const QString &aLanguage) {
   for (auto &[language, record] : aRecords) {
@@ -199,6 +210,14 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     }
     if (values[3] == values[0])
       values[3] = values[0];
+    if (sources.FOrderKnown) {
+      // A file that Save wrote holds its idents in order, each ident's
+      // records in a row.
+      if (sources.FReadIdents.empty() || UnitsBefore(UnitsOf(sources.FReadIdents.back()), UnitsOf(values[0])))
+        sources.FReadIdents.push_back(values[0]);
+      else if (sources.FReadIdents.back() != values[0])
+        sources.ForgetOrder();
+    }
     LanguageRecords &records = sources.FRecords[values[0]];
     TTranslationSource *found = RecordOf(records, values[1]);
     TTranslationSource &source = found ? *found : records.emplace_back(values[1], TTranslationSource{}).second;
@@ -217,11 +236,25 @@ void TTranslationSources::Save(const QString &aCatalogueName) const {
   // as views of the hash's own keys and records.
   std::vector<std::pair<std::u16string_view, const LanguageRecords *>> idents;
   idents.reserve(static_cast<std::size_t>(FRecords.size()));
-  for (auto it = FRecords.cbegin(); it != FRecords.cend(); ++it) {
-    const auto *units = reinterpret_cast<const char16_t *>(it.key().utf16());
-    idents.emplace_back(std::u16string_view(units, static_cast<std::size_t>(it.key().size())), &it.value());
+  const auto before = [](const auto &a, const auto &b) { return UnitsBefore(a.first, b.first); };
+  if (FOrderKnown && FReadIdents.size() + FAddedIdents.size() == static_cast<std::size_t>(FRecords.size())) {
+    // The idents read are in order: only the added ones are sorted, then
+    // merged in.
+    std::vector<std::pair<std::u16string_view, const LanguageRecords *>> read;
+    std::vector<std::pair<std::u16string_view, const LanguageRecords *>> added;
+    read.reserve(FReadIdents.size());
+    added.reserve(FAddedIdents.size());
+    for (const auto &[from, to] : {std::pair{&FReadIdents, &read}, {&FAddedIdents, &added}}) {
+      for (const QString &ident : *from)
+        to->emplace_back(UnitsOf(ident), &*FRecords.constFind(ident));
+    }
+    std::sort(added.begin(), added.end(), before);
+    std::merge(read.begin(), read.end(), added.begin(), added.end(), std::back_inserter(idents), before);
+  } else {
+    for (auto it = FRecords.cbegin(); it != FRecords.cend(); ++it)
+      idents.emplace_back(UnitsOf(it.key()), &it.value());
+    std::sort(idents.begin(), idents.end(), before);
   }
-  std::sort(idents.begin(), idents.end(), [](const auto &a, const auto &b) { return UnitsBefore(a.first, b.first); });
   text.reserve(text.size() + 128 * static_cast<qsizetype>(idents.size()));
   std::vector<const std::pair<QString, TTranslationSource> *> languages;
   for (const auto &[ident, records] : idents) {
@@ -263,7 +296,13 @@ std::optional<TTranslationSource> TTranslationSources::Find(const QString &aIden
 }
 
 void TTranslationSources::Set(const QString &aIdent, const QString &aLanguage, const TTranslationSource &aSource) {
-  LanguageRecords &records = FRecords[aIdent];
+  auto ident = FRecords.find(aIdent);
+  if (ident == FRecords.end()) {
+    ident = FRecords.insert(aIdent, {});
+    if (FOrderKnown)
+      FAddedIdents.push_back(aIdent);
+  }
+  LanguageRecords &records = *ident;
   TTranslationSource *found = RecordOf(records, aLanguage);
   TTranslationSource &record = found ? *found : records.emplace_back(aLanguage, TTranslationSource{}).second;
   if (record.SourceLanguage != aSource.SourceLanguage || record.Msgid != aSource.Msgid ||
@@ -277,6 +316,7 @@ void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage
   const auto ident = FRecords.find(aIdent);
   if (ident == FRecords.end())
     return;
+  ForgetOrder();
   if (aLanguage.isEmpty()) {
     FRecords.erase(ident);
     FChanged = true;
@@ -296,6 +336,7 @@ void TTranslationSources::Rename(const QString &aOldIdent, const QString &aNewId
   const auto ident = FRecords.constFind(aOldIdent);
   if (ident == FRecords.constEnd() || aOldIdent == aNewIdent)
     return;
+  ForgetOrder();
   const auto records = *ident;
   FRecords.remove(aOldIdent);
   FRecords[aNewIdent] = records;

@@ -52,7 +52,16 @@ private:
   // The record of aLanguage among aRecords, or null.
   static TTranslationSource *RecordOf(LanguageRecords &aRecords, const QString &aLanguage);
 
+  // Drops the order of the idents: Save sorts them all.
+  void ForgetOrder();
+
   QHash<QString, LanguageRecords> FRecords; // ident -> language -> record
+  // The order Save writes the idents in, while it is known without sorting
+  // them all: the file's idents as read (when the file held them in order)
+  // and apart from them the idents added since, unsorted.
+  bool FOrderKnown = true;
+  std::vector<QString> FReadIdents;
+  std::vector<QString> FAddedIdents;
   bool FChanged = false;
 };
 
