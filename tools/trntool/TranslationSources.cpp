@@ -164,9 +164,12 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
   // The lines and their fields are views of the file's bytes; only the
   // values are made.
   const QByteArrayView text(bytes);
-  sources.FRecords.reserve(text.count('\n'));
+  sources.FRecords.reserve(std::count(text.begin(), text.end(), '\n'));
   qsizetype lineStart = 0;
+  // Texts that most records repeat are shared, not decoded again: the
+  // language codes as the line before has them, a msgid that is the ident.
   std::array<QString, 3> previous;
+  std::array<QByteArrayView, 3> previousBytes;
   for (qsizetype i = 0; lineStart <= text.size(); ++i) {
     qsizetype lineEnd = text.indexOf('\n', lineStart);
     if (lineEnd < 0)
@@ -183,15 +186,34 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     std::array<QString, 6> values;
     qsizetype fieldStart = 0;
     std::size_t count = 0;
+    QByteArrayView identBytes;
     for (;;) {
       const qsizetype tab = line.indexOf('\t', fieldStart);
       const qsizetype fieldEnd = tab < 0 ? line.size() : tab;
       if (count == values.size())
         throw damaged(i);
-      const auto value = Unescaped(QString::fromUtf8(line.sliced(fieldStart, fieldEnd - fieldStart)));
-      if (!value)
-        throw damaged(i);
-      values[count++] = *value;
+      const QByteArrayView field = line.sliced(fieldStart, fieldEnd - fieldStart);
+      if ((count == 1 || count == 2) && previousBytes[count].data() && field == previousBytes[count]) {
+        values[count] = previous[count];
+      } else if (count == 3 && field == identBytes) {
+        values[count] = values[0];
+      } else {
+        QString decoded = QString::fromUtf8(field);
+        if (field.contains('\\')) {
+          const auto value = Unescaped(decoded);
+          if (!value)
+            throw damaged(i);
+          decoded = *value;
+        }
+        if (count == 1 || count == 2) {
+          previous[count] = decoded;
+          previousBytes[count] = field;
+        }
+        values[count] = std::move(decoded);
+      }
+      if (count == 0)
+        identBytes = field;
+      ++count;
       if (tab < 0)
         break;
       fieldStart = tab + 1;
@@ -200,16 +222,6 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
       throw damaged(i);
     if (values[0].isEmpty() || values[1].isEmpty())
       throw damaged(i);
-    // Texts that most records repeat are shared: the language codes as the
-    // line before has them, a msgid that is the ident.
-    for (const std::size_t code : {std::size_t(1), std::size_t(2)}) {
-      if (values[code] == previous[code])
-        values[code] = previous[code];
-      else
-        previous[code] = values[code];
-    }
-    if (values[3] == values[0])
-      values[3] = values[0];
     if (sources.FOrderKnown) {
       // A file that Save wrote holds its idents in order, each ident's
       // records in a row.
