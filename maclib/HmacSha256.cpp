@@ -70,19 +70,16 @@ void compressPortable(State &aState, const std::uint8_t *aBlock) {
 }
 
 #if MAC_SHA256_X86
-__attribute__((target("sha,sse4.1"))) void compressSha(State &aState, const std::uint8_t *aBlock) {
-  const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-  __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&aState[0])), 0xB1);
-  __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&aState[4])), 0x1B);
-  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8); // ABEF
-  state1 = _mm_blend_epi16(state1, tmp, 0xF0);      // CDGH
-  const __m128i saved0 = state0, saved1 = state1;
-  __m128i w[4];
+#define MAC_SHA_TARGET __attribute__((target("sha,sse4.1")))
+
+// The 64 rounds over the state as the SHA instructions hold it (ABEF and
+// CDGH) and a block's sixteen words, four to a vector, in order.
+MAC_SHA_TARGET inline void roundsSha(__m128i &aState0, __m128i &aState1, const __m128i (&aWords)[4]) {
+  __m128i state0 = aState0, state1 = aState1;
+  __m128i w[4] = {aWords[0], aWords[1], aWords[2], aWords[3]};
 #pragma GCC unroll 16
   for (int q = 0; q < 16; ++q) {
     __m128i &current = w[q % 4], &previous = w[(q + 3) % 4], &next = w[(q + 1) % 4];
-    if (q < 4)
-      current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aBlock + 16 * q)), byteOrder);
     __m128i message =
         _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i *>(&roundConstants[4 * q])));
     state1 = _mm_sha256rnds2_epu32(state1, state0, message);
@@ -95,14 +92,62 @@ __attribute__((target("sha,sse4.1"))) void compressSha(State &aState, const std:
     if (q >= 1 && q <= 12)
       previous = _mm_sha256msg1_epu32(previous, current);
   }
-  state0 = _mm_add_epi32(state0, saved0);
-  state1 = _mm_add_epi32(state1, saved1);
-  tmp = _mm_shuffle_epi32(state0, 0x1B);    // FEBA
-  state1 = _mm_shuffle_epi32(state1, 0xB1); // DCHG
-  state0 = _mm_blend_epi16(tmp, state1, 0xF0);
-  state1 = _mm_alignr_epi8(state1, tmp, 8);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(&aState[0]), state0);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(&aState[4]), state1);
+  aState0 = _mm_add_epi32(state0, aState0);
+  aState1 = _mm_add_epi32(state1, aState1);
+}
+
+// A state in memory order (A..H) as ABEF and CDGH, and back.
+MAC_SHA_TARGET inline void loadStateSha(const State &aState, __m128i &aState0, __m128i &aState1) {
+  const __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&aState[0])), 0xB1);
+  const __m128i high = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&aState[4])), 0x1B);
+  aState0 = _mm_alignr_epi8(tmp, high, 8);  // ABEF
+  aState1 = _mm_blend_epi16(high, tmp, 0xF0); // CDGH
+}
+
+// ABEF and CDGH as two vectors of the words A..D and E..H, in order.
+MAC_SHA_TARGET inline void unpackStateSha(__m128i aState0, __m128i aState1, __m128i &aLow, __m128i &aHigh) {
+  const __m128i tmp = _mm_shuffle_epi32(aState0, 0x1B); // FEBA
+  const __m128i dchg = _mm_shuffle_epi32(aState1, 0xB1); // DCHG
+  aLow = _mm_blend_epi16(tmp, dchg, 0xF0);
+  aHigh = _mm_alignr_epi8(dchg, tmp, 8);
+}
+
+MAC_SHA_TARGET void compressSha(State &aState, const std::uint8_t *aBlock) {
+  const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i state0, state1;
+  loadStateSha(aState, state0, state1);
+  __m128i words[4];
+  for (int q = 0; q < 4; ++q)
+    words[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aBlock + 16 * q)), byteOrder);
+  roundsSha(state0, state1, words);
+  __m128i low, high;
+  unpackStateSha(state0, state1, low, high);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(&aState[0]), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(&aState[4]), high);
+}
+
+// HMAC of a message shorter than 56 bytes from the key's inner and outer
+// states, the outer block made from the inner digest in registers (no trip
+// through memory between the two compressions).
+MAC_SHA_TARGET Sha256Digest hmacShortSha(const State &aInner, const State &aOuter, const std::uint8_t *aBlock) {
+  const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i state0, state1;
+  loadStateSha(aInner, state0, state1);
+  __m128i words[4];
+  for (int q = 0; q < 4; ++q)
+    words[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aBlock + 16 * q)), byteOrder);
+  roundsSha(state0, state1, words);
+  unpackStateSha(state0, state1, words[0], words[1]);
+  words[2] = _mm_set_epi32(0, 0, 0, static_cast<int>(0x80000000u));
+  words[3] = _mm_set_epi32((64 + 32) * 8, 0, 0, 0);
+  loadStateSha(aOuter, state0, state1);
+  roundsSha(state0, state1, words);
+  __m128i low, high;
+  unpackStateSha(state0, state1, low, high);
+  Sha256Digest digest;
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(digest.data()), _mm_shuffle_epi8(low, byteOrder));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(digest.data() + 16), _mm_shuffle_epi8(high, byteOrder));
+  return digest;
 }
 
 bool hasShaInstructions() {
@@ -186,6 +231,10 @@ Sha256Digest HmacSha256::operator()(std::span<const std::uint8_t> aMessage) cons
   const std::uint32_t innerBits = static_cast<std::uint32_t>((64 + aMessage.size()) * 8);
   block[62] = static_cast<std::uint8_t>(innerBits >> 8);
   block[63] = static_cast<std::uint8_t>(innerBits);
+#if MAC_SHA256_X86
+  if (compress == compressSha)
+    return hmacShortSha(FInner, FOuter, block);
+#endif
   State state = FInner;
   compress(state, block);
   alignas(16) std::uint8_t outer[64] = {};
