@@ -137,6 +137,9 @@ QString Where(const QString &aPoName, int aLine) { return QStringLiteral("%1:%2"
 // The UTF-8 bytes of a PO string as text; raises EToolFailure naming the
 // message's line when they are not UTF-8.
 QString DecodeUtf8(const QByteArray &aBytes, const QString &aPoName, int aLine) {
+  // Most strings are ASCII, which reads the same in Latin-1, without checks.
+  if (std::all_of(aBytes.begin(), aBytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+    return QString::fromLatin1(aBytes);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(aBytes);
   if (decoder.hasError())
