@@ -130,9 +130,13 @@ void TCollationKeys::AppendAs(Kind aKind, QStringView aText, QByteArray &aKeys) 
 }
 
 int TCollationKeys::Compare(QByteArrayView aA, QByteArrayView aB) {
-  const int common = std::memcmp(aA.data(), aB.data(), static_cast<std::size_t>(std::min(aA.size(), aB.size())));
-  if (common != 0)
-    return common;
+  // An empty key may have no bytes at all, and memcmp wants real pointers.
+  const qsizetype shorter = std::min(aA.size(), aB.size());
+  if (shorter > 0) {
+    const int common = std::memcmp(aA.data(), aB.data(), static_cast<std::size_t>(shorter));
+    if (common != 0)
+      return common;
+  }
   return aA.size() < aB.size() ? -1 : (aA.size() > aB.size() ? 1 : 0);
 }
 
