@@ -36,7 +36,16 @@ printf '11:22:33:44:55:66\n' | xclip -selection clipboard
 sleep 0.2
 xdotool mousemove --window "$window" 50 13 click --repeat 2 --delay 80 1
 sleep 0.3
-expect "$(field_text_after_click 53 109)" "112233445566" "double click loads the clipboard"
+# The load goes through the X clipboard of another program, which a slow
+# build (sanitizers, a busy machine) may take longer than a fixed pause to
+# answer: the field is clicked again until it holds the loaded address, for
+# up to three seconds. Clicking the twelve-digit field only copies it again.
+loaded=""
+for _ in $(seq 10); do
+  loaded="$(field_text_after_click 53 109)"
+  [[ $loaded == "112233445566" ]] && break
+done
+expect "$loaded" "112233445566" "double click loads the clipboard"
 
 /usr/bin/python3 "$here/close_window.py" "$window"
 status=0
