@@ -2,80 +2,22 @@
 #include "VendorCsv_p.h"
 
 #include "CsvReader.h"
+#include "RegistryRow_p.h"
 
 #include <QStringList>
 #include <optional>
 
 namespace mac {
 
+using namespace registryrow;
+
 namespace {
 
 constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
 
-std::string_view trimmed(std::string_view aText) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!aText.empty() && isBlank(aText.front()))
-    aText.remove_prefix(1);
-  while (!aText.empty() && isBlank(aText.back()))
-    aText.remove_suffix(1);
-  return aText;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 std::optional<VendorRegistryKind> registryOf(std::string_view aName) {
-  for (int k = 0; k < VendorRegistryKindCount; ++k) {
-    const auto kind = static_cast<VendorRegistryKind>(k);
-    if (equalsIgnoringCase(aName, VendorRegistryName(kind).toStdString()))
-      return kind;
-  }
-  return std::nullopt;
-}
-
-// The assignment's digits as the high bits of a 48-bit address, when it has
-// exactly aDigits hexadecimal digits.
-std::optional<std::uint64_t> assignmentAddress(std::string_view aText, int aDigits) {
-  if (aText.size() != static_cast<std::size_t>(aDigits))
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : aText) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return std::nullopt;
-    value = value << 4 | static_cast<std::uint64_t>(digit);
-  }
-  return value << (48 - 4 * aDigits);
-}
-
-// The name cut to at most aMax bytes, never inside a UTF-8 sequence.
-std::string_view limitedName(std::string_view aName, int aMax) {
-  if (aName.size() > static_cast<std::size_t>(aMax)) {
-    std::size_t cut = static_cast<std::size_t>(aMax);
-    while (cut > 0 && (static_cast<unsigned char>(aName[cut]) & 0xC0) == 0x80)
-      --cut;
-    aName = trimmed(aName.substr(0, cut));
-  }
-  return aName;
-}
-
-bool isHeader(const CsvRecord &aRecord) {
-  return aRecord.fields.size() >= 3 && equalsIgnoringCase(trimmed(aRecord.fields[0]), "Registry") &&
-         equalsIgnoringCase(trimmed(aRecord.fields[1]), "Assignment");
+  const auto index = registryIndexOf(aName);
+  return index ? std::optional(static_cast<VendorRegistryKind>(*index)) : std::nullopt;
 }
 
 } // namespace
@@ -195,10 +137,10 @@ std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
     }
     const bool isFirst = FFirst;
     FFirst = false;
-    if (isFirst && isHeader(record))
+    if (isFirst && isHeaderRow(record))
       continue;
-    if (record.fields.size() == 1 && trimmed(record.fields[0]).empty())
-      continue; // blank line
+    if (isBlankRow(record))
+      continue;
 
     std::optional<VendorRegistryKind> kind;
     std::optional<std::uint64_t> address;

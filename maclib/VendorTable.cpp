@@ -3,73 +3,19 @@
 
 #include "CsvReader.h"
 #include "MacKinds.h"
+#include "RegistryRow_p.h"
 
 #include <algorithm>
-#include <array>
 
 namespace mac {
 
-namespace {
+using namespace registryrow;
 
-constexpr std::array<std::string_view, 4> registryNames{"MA-L", "MA-M", "MA-S", "IAB"};
-constexpr std::array<int, 4> registryBits{24, 28, 36, 36};
+namespace {
 
 constexpr std::string_view magic = "MACVEND1";
 constexpr std::size_t blockBytes = 10;
 constexpr std::size_t nameMaxBytes = 255; // a name's length is one byte in the byte form
-
-std::string_view trimmed(std::string_view aText) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!aText.empty() && isBlank(aText.front()))
-    aText.remove_prefix(1);
-  while (!aText.empty() && isBlank(aText.back()))
-    aText.remove_suffix(1);
-  return aText;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
-std::optional<std::uint8_t> registryOf(std::string_view aName) {
-  for (std::size_t i = 0; i < registryNames.size(); ++i)
-    if (equalsIgnoringCase(aName, registryNames[i]))
-      return static_cast<std::uint8_t>(i);
-  return std::nullopt;
-}
-
-// The assignment's digits as the high bits of a 48-bit address, when it has
-// exactly aDigits hexadecimal digits.
-std::optional<std::uint64_t> assignmentAddress(std::string_view aText, int aDigits) {
-  if (aText.size() != static_cast<std::size_t>(aDigits))
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : aText) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (lower(c) >= 'a' && lower(c) <= 'f')
-      digit = lower(c) - 'a' + 10;
-    else
-      return std::nullopt;
-    value = value << 4 | static_cast<std::uint64_t>(digit);
-  }
-  return value << (48 - 4 * aDigits);
-}
-
-// The name cut to at most nameMaxBytes bytes, never inside a UTF-8 sequence.
-std::string_view limitedName(std::string_view aName) {
-  if (aName.size() <= nameMaxBytes)
-    return aName;
-  std::size_t cut = nameMaxBytes;
-  while (cut > 0 && (static_cast<unsigned char>(aName[cut]) & 0xC0) == 0x80)
-    --cut;
-  return trimmed(aName.substr(0, cut));
-}
 
 std::uint64_t blockKey(std::uint64_t aAddress48, int aPrefixBits) {
   const std::uint64_t mask = ~((std::uint64_t{1} << (48 - aPrefixBits)) - 1) & 0xFFFFFFFFFFFFull;
@@ -149,10 +95,7 @@ VendorCsvTally VendorTable::AddCsv(std::string_view aCsvText) {
   while (reader.next(record)) {
     const bool isFirst = first;
     first = false;
-    if (isFirst && record.fields.size() >= 3 && equalsIgnoringCase(trimmed(record.fields[0]), "Registry") &&
-        equalsIgnoringCase(trimmed(record.fields[1]), "Assignment"))
-      continue;
-    if (record.fields.size() == 1 && trimmed(record.fields[0]).empty())
+    if ((isFirst && isHeaderRow(record)) || isBlankRow(record))
       continue;
     // A last row without its line break keeps its name only when the
     // address column follows it, so the name itself was not cut.
@@ -164,16 +107,16 @@ VendorCsvTally VendorTable::AddCsv(std::string_view aCsvText) {
     std::optional<std::uint64_t> address;
     std::string_view name;
     if (record.fields.size() >= 3) {
-      registry = registryOf(trimmed(record.fields[0]));
+      registry = registryIndexOf(trimmed(record.fields[0]));
       if (registry)
-        address = assignmentAddress(trimmed(record.fields[1]), registryBits[*registry] / 4);
-      name = limitedName(trimmed(record.fields[2]));
+        address = assignmentAddress(trimmed(record.fields[1]), registryPrefixBits[*registry] / 4);
+      name = limitedName(trimmed(record.fields[2]), nameMaxBytes);
     }
     if (!registry || !address || name.empty()) {
       ++tally.skipped;
       continue;
     }
-    FBlocks.push_back(Block{blockKey(*address, registryBits[*registry]), *registry, nameNumber(name)});
+    FBlocks.push_back(Block{blockKey(*address, registryPrefixBits[*registry]), *registry, nameNumber(name)});
     ++tally.taken;
   }
   sortBlocks();
@@ -260,7 +203,7 @@ std::optional<VendorTable> VendorTable::FromBytes(std::string_view aBytes) {
     const std::uint32_t name = in.little(3);
     if (registry >= registryNames.size() || name >= nameCount)
       return std::nullopt;
-    const std::uint64_t key = blockKey(prefix, registryBits[registry]);
+    const std::uint64_t key = blockKey(prefix, registryPrefixBits[registry]);
     // A prefix with bits set past its length, or blocks out of order, are no
     // table this class wrote.
     if (key >> 8 != prefix || (!table.FBlocks.empty() && table.FBlocks.back().key >= key))
