@@ -20,7 +20,7 @@ build="${1:-$here/../build/release}"
 rounds="${2:-5}"
 macfmt="$build/tools/macfmt/macfmt"
 [[ -x $macfmt ]] || { echo "no $macfmt: build first (scripts/build $build)" >&2; exit 1; }
-command -v /usr/bin/time >/dev/null || { echo "cannot run: /usr/bin/time is missing (Debian package time)" >&2; exit 77; }
+require_time_command
 registry="${MACFMT_FEATURES_REGISTRY:-/usr/share/ieee-data}"
 for file in oui.csv mam.csv oui36.csv iab.csv; do
   [[ -s $registry/$file ]] || { echo "cannot run: no $registry/$file (Debian package ieee-data)" >&2; exit 77; }
@@ -32,16 +32,6 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CACHE_HOME="$work/cache" # the vendor index of this run, built once below
 "$macfmt" --new-key "$work/key"
 "$macfmt" --registry "$registry" --vendor vmware >/dev/null
-
-# measure NAME COMMAND...: one run, its figures appended to $work/NAME.{wall,cpu,peak}.
-measure() {
-  local name=$1 wall cpu peak
-  shift
-  read -r wall cpu peak < <(wall_cpu_memory "$@")
-  echo "$wall" >>"$work/$name.wall"
-  echo "$cpu" >>"$work/$name.cpu"
-  echo "$peak" >>"$work/$name.peak"
-}
 
 echo "== macfmt -x --annotate and --pseudonymise against macfmt -x ($rounds rounds at 64 MiB, half as many at 1 GiB)"
 for size_mib in ${MACFMT_FEATURES_SIZES:-64 1024}; do

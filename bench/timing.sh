@@ -23,6 +23,23 @@ wall_cpu_memory() {
   echo "$result"
 }
 
+# measure NAME COMMAND...: one run of COMMAND, its wall and processor seconds
+# and peak KiB appended to $work/NAME.wall, .cpu and .peak.
+measure() {
+  local name=$1 wall cpu peak
+  shift
+  read -r wall cpu peak < <(wall_cpu_memory "$@")
+  echo "$wall" >>"$work/$name.wall"
+  echo "$cpu" >>"$work/$name.cpu"
+  echo "$peak" >>"$work/$name.peak"
+}
+
+# Exits 77 (cannot run) when /usr/bin/time, which measures every run, is missing.
+require_time_command() {
+  command -v /usr/bin/time >/dev/null ||
+    { echo "cannot run: /usr/bin/time is missing (Debian package time)" >&2; exit 77; }
+}
+
 # "median min max" of the numbers in FILE, one a line, each times SCALE,
 # with DECIMALS places (3 unless given).
 spread() {

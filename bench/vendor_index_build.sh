@@ -17,7 +17,7 @@ build="${1:-$here/../build/release}"
 rounds="${2:-5}"
 macfmt="$build/tools/macfmt/macfmt"
 [[ -x $macfmt ]] || { echo "no $macfmt: build first (scripts/build $build)" >&2; exit 1; }
-command -v /usr/bin/time >/dev/null || { echo "cannot run: /usr/bin/time is missing (Debian package time)" >&2; exit 77; }
+require_time_command
 
 work="$(mktemp -d)"
 timing_dir="$work"
@@ -25,16 +25,6 @@ trap 'rm -rf "$work"' EXIT
 mib="${VENDOR_INDEX_MIB:-63.99}"
 python3 "$here/vendor_registry_generate.py" "$work/ieee" "$mib"
 files=("$work"/ieee/{oui,mam,oui36,iab}.csv)
-
-# measure NAME COMMAND...: one run, its figures appended to $work/NAME.{wall,cpu,peak}.
-measure() {
-  local name=$1 wall cpu peak
-  shift
-  read -r wall cpu peak < <(wall_cpu_memory "$@")
-  echo "$wall" >>"$work/$name.wall"
-  echo "$cpu" >>"$work/$name.cpu"
-  echo "$peak" >>"$work/$name.peak"
-}
 
 info=(env XDG_CACHE_HOME="$work/cache" "$macfmt" --registry "$work/ieee" --info 00:0c:29:0c:47:d5)
 peer=(env LC_ALL=C sort -S 64M -T "$work" -t, -k2,2 "${files[@]}")
