@@ -2,6 +2,7 @@
 // lists of variants, with texts that are themselves JSON embedded unchanged.
 #include "ResourceHelper.h"
 
+#include "JsonControlRuns_p.h"
 #include "TextReplacement_p.h"
 #include "rtl/DateTimeFormat.h"
 
@@ -209,8 +210,9 @@ QString TResourceHelper::JSON::EscapeText(const QString &text) {
     return text; // shares the text: nothing to allocate
 
   // One allocation, of the exact size plus the room of the last store.
-  QString result(length + growth + escapes.StoreSlack, Qt::Uninitialized);
-  textreplace::WriteReplaced<JsonEscaped>(in, length, reinterpret_cast<char16_t *>(result.data()), escapes);
+  QString result(length + growth + std::max(escapes.StoreSlack, jsonruns::StoreSlack), Qt::Uninitialized);
+  textreplace::WriteReplaced<JsonEscaped>(in, length, reinterpret_cast<char16_t *>(result.data()), escapes,
+                                          jsonruns::Writer());
   result.truncate(length + growth);
   return result;
 }

@@ -2,8 +2,10 @@
 // for the HTML and JSON encoders: each character's replacement is written
 // with one fixed-size store and the output moves on by its real length, so
 // the loop has no branch per replaced character; with SSE2, blocks of eight
-// units without a replaced one are copied whole, and stretches of ASCII
-// dense with replaced characters are built as bytes first.
+// units without a replaced one are copied whole, stretches of ASCII
+// dense with replaced characters are built as bytes first, and blocks in
+// which every unit is replaced may go to a writer of such runs that the
+// caller hands in.
 #pragma once
 
 #include <QtGlobal>
@@ -143,11 +145,20 @@ char16_t *WriteStaged(const char16_t *aIn, qsizetype aCount, char16_t *aOut, con
 }
 #endif
 
+// A writer of runs of replaced units that does better than the table for
+// some of them: it writes the leading blocks of eight units of aIn (aCount
+// units) that it takes, moves aOut on and returns the units done (a
+// multiple of eight, 0 when it takes the first block).
+using TRunWriter = qsizetype (*)(const char16_t *aIn, qsizetype aCount, char16_t *&aOut);
+
 // Writes the aLength units of aIn to aOut with each unit of Replaced
 // replaced by its entry of aTable (which must match Replaced); returns the
-// end of the output. aOut has room for the output and StoreSlack units more.
+// end of the output. aOut has room for the output and StoreSlack units more
+// (and the room aRuns's stores take). A block of eight units that are all
+// replaced is offered to aRuns first, when there is one.
 template <typename Replaced, std::size_t Width>
-char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, const TTable<Width> &aTable) {
+char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, const TTable<Width> &aTable,
+                        TRunWriter aRuns = nullptr) {
   qsizetype i = 0;
 #ifdef __SSE2__
   // Stretches of 256 units: one of ASCII alone in which at least one unit
@@ -158,6 +169,14 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
   // test each.
   constexpr qsizetype stretch = 256;
   while (aLength - i >= 8) {
+    if (aRuns != nullptr &&
+        _mm_movemask_epi8(Replaced::Lanes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i)))) == 0xFFFF) {
+      if (const qsizetype done = aRuns(aIn + i, aLength - i, aOut); done > 0) {
+        i += done;
+        continue;
+      }
+    }
+    const qsizetype stretchStart = i;
     const qsizetype stretchEnd = i + std::min<qsizetype>(stretch, (aLength - i) & ~qsizetype(7));
     // The replaced units, summed from the eight lanes (each at most 32).
     const auto sumOf = [](__m128i aLanes) {
@@ -197,6 +216,10 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
         i += 8;
         continue;
       }
+      // A block all replaced begins a new stretch, whose start offers it
+      // to aRuns (the call stays out of this loop).
+      if (mask == 0xFFFF && aRuns != nullptr && i != stretchStart)
+        break;
       // The units from the first replaced one to the last go through the
       // table; the next block begins right after the last.
       const qsizetype first = __builtin_ctz(static_cast<unsigned>(mask)) / 2;

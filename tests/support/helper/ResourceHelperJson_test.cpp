@@ -171,57 +171,82 @@ TEST(JSON, EscapeAndQuoteText) {
   EXPECT_EQ(TResourceHelper::JSON::QuoteText(""), "\"\"");
 }
 
+// The escape of a text unit by unit, the plain way.
+QString escapedOneByOne(const std::u16string &text) {
+  const auto isHigh = [](char16_t c) { return c >= 0xD800 && c < 0xDC00; };
+  const auto isLow = [](char16_t c) { return c >= 0xDC00 && c < 0xE000; };
+  QString out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool paired =
+        (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) || (isLow(c) && i > 0 && isHigh(text[i - 1]));
+    switch (c) {
+    case u'\b': out += QStringLiteral("\\b"); break;
+    case u'\t': out += QStringLiteral("\\t"); break;
+    case u'\n': out += QStringLiteral("\\n"); break;
+    case u'\f': out += QStringLiteral("\\f"); break;
+    case u'\r': out += QStringLiteral("\\r"); break;
+    case u'"': out += QStringLiteral("\\\""); break;
+    case u'\\': out += QStringLiteral("\\\\"); break;
+    default:
+      if (c < 0x20 || ((isHigh(c) || isLow(c)) && !paired))
+        out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QChar(u'0'));
+      else
+        out += QChar(c);
+    }
+  }
+  return out;
+}
+
 // Characters to escape in front of, inside and behind the eight-unit blocks
 // that are copied whole, runs of them, and surrogates paired and lone,
 // against a plain one-by-one escape.
 TEST(JSON, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
-  const auto isHigh = [](char16_t c) { return c >= 0xD800 && c < 0xDC00; };
-  const auto isLow = [](char16_t c) { return c >= 0xDC00 && c < 0xE000; };
-  const auto escape = [&](const std::u16string &text) {
-    QString out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      const bool paired = (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) ||
-                          (isLow(c) && i > 0 && isHigh(text[i - 1]));
-      switch (c) {
-      case u'\b': out += QStringLiteral("\\b"); break;
-      case u'\t': out += QStringLiteral("\\t"); break;
-      case u'\n': out += QStringLiteral("\\n"); break;
-      case u'\f': out += QStringLiteral("\\f"); break;
-      case u'\r': out += QStringLiteral("\\r"); break;
-      case u'"': out += QStringLiteral("\\\""); break;
-      case u'\\': out += QStringLiteral("\\\\"); break;
-      default:
-        if (c < 0x20 || ((isHigh(c) || isLow(c)) && !paired))
-          out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QChar(u'0'));
-        else
-          out += QChar(c);
-      }
-    }
-    return out;
-  };
   std::mt19937 random(16);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::u16string text;
     // The first rounds long, past the stretches in which the growth is
     // counted eight units at a time and those written as bytes.
     const int length = round < 4 ? 100000 : static_cast<int>(random() % 40);
-    const bool controls = round % 4 == 0; // runs of escapes, block after block
-    const bool ascii = round % 4 == 1;    // ASCII alone, about one unit in four escaped
+    const bool controls = round % 5 == 0; // runs of escapes, block after block
+    const bool ascii = round % 5 == 1;    // ASCII alone, about one unit in four escaped
+    const bool broken = round % 5 == 2;   // controls, now and then another unit
     for (int i = 0; i < length; ++i) {
       // Every ASCII character, the units around them, non-ASCII ones whose
       // low byte looks like a control character or a quotation mark, and
       // the two halves of a surrogate pair.
-      const char16_t pieces[] = {static_cast<char16_t>(random() % 0x80), u'a', 0x0122, 0x225C, 0xFF1F, 0xD83D, 0xDE00};
-      text += controls ? static_cast<char16_t>(random() % 0x20)
-              : ascii  ? static_cast<char16_t>(random() % 0x80)
-                       : pieces[random() % std::size(pieces)];
+      const char16_t pieces[] = {static_cast<char16_t>(random() % 0x80), u'a', 0x0122, 0x0109, 0x225C, 0xFF1F, 0xD83D, 0xDE00};
+      text += controls || (broken && random() % 16 != 0) ? static_cast<char16_t>(random() % 0x20)
+              : ascii                                    ? static_cast<char16_t>(random() % 0x80)
+                                                         : pieces[random() % std::size(pieces)];
     }
     const QString input = QString::fromStdU16String(text);
     const QString escaped = TResourceHelper::JSON::EscapeText(input);
-    ASSERT_EQ(escaped, escape(text)) << round;
+    ASSERT_EQ(escaped, escapedOneByOne(text)) << round;
     // Whatever the input, the result survives UTF-8 unchanged.
     ASSERT_EQ(QString::fromUtf8(escaped.toUtf8()), escaped) << round;
+  }
+}
+
+// Runs of control characters of every length up to a few blocks, after
+// every offset from a block's start, each ended by a unit of another kind
+// (one whose low byte is a control's among them) and followed by a short
+// run that reaches the text's end.
+TEST(JSON, EscapeTextWritesRunsOfControlsAtEveryOffset) {
+  const char16_t enders[] = {u'x', u'"', u'\\', 0x0109, 0xD83D};
+  for (int offset = 0; offset <= 16; ++offset) {
+    for (int run = 0; run <= 50; ++run) {
+      for (const char16_t ender : enders) {
+        std::u16string text(static_cast<std::size_t>(offset), u'a');
+        for (int k = 0; k < run; ++k)
+          text += static_cast<char16_t>((offset * 7 + run + k) % 0x20);
+        text += ender;
+        for (int k = 0; k < run % 11; ++k)
+          text += static_cast<char16_t>((run * 5 + k) % 0x20);
+        ASSERT_EQ(TResourceHelper::JSON::EscapeText(QString::fromStdU16String(text)), escapedOneByOne(text))
+            << offset << " " << run << " " << unsigned(ender);
+      }
+    }
   }
 }
 

@@ -1,0 +1,107 @@
+// Runs of control characters as JSON escapes, eight at a time with SSSE3.
+#include "JsonControlRuns_p.h"
+
+#include <array>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define JSON_CONTROL_RUNS_SSSE3 1
+#endif
+
+namespace jsonruns {
+
+#ifdef JSON_CONTROL_RUNS_SSSE3
+
+namespace {
+
+// A block's output is put together in bytes from two registers: one with a
+// byte of each unit's escape that depends on it and the low hexadecimal
+// digit of each ("source"), one with the constant bytes '\', 'u' and '0'.
+// A shuffle index below 0x80 picks a source byte, one from 0x80 up a
+// constant: the source bytes 0 to 7 are each unit's letter of a two-unit
+// escape or its high digit, 8 to 15 its low digit.
+constexpr unsigned char backslashIndex = 0x80, uIndex = 0x81, zeroIndex = 0x82;
+
+// For each choice of the units of a block that have a two-unit escape (bit k
+// for unit k), the shuffle that gives its 16 to 48 bytes, and their number.
+struct TLayouts {
+  alignas(16) std::array<std::array<unsigned char, 48>, 256> shuffle{};
+  std::array<unsigned char, 256> units{};
+};
+
+constexpr TLayouts layouts = [] {
+  TLayouts t;
+  for (unsigned pattern = 0; pattern < 256; ++pattern) {
+    std::array<unsigned char, 48> &s = t.shuffle[pattern];
+    unsigned n = 0;
+    for (unsigned char k = 0; k < 8; ++k) {
+      s[n++] = backslashIndex;
+      if (pattern >> k & 1) {
+        s[n++] = k; // the letter
+      } else {
+        s[n++] = uIndex;
+        s[n++] = zeroIndex;
+        s[n++] = zeroIndex;
+        s[n++] = k;                                  // the high digit, 0 or 1
+        s[n++] = static_cast<unsigned char>(8 + k); // the low digit
+      }
+    }
+    t.units[pattern] = static_cast<unsigned char>(n);
+    while (n < 48)
+      s[n++] = zeroIndex;
+  }
+  return t;
+}();
+
+__attribute__((target("ssse3"))) qsizetype writeSsse3(const char16_t *aIn, qsizetype aCount, char16_t *&aOut) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i constants = _mm_setr_epi8('\\', 'u', '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i hexDigits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f');
+  // The letter of each control below 16 with one, else the high digit '0'.
+  const __m128i letters = _mm_setr_epi8('0', '0', '0', '0', '0', '0', '0', '0', 'b', 't', 'n', '0', 'f', 'r', '0', '0');
+  char16_t *out = aOut;
+  qsizetype i = 0;
+  for (; aCount - i >= 8; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x1F)), zero)) != 0xFFFF)
+      break;
+    const __m128i c = _mm_packus_epi16(v, v);
+    // Controls from 16 up index past the table (bit 7 set) and get 0, then
+    // their high digit '1'.
+    const __m128i high = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(15)), _mm_set1_epi8('1'));
+    const __m128i letterOrHigh = _mm_or_si128(_mm_shuffle_epi8(letters, _mm_adds_epu8(c, _mm_set1_epi8(0x70))), high);
+    const __m128i source = _mm_unpacklo_epi64(letterOrHigh, _mm_shuffle_epi8(hexDigits, c));
+    // Letters ('b' and up) reach bit 7 when 0x1E is added, digits do not.
+    const unsigned pattern =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(letterOrHigh, _mm_set1_epi8(0x1E)))) & 0xFF;
+    const unsigned char *shuffle = layouts.shuffle[pattern].data();
+    for (int part = 0; part < 3; ++part) {
+      const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i *>(shuffle + 16 * part));
+      const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(source, m),
+                                         _mm_shuffle_epi8(constants, _mm_xor_si128(m, _mm_set1_epi8(-128))));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * part), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * part + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    out += layouts.units[pattern];
+  }
+  aOut = out;
+  return i;
+}
+
+} // namespace
+
+TWriter Writer() {
+  static const TWriter chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? writeSsse3 : TWriter(nullptr);
+  }();
+  return chosen;
+}
+
+#else
+
+TWriter Writer() { return nullptr; }
+
+#endif
+
+} // namespace jsonruns
