@@ -9,9 +9,9 @@
 #include "rtl/SafeFileWriter.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -22,6 +22,7 @@ namespace trntool {
 namespace {
 
 const QByteArray FormatLine = "# trntool translation sources 1";
+constexpr int FieldCount = 6;
 
 QString Escaped(const QString &aText) {
   // Most fields hold nothing to escape: they are shared, not copied.
@@ -128,20 +129,282 @@ std::u16string_view UnitsOf(const QString &aText) {
   return {reinterpret_cast<const char16_t *>(aText.utf16()), static_cast<std::size_t>(aText.size())};
 }
 
-} // namespace
 
-void TTranslationSources::ForgetOrder() {
-  FOrderKnown = false;
-  FReadIdents = {};
-  FAddedIdents = {};
+// The text of a field of the file, or nothing for an unknown escape.
+std::optional<QString> DecodedField(QByteArrayView aField) {
+  const QString decoded = QString::fromUtf8(aField);
+  return aField.contains('\\') ? Unescaped(decoded) : decoded;
 }
 
-TTranslationSource *TTranslationSources::RecordOf(LanguageRecords &aRecords, const QString &aLanguage) {
-  for (auto &[language, record] : aRecords) {
-    if (language == aLanguage)
-      return &record;
+// The fields of a line (views of it), or nothing when it has more or fewer
+// than six.
+std::optional<std::array<QByteArrayView, FieldCount>> FieldsOf(QByteArrayView aLine) {
+  std::array<QByteArrayView, FieldCount> fields;
+  qsizetype start = 0;
+  for (int i = 0; i < FieldCount; ++i) {
+    const qsizetype tab = aLine.indexOf('\t', start);
+    if ((tab < 0) != (i == FieldCount - 1))
+      return std::nullopt;
+    const qsizetype end = tab < 0 ? aLine.size() : tab;
+    fields[static_cast<std::size_t>(i)] = aLine.sliced(start, end - start);
+    start = end + 1;
   }
-  return nullptr;
+  return fields;
+}
+
+// Appends the line of a record: its fields encoded as AppendField does, tabs between.
+void AppendLine(QByteArray &aOut, const QString &aIdent, const QString &aLanguage, const TTranslationSource &aSource) {
+  AppendField(aOut, aIdent);
+  for (const QString *field : {&aLanguage, &aSource.SourceLanguage, &aSource.Msgid, &aSource.Translation}) {
+    aOut += '\t';
+    AppendField(aOut, *field);
+  }
+  aOut += '\t';
+  if (aSource.Comments.size() == 1)
+    AppendField(aOut, aSource.Comments.first());
+  else if (!aSource.Comments.isEmpty())
+    AppendField(aOut, aSource.Comments.join(u'\n'));
+}
+
+// The length of the well-formed UTF-8 sequence that starts at aAt (before
+// aEnd) with a lead byte of 0x80 or above; 0 when it is not one. U+FEFF,
+// U+FFFE and U+FFFF count as not well-formed, to be decoded the long way.
+int Utf8SequenceAt(const uchar *aAt, const uchar *aEnd) {
+  const uchar lead = aAt[0];
+  const auto continuation = [&](int i, uchar aLow = 0x80, uchar aHigh = 0xBF) {
+    return aAt + i < aEnd && aAt[i] >= aLow && aAt[i] <= aHigh;
+  };
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const uchar low = lead == 0xE0 ? 0xA0 : 0x80;
+    const uchar high = lead == 0xED ? 0x9F : 0xBF;
+    if (!continuation(1, low, high) || !continuation(2))
+      return 0;
+    if (lead == 0xEF && ((aAt[1] == 0xBB && aAt[2] == 0xBF) || (aAt[1] == 0xBF && aAt[2] >= 0xBE)))
+      return 0;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const uchar low = lead == 0xF0 ? 0x90 : 0x80;
+    const uchar high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Whether decoding the line's fields and encoding them again gives its
+// bytes back: UTF-8 that is well-formed, only the four escapes, no bare CR.
+bool ReadsBackAsWritten(QByteArrayView aLine) {
+  const auto *at = reinterpret_cast<const uchar *>(aLine.data());
+  const uchar *end = at + aLine.size();
+  while (at < end) {
+    const uchar c = *at;
+    if (c < 0x80) {
+      if (c == '\r')
+        return false;
+      if (c == '\\') {
+        if (at + 1 >= end || !QByteArrayView("\\trn").contains(static_cast<char>(at[1])))
+          return false;
+        ++at;
+      }
+      ++at;
+      continue;
+    }
+    const int length = Utf8SequenceAt(at, end);
+    if (length == 0)
+      return false;
+    at += length;
+  }
+  return true;
+}
+
+// Whether the bytes of a field order as the UTF-16 units of its text do.
+bool OrdersAsUnits(QByteArrayView aField) {
+  return std::none_of(aField.begin(), aField.end(), [](char c) { return c == '\\' || static_cast<uchar>(c) >= 0xF0; });
+}
+
+int CompareBytes(QByteArrayView a, QByteArrayView b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  const int compared = common > 0 ? std::memcmp(a.data(), b.data(), static_cast<std::size_t>(common)) : 0;
+  if (compared != 0)
+    return compared;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+QByteArrayView LanguageOf(QByteArrayView aLine, qsizetype aIdentSize) {
+  const QByteArrayView rest = aLine.sliced(aIdentSize + 1);
+  const qsizetype tab = rest.indexOf('\t');
+  return rest.first(tab < 0 ? rest.size() : tab);
+}
+
+// The first 24 bytes of aIdent's UTF-16 units each encoded as UTF-8 encodes
+// a code point (surrogates one by one), zeros after them, as three
+// big-endian words: in the order of the units, as a prefix orders.
+std::array<quint64, 3> UnitPrefix(QStringView aIdent) {
+  std::array<uchar, 24> bytes{};
+  std::size_t n = 0;
+  for (const QChar c : aIdent) {
+    const char16_t u = c.unicode();
+    uchar encoded[3];
+    std::size_t length;
+    if (u < 0x80) {
+      encoded[0] = static_cast<uchar>(u);
+      length = 1;
+    } else if (u < 0x800) {
+      encoded[0] = static_cast<uchar>(0xC0 | (u >> 6));
+      encoded[1] = static_cast<uchar>(0x80 | (u & 0x3F));
+      length = 2;
+    } else {
+      encoded[0] = static_cast<uchar>(0xE0 | (u >> 12));
+      encoded[1] = static_cast<uchar>(0x80 | ((u >> 6) & 0x3F));
+      encoded[2] = static_cast<uchar>(0x80 | (u & 0x3F));
+      length = 3;
+    }
+    for (std::size_t i = 0; i < length && n < bytes.size(); ++i)
+      bytes[n++] = encoded[i];
+    if (n == bytes.size())
+      break;
+  }
+  std::array<quint64, 3> words;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = qFromBigEndian<quint64>(bytes.data() + 8 * i);
+  return words;
+}
+
+std::array<quint64, 3> BytePrefix(QByteArrayView aBytes) {
+  std::array<uchar, 24> bytes{};
+  std::memcpy(bytes.data(), aBytes.data(), static_cast<std::size_t>(std::min<qsizetype>(aBytes.size(), 24)));
+  std::array<quint64, 3> words;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = qFromBigEndian<quint64>(bytes.data() + 8 * i);
+  return words;
+}
+
+} // namespace
+
+// Memory for the lines of records set: pieces that never move, so that the
+// views of them stay valid.
+class TTranslationSources::Arena {
+public:
+  const char *Keep(QByteArrayView aLine) {
+    if (aLine.isEmpty())
+      return "";
+    if (FUsed + aLine.size() > FSize) {
+      FSize = std::max(PieceBytes, aLine.size());
+      FPieces.push_back(std::make_unique<char[]>(static_cast<std::size_t>(FSize)));
+      FUsed = 0;
+    }
+    char *to = FPieces.back().get() + FUsed;
+    std::memcpy(to, aLine.data(), static_cast<std::size_t>(aLine.size()));
+    FUsed += aLine.size();
+    return to;
+  }
+
+private:
+  static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
+  std::vector<std::unique_ptr<char[]>> FPieces;
+  qsizetype FUsed = 0;
+  qsizetype FSize = 0;
+};
+
+TTranslationSources::TTranslationSources() : FArena(std::make_unique<Arena>()) {}
+TTranslationSources::~TTranslationSources() = default;
+TTranslationSources::TTranslationSources(TTranslationSources &&) noexcept = default;
+TTranslationSources &TTranslationSources::operator=(TTranslationSources &&) noexcept = default;
+
+const char *TTranslationSources::Keep(QByteArrayView aLine) { return FArena->Keep(aLine); }
+
+TTranslationSources::Record TTranslationSources::RecordFor(const char *aLine, qsizetype aSize) const {
+  Record record;
+  record.Line = aLine;
+  record.Size = aSize;
+  record.IdentSize = QByteArrayView(aLine, aSize).indexOf('\t');
+  record.PlainIdent = OrdersAsUnits(record.Ident());
+  return record;
+}
+
+qint32 TTranslationSources::RecordOf(qint32 aFirst, QByteArrayView aLanguage) const {
+  for (qint32 at = aFirst; at >= 0; at = FRecords[static_cast<std::size_t>(at)].Next) {
+    const Record &record = FRecords[static_cast<std::size_t>(at)];
+    if (LanguageOf(record.Bytes(), record.IdentSize) == aLanguage)
+      return at;
+  }
+  return -1;
+}
+
+void TTranslationSources::Append(const char *aLine, qsizetype aSize) {
+  Record record = RecordFor(aLine, aSize);
+  const auto index = static_cast<qint32>(FRecords.size());
+  auto ident = FIdents.find(record.Ident());
+  if (ident == FIdents.end()) {
+    FIdents.insert(record.Ident(), index);
+  } else {
+    // Last in its ident's chain, as the records came.
+    qint32 last = *ident;
+    while (FRecords[static_cast<std::size_t>(last)].Next >= 0)
+      last = FRecords[static_cast<std::size_t>(last)].Next;
+    FRecords[static_cast<std::size_t>(last)].Next = index;
+  }
+  FRecords.push_back(record);
+}
+
+bool TTranslationSources::Before(const Record &a, const Record &b) const {
+  int idents;
+  if (a.PlainIdent && b.PlainIdent) {
+    idents = CompareBytes(a.Ident(), b.Ident());
+  } else {
+    const QString x = DecodedField(a.Ident()).value_or(QString());
+    const QString y = DecodedField(b.Ident()).value_or(QString());
+    idents = UnitsBefore(UnitsOf(x), UnitsOf(y)) ? -1 : (UnitsBefore(UnitsOf(y), UnitsOf(x)) ? 1 : 0);
+  }
+  if (idents != 0)
+    return idents < 0;
+  const QByteArrayView x = LanguageOf(a.Bytes(), a.IdentSize);
+  const QByteArrayView y = LanguageOf(b.Bytes(), b.IdentSize);
+  if (OrdersAsUnits(x) && OrdersAsUnits(y))
+    return CompareBytes(x, y) < 0;
+  return DecodedField(x).value_or(QString()) < DecodedField(y).value_or(QString());
+}
+
+std::vector<qint32> TTranslationSources::Ordered() const {
+  // The records to sort, with the first bytes of their idents beside them
+  // so that most comparisons need not reach the lines.
+  struct Item {
+    std::array<quint64, 3> Prefix;
+    qint32 Index;
+  };
+  const qint32 sortedCount = FReadInOrder ? FReadCount : 0;
+  std::vector<Item> items;
+  items.reserve(FRecords.size() - static_cast<std::size_t>(sortedCount));
+  for (auto i = static_cast<std::size_t>(sortedCount); i < FRecords.size(); ++i) {
+    const Record &record = FRecords[i];
+    if (!record.Live)
+      continue;
+    const auto prefix = record.PlainIdent ? BytePrefix(record.Ident())
+                                          : UnitPrefix(DecodedField(record.Ident()).value_or(QString()));
+    items.push_back({prefix, static_cast<qint32>(i)});
+  }
+  std::sort(items.begin(), items.end(), [this](const Item &a, const Item &b) {
+    if (a.Prefix != b.Prefix)
+      return a.Prefix < b.Prefix;
+    return Before(FRecords[static_cast<std::size_t>(a.Index)], FRecords[static_cast<std::size_t>(b.Index)]);
+  });
+  // The records read, in order already, merged with them.
+  std::vector<qint32> ordered;
+  ordered.reserve(FRecords.size());
+  std::size_t next = 0;
+  for (qint32 i = 0; i < sortedCount; ++i) {
+    const Record &record = FRecords[static_cast<std::size_t>(i)];
+    if (!record.Live)
+      continue;
+    while (next < items.size() && Before(FRecords[static_cast<std::size_t>(items[next].Index)], record))
+      ordered.push_back(items[next++].Index);
+    ordered.push_back(i);
+  }
+  for (; next < items.size(); ++next)
+    ordered.push_back(items[next].Index);
+  return ordered;
 }
 
 QString TTranslationSources::FileNameFor(const QString &aCatalogueName) { return aCatalogueName + QLatin1String(".sources"); }
@@ -154,22 +417,21 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     return sources;
   if (!file.open(QIODevice::ReadOnly))
     throw EToolFailure(QStringLiteral("%1: %2").arg(name, file.errorString()));
-  const QByteArray bytes = file.readAll();
+  sources.FRead = file.readAll();
   auto damaged = [&name](qsizetype aLine) {
     return EToolFailure(QStringLiteral("%1:%2: damaged; the translations' sources cannot be read "
                                        "(remove the file to start afresh)")
                             .arg(name)
                             .arg(aLine + 1));
   };
-  // The lines and their fields are views of the file's bytes; only the
-  // values are made.
-  const QByteArrayView text(bytes);
-  sources.FRecords.reserve(std::count(text.begin(), text.end(), '\n'));
+  // A line that reads back as it was written is kept as a view of the
+  // file's bytes; any other is decoded and kept as Save would write it.
+  const QByteArrayView text(sources.FRead);
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  sources.FRecords.reserve(static_cast<std::size_t>(lines));
+  sources.FIdents.reserve(lines);
   qsizetype lineStart = 0;
-  // Texts that most records repeat are shared, not decoded again: the
-  // language codes as the line before has them, a msgid that is the ident.
-  std::array<QString, 3> previous;
-  std::array<QByteArrayView, 3> previousBytes;
+  QByteArray written;
   for (qsizetype i = 0; lineStart <= text.size(); ++i) {
     qsizetype lineEnd = text.indexOf('\n', lineStart);
     if (lineEnd < 0)
@@ -183,108 +445,72 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     }
     if (line.isEmpty())
       continue;
-    std::array<QString, 6> values;
-    qsizetype fieldStart = 0;
-    std::size_t count = 0;
-    QByteArrayView identBytes;
-    for (;;) {
-      const qsizetype tab = line.indexOf('\t', fieldStart);
-      const qsizetype fieldEnd = tab < 0 ? line.size() : tab;
-      if (count == values.size())
-        throw damaged(i);
-      const QByteArrayView field = line.sliced(fieldStart, fieldEnd - fieldStart);
-      if ((count == 1 || count == 2) && previousBytes[count].data() && field == previousBytes[count]) {
-        values[count] = previous[count];
-      } else if (count == 3 && field == identBytes) {
-        values[count] = values[0];
-      } else {
-        QString decoded = QString::fromUtf8(field);
-        if (field.contains('\\')) {
-          const auto value = Unescaped(decoded);
-          if (!value)
-            throw damaged(i);
-          decoded = *value;
-        }
-        if (count == 1 || count == 2) {
-          previous[count] = decoded;
-          previousBytes[count] = field;
-        }
-        values[count] = std::move(decoded);
+    const auto fields = FieldsOf(line);
+    if (!fields || (*fields)[0].isEmpty() || (*fields)[1].isEmpty())
+      throw damaged(i);
+    const char *kept = line.data();
+    qsizetype keptSize = line.size();
+    std::array<QString, FieldCount> values;
+    const bool asWritten = ReadsBackAsWritten(line);
+    if (!asWritten) {
+      for (std::size_t f = 0; f < values.size(); ++f) {
+        auto value = DecodedField((*fields)[f]);
+        if (!value)
+          throw damaged(i);
+        values[f] = std::move(*value);
       }
-      if (count == 0)
-        identBytes = field;
-      ++count;
-      if (tab < 0)
-        break;
-      fieldStart = tab + 1;
+      TTranslationSource source{values[2], values[3], values[4], {}};
+      if (!values[5].isEmpty())
+        source.Comments = values[5].split(u'\n');
+      written.clear();
+      AppendLine(written, values[0], values[1], source);
+      kept = sources.Keep(written);
+      keptSize = written.size();
     }
-    if (count != values.size())
-      throw damaged(i);
-    if (values[0].isEmpty() || values[1].isEmpty())
-      throw damaged(i);
-    if (sources.FOrderKnown) {
-      // A file that Save wrote holds its idents in order, each ident's
-      // records in a row.
-      if (sources.FReadIdents.empty() || UnitsBefore(UnitsOf(sources.FReadIdents.back()), UnitsOf(values[0])))
-        sources.FReadIdents.push_back(values[0]);
-      else if (sources.FReadIdents.back() != values[0])
-        sources.ForgetOrder();
+    const Record record = sources.RecordFor(kept, keptSize);
+    const auto ident = sources.FIdents.constFind(record.Ident());
+    const qint32 same = ident == sources.FIdents.constEnd()
+                            ? -1
+                            : sources.RecordOf(*ident, LanguageOf(record.Bytes(), record.IdentSize));
+    if (same >= 0) {
+      // A language read twice for an ident: the later line's fields, its
+      // comments only when it has some.
+      Record &earlier = sources.FRecords[static_cast<std::size_t>(same)];
+      const auto old = FieldsOf(earlier.Bytes());
+      const auto now = FieldsOf(record.Bytes());
+      const QString language = DecodedField((*now)[1]).value_or(QString());
+      TTranslationSource source{DecodedField((*now)[2]).value_or(QString()), DecodedField((*now)[3]).value_or(QString()),
+                                DecodedField((*now)[4]).value_or(QString()), {}};
+      const QString comments = DecodedField((*(now->back().isEmpty() ? old : now))[5]).value_or(QString());
+      if (!comments.isEmpty())
+        source.Comments = comments.split(u'\n');
+      written.clear();
+      AppendLine(written, DecodedField(earlier.Ident()).value_or(QString()), language, source);
+      earlier.Line = sources.Keep(written);
+      earlier.Size = written.size();
+      sources.FReadInOrder = false;
+      continue;
     }
-    LanguageRecords &records = sources.FRecords[values[0]];
-    TTranslationSource *found = RecordOf(records, values[1]);
-    TTranslationSource &source = found ? *found : records.emplace_back(values[1], TTranslationSource{}).second;
-    source.SourceLanguage = values[2];
-    source.Msgid = values[3];
-    source.Translation = values[4];
-    if (!values[5].isEmpty())
-      source.Comments = values[5].split(u'\n');
+    if (sources.FReadInOrder && !sources.FRecords.empty())
+      sources.FReadInOrder = sources.Before(sources.FRecords.back(), record);
+    sources.Append(kept, keptSize);
   }
+  sources.FReadCount = static_cast<qint32>(sources.FRecords.size());
   return sources;
 }
 
 void TTranslationSources::Save(const QString &aCatalogueName) const {
-  QByteArray text = FormatLine + '\n';
-  // The idents in order (of their UTF-16 units, as QString orders them),
-  // as views of the hash's own keys and records.
-  std::vector<std::pair<std::u16string_view, const LanguageRecords *>> idents;
-  idents.reserve(static_cast<std::size_t>(FRecords.size()));
-  const auto before = [](const auto &a, const auto &b) { return UnitsBefore(a.first, b.first); };
-  if (FOrderKnown && FReadIdents.size() + FAddedIdents.size() == static_cast<std::size_t>(FRecords.size())) {
-    // The idents read are in order: only the added ones are sorted, then
-    // merged in.
-    std::vector<std::pair<std::u16string_view, const LanguageRecords *>> read;
-    std::vector<std::pair<std::u16string_view, const LanguageRecords *>> added;
-    read.reserve(FReadIdents.size());
-    added.reserve(FAddedIdents.size());
-    for (const auto &[from, to] : {std::pair{&FReadIdents, &read}, {&FAddedIdents, &added}}) {
-      for (const QString &ident : *from)
-        to->emplace_back(UnitsOf(ident), &*FRecords.constFind(ident));
-    }
-    std::sort(added.begin(), added.end(), before);
-    std::merge(read.begin(), read.end(), added.begin(), added.end(), std::back_inserter(idents), before);
-  } else {
-    for (auto it = FRecords.cbegin(); it != FRecords.cend(); ++it)
-      idents.emplace_back(UnitsOf(it.key()), &it.value());
-    std::sort(idents.begin(), idents.end(), before);
-  }
-  text.reserve(text.size() + 128 * static_cast<qsizetype>(idents.size()));
-  std::vector<const std::pair<QString, TTranslationSource> *> languages;
-  for (const auto &[ident, records] : idents) {
-    languages.clear();
-    for (const auto &record : *records)
-      languages.push_back(&record);
-    std::sort(languages.begin(), languages.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
-    for (const auto *record : languages) {
-      const TTranslationSource &source = record->second;
-      AppendField(text, QStringView(ident.data(), static_cast<qsizetype>(ident.size())));
-      for (const QString *field : {&record->first, &source.SourceLanguage, &source.Msgid, &source.Translation}) {
-        text += '\t';
-        AppendField(text, *field);
-      }
-      text += '\t';
-      AppendField(text, source.Comments.join(u'\n'));
-      text += '\n';
-    }
+  const std::vector<qint32> ordered = Ordered();
+  qsizetype total = FormatLine.size() + 1;
+  for (const qint32 i : ordered)
+    total += FRecords[static_cast<std::size_t>(i)].Size + 1;
+  QByteArray text;
+  text.reserve(total);
+  text += FormatLine;
+  text += '\n';
+  for (const qint32 i : ordered) {
+    text += FRecords[static_cast<std::size_t>(i)].Bytes();
+    text += '\n';
   }
   const QString name = FileNameFor(aCatalogueName);
   try {
@@ -297,61 +523,107 @@ void TTranslationSources::Save(const QString &aCatalogueName) const {
 }
 
 std::optional<TTranslationSource> TTranslationSources::Find(const QString &aIdent, const QString &aLanguage) const {
-  const auto ident = FRecords.constFind(aIdent);
-  if (ident == FRecords.constEnd())
+  QByteArray ident;
+  AppendField(ident, aIdent);
+  const auto first = FIdents.constFind(ident);
+  if (first == FIdents.constEnd())
     return std::nullopt;
-  for (const auto &[language, record] : *ident) {
-    if (language == aLanguage)
-      return record;
-  }
-  return std::nullopt;
+  QByteArray language;
+  AppendField(language, aLanguage);
+  const qint32 at = RecordOf(*first, language);
+  if (at < 0)
+    return std::nullopt;
+  const auto fields = FieldsOf(FRecords[static_cast<std::size_t>(at)].Bytes());
+  TTranslationSource source{DecodedField((*fields)[2]).value_or(QString()),
+                            DecodedField((*fields)[3]).value_or(QString()),
+                            DecodedField((*fields)[4]).value_or(QString()), {}};
+  if (!(*fields)[5].isEmpty())
+    source.Comments = DecodedField((*fields)[5]).value_or(QString()).split(u'\n');
+  return source;
 }
 
 void TTranslationSources::Set(const QString &aIdent, const QString &aLanguage, const TTranslationSource &aSource) {
-  auto ident = FRecords.find(aIdent);
-  if (ident == FRecords.end()) {
-    ident = FRecords.insert(aIdent, {});
-    if (FOrderKnown)
-      FAddedIdents.push_back(aIdent);
-  }
-  LanguageRecords &records = *ident;
-  TTranslationSource *found = RecordOf(records, aLanguage);
-  TTranslationSource &record = found ? *found : records.emplace_back(aLanguage, TTranslationSource{}).second;
-  if (record.SourceLanguage != aSource.SourceLanguage || record.Msgid != aSource.Msgid ||
-      record.Translation != aSource.Translation || record.Comments != aSource.Comments) {
-    record = aSource;
+  QByteArray line;
+  AppendLine(line, aIdent, aLanguage, aSource);
+  const qsizetype identSize = line.indexOf('\t');
+  const auto first = FIdents.constFind(QByteArrayView(line).first(identSize));
+  const qint32 at = first == FIdents.constEnd() ? -1 : RecordOf(*first, LanguageOf(line, identSize));
+  if (at >= 0) {
+    Record &record = FRecords[static_cast<std::size_t>(at)];
+    if (record.Bytes() == QByteArrayView(line))
+      return;
+    record.Line = Keep(line);
+    record.Size = line.size();
     FChanged = true;
+    return;
   }
+  // A new record; one of empty fields alone is no change to write.
+  Append(Keep(line), line.size());
+  if (!aSource.SourceLanguage.isEmpty() || !aSource.Msgid.isEmpty() || !aSource.Translation.isEmpty() ||
+      !aSource.Comments.isEmpty())
+    FChanged = true;
 }
 
 void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage) {
-  const auto ident = FRecords.find(aIdent);
-  if (ident == FRecords.end())
+  QByteArray ident;
+  AppendField(ident, aIdent);
+  const auto first = FIdents.find(ident);
+  if (first == FIdents.end())
     return;
-  ForgetOrder();
   if (aLanguage.isEmpty()) {
-    FRecords.erase(ident);
+    for (qint32 at = *first; at >= 0; at = FRecords[static_cast<std::size_t>(at)].Next)
+      FRecords[static_cast<std::size_t>(at)].Live = false;
+    FIdents.erase(first);
     FChanged = true;
     return;
   }
-  const auto kept =
-      std::remove_if(ident->begin(), ident->end(), [&](const auto &aRecord) { return aRecord.first == aLanguage; });
-  if (kept != ident->end()) {
-    ident->erase(kept, ident->end());
-    FChanged = true;
+  QByteArray language;
+  AppendField(language, aLanguage);
+  const qint32 at = RecordOf(*first, language);
+  if (at < 0)
+    return;
+  Record &record = FRecords[static_cast<std::size_t>(at)];
+  record.Live = false;
+  FChanged = true;
+  if (*first == at) {
+    if (record.Next < 0)
+      FIdents.erase(first);
+    else
+      *first = record.Next;
+    return;
   }
-  if (ident->empty())
-    FRecords.erase(ident);
+  qint32 before = *first;
+  while (FRecords[static_cast<std::size_t>(before)].Next != at)
+    before = FRecords[static_cast<std::size_t>(before)].Next;
+  FRecords[static_cast<std::size_t>(before)].Next = record.Next;
 }
 
 void TTranslationSources::Rename(const QString &aOldIdent, const QString &aNewIdent) {
-  const auto ident = FRecords.constFind(aOldIdent);
-  if (ident == FRecords.constEnd() || aOldIdent == aNewIdent)
+  QByteArray oldIdent;
+  AppendField(oldIdent, aOldIdent);
+  const auto old = FIdents.constFind(oldIdent);
+  if (old == FIdents.constEnd() || aOldIdent == aNewIdent)
     return;
-  ForgetOrder();
-  const auto records = *ident;
-  FRecords.remove(aOldIdent);
-  FRecords[aNewIdent] = records;
+  const qint32 moved = *old;
+  FIdents.erase(old);
+  QByteArray newIdent;
+  AppendField(newIdent, aNewIdent);
+  // The new ident's own records give way to the moved ones.
+  if (const auto present = FIdents.find(newIdent); present != FIdents.end()) {
+    for (qint32 at = *present; at >= 0; at = FRecords[static_cast<std::size_t>(at)].Next)
+      FRecords[static_cast<std::size_t>(at)].Live = false;
+    FIdents.erase(present);
+  }
+  for (qint32 at = moved; at >= 0; at = FRecords[static_cast<std::size_t>(at)].Next) {
+    Record &record = FRecords[static_cast<std::size_t>(at)];
+    QByteArray line = newIdent;
+    line += record.Bytes().sliced(record.IdentSize);
+    const qint32 next = record.Next;
+    record = RecordFor(Keep(line), line.size());
+    record.Next = next;
+  }
+  FIdents.insert(FRecords[static_cast<std::size_t>(moved)].Ident(), moved);
+  FReadInOrder = false;
   FChanged = true;
 }
 

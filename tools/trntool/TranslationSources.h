@@ -5,12 +5,13 @@
 // room for it; written crash-safely.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
+#include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace trntool {
@@ -24,6 +25,11 @@ struct TTranslationSource {
 
 class TTranslationSources {
 public:
+  TTranslationSources();
+  ~TTranslationSources();
+  TTranslationSources(TTranslationSources &&) noexcept;
+  TTranslationSources &operator=(TTranslationSources &&) noexcept;
+
   // The sources file that belongs to aCatalogueName.
   static QString FileNameFor(const QString &aCatalogueName);
 
@@ -45,23 +51,47 @@ public:
   bool Changed() const { return FChanged; }
 
 private:
-  // An ident's records by language. A few languages each: a short list
-  // costs a fraction of a hash's memory and time per ident, and the first
-  // record lives in the hash's own node, not in memory of its own.
-  using LanguageRecords = QVarLengthArray<std::pair<QString, TTranslationSource>, 1>;
-  // The record of aLanguage among aRecords, or null.
-  static TTranslationSource *RecordOf(LanguageRecords &aRecords, const QString &aLanguage);
+  // A record is kept as its line of the file, the way Save writes it (its
+  // fields escaped and in UTF-8, without the line break): a record read is
+  // a view of the file's bytes, one set is written into FArena. A record
+  // left as it was is written back as it was read, without decoding.
+  struct Record {
+    const char *Line = nullptr;
+    qsizetype Size = 0;
+    qsizetype IdentSize = 0; // the first field's bytes
+    qint32 Next = -1;        // the next record of the same ident, or -1
+    bool Live = true;
+    // The ident's bytes order as its UTF-16 units do: no escapes and no
+    // character beyond U+FFFF.
+    bool PlainIdent = true;
+    QByteArrayView Ident() const { return {Line, IdentSize}; }
+    QByteArrayView Bytes() const { return {Line, Size}; }
+  };
+  class Arena;
 
-  // Drops the order of the idents: Save sorts them all.
-  void ForgetOrder();
+  // Copies aLine into the arena; the copy stays where it is until the
+  // sources are freed.
+  const char *Keep(QByteArrayView aLine);
+  Record RecordFor(const char *aLine, qsizetype aSize) const;
+  // The record of aLanguage among the records of the ident that starts at
+  // aFirst, or -1.
+  qint32 RecordOf(qint32 aFirst, QByteArrayView aLanguage) const;
+  // Files the line aLine (kept) as a new record of its ident.
+  void Append(const char *aLine, qsizetype aSize);
+  // Whether record a orders before record b: by ident, then by language,
+  // each by its UTF-16 units.
+  bool Before(const Record &a, const Record &b) const;
+  // The live records in the order Save writes them.
+  std::vector<qint32> Ordered() const;
 
-  QHash<QString, LanguageRecords> FRecords; // ident -> language -> record
-  // The order Save writes the idents in, while it is known without sorting
-  // them all: the file's idents as read (when the file held them in order)
-  // and apart from them the idents added since, unsorted.
-  bool FOrderKnown = true;
-  std::vector<QString> FReadIdents;
-  std::vector<QString> FAddedIdents;
+  QByteArray FRead; // the file's bytes; records read are views of them
+  std::unique_ptr<Arena> FArena;
+  std::vector<Record> FRecords;
+  QHash<QByteArrayView, qint32> FIdents; // an ident's bytes -> its first record
+  // The records read held their idents and languages in Save's order, and
+  // none was renamed since: Save sorts only the records added after them.
+  bool FReadInOrder = true;
+  qint32 FReadCount = 0;
   bool FChanged = false;
 };
 
