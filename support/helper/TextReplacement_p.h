@@ -171,7 +171,10 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
   while (aLength - i >= 8) {
     if (aRuns != nullptr &&
         _mm_movemask_epi8(Replaced::Lanes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i)))) == 0xFFFF) {
-      if (const qsizetype done = aRuns(aIn + i, aLength - i, aOut); done > 0) {
+      // Through a copy, so that aOut itself can stay in a register.
+      char16_t *out = aOut;
+      if (const qsizetype done = aRuns(aIn + i, aLength - i, out); done > 0) {
+        aOut = out;
         i += done;
         continue;
       }
@@ -220,6 +223,26 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
       // to aRuns (the call stays out of this loop).
       if (mask == 0xFFFF && aRuns != nullptr && i != stretchStart)
         break;
+      // With a block more to read: each replaced unit (ASCII) through the
+      // table, and behind its entry the eight units after it copied whole,
+      // which reach the next replaced one or the block's end. One pass per
+      // replaced unit, none per other unit.
+      if (aLength - i >= 16) {
+        // Where unit 0 would be written with the growth so far.
+        char16_t *base = aOut;
+        unsigned units = static_cast<unsigned>(mask) & 0x5555;
+        do {
+          const unsigned p = static_cast<unsigned>(__builtin_ctz(units)) / 2;
+          char16_t *const next = WriteOne<Width, true>(aIn[i + p], base + p, aTable);
+          _mm_storeu_si128(reinterpret_cast<__m128i *>(next),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i + p + 1)));
+          base = next - (p + 1);
+          units &= units - 1;
+        } while (units != 0);
+        aOut = base + 8;
+        i += 8;
+        continue;
+      }
       // The units from the first replaced one to the last go through the
       // table; the next block begins right after the last.
       const qsizetype first = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
