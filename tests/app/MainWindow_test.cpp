@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +93,13 @@ TEST_F(MainWindowTest, LayoutAsStored) {
     EXPECT_EQ(c.widget->geometry(), c.geometry);
     EXPECT_EQ(bool(c.widget->focusPolicy() & Qt::TabFocus), c.tabStop);
     EXPECT_EQ(c.widget->toolTip(), c.hint);
+  }
+  // The pictures are the program's own PNGs, 16 by 16 on the buttons.
+  EXPECT_FALSE(window.windowIcon().isNull());
+  for (QToolButton *button : {window.ui.btnCPsd, window.ui.btnHelp}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_EQ(button->iconSize(), QSize(16, 16));
+    EXPECT_EQ(button->icon().pixmap(16, 16).size(), QSize(16, 16));
   }
   EXPECT_FALSE(window.ui.edtMACsd->isReadOnly());
   for (QLineEdit *field : {window.ui.edtMACcd, window.ui.edtMACsc, window.ui.edtMACcc, window.ui.edtMACdhcp})
