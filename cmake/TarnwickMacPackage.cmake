@@ -24,10 +24,10 @@ set(TARNWICK_MAC_SOVERSION 1)
 set(mac_core_installed_headers
   MacAddress.h MacExport.h
   MacWindowReading.h MacLenientReading.h MacWriting.h
-  MacKinds.h MacEui64.h MacExtract.h
+  MacKinds.h MacEui64.h MacExtract.h MacReadingHint.h MacPseudonym.h
   VendorTable.h)
 set(maclib_installed_headers
-  MacWindowNotation.h VendorRegistryKind.h VendorRegistry.h)
+  MacWindowNotation.h VendorRegistryKind.h VendorRegistry.h VendorSearch.h)
 
 if(BUILD_SHARED_LIBS)
   set_target_properties(mac_core maclib PROPERTIES POSITION_INDEPENDENT_CODE ON)

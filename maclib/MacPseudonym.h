@@ -19,6 +19,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <array>
 #include <cstdint>
@@ -36,28 +37,28 @@ struct PseudonymKey {
 // The key file's text: one line of 64 hexadecimal digits. Reading takes
 // either case and an optional line break at the end; anything else (a
 // damaged or foreign file) gives nothing.
-std::optional<PseudonymKey> ReadPseudonymKey(std::string_view aKeyFileText);
-std::string WritePseudonymKey(const PseudonymKey &aKey);
+MAC_EXPORT std::optional<PseudonymKey> ReadPseudonymKey(std::string_view aKeyFileText);
+MAC_EXPORT std::string WritePseudonymKey(const PseudonymKey &aKey);
 
 // The pseudonym of one address.
-MacAddress Pseudonymise(const MacAddress &aAddress, const PseudonymKey &aKey, bool aKeepVendor);
+MAC_EXPORT MacAddress Pseudonymise(const MacAddress &aAddress, const PseudonymKey &aKey, bool aKeepVendor);
 
 // Every address that macfmt -x finds in aText replaced by its pseudonym in
 // the notation it was written in, the rest of the text byte for byte (see
 // Pseudonymiser::Rewrite).
-std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, bool aKeepVendor);
+MAC_EXPORT std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, bool aKeepVendor);
 
 // aNew written the way aWritten (an address as -x finds it) is written:
 // the same separators at the same places, groups of four or six digits
 // kept, groups without leading zeros when aWritten has a group of one digit,
 // upper case when aWritten has upper-case letters and no lower-case ones.
 // Writes at most 17 bytes to aOut and returns how many.
-std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew, char *aOut);
+MAC_EXPORT std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew, char *aOut);
 
 // Pseudonyms under one key, the key's HMAC states worked out once and the
 // answers for recent addresses remembered (MacAddressMemo: a fixed table, so
 // memory stays flat), for streams of text.
-class Pseudonymiser {
+class MAC_EXPORT Pseudonymiser {
 public:
   Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor);
   ~Pseudonymiser();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "MacAddress.h"
+#include "MacExport.h"
 
 #include <optional>
 #include <string>
@@ -34,11 +35,11 @@ struct WindowReadingHint {
 
 // The hint for aText (UTF-16, as the window's field holds it). The address
 // is exactly the one the window reads.
-WindowReadingHint ExplainWindowReading(std::u16string_view aText);
+MAC_EXPORT WindowReadingHint ExplainWindowReading(std::u16string_view aText);
 
 // A vendor block's first address and size as the hint writes them: the three
 // bytes of a 24-bit block ("00:0C:29"), else the whole first address and the
 // prefix length ("70:B3:D5:F2:F0:00/36"). Upper case, as the registry writes.
-std::string WriteBlockPrefix(const MacAddress &aPrefix, int aPrefixBits);
+MAC_EXPORT std::string WriteBlockPrefix(const MacAddress &aPrefix, int aPrefixBits);
 
 } // namespace mac

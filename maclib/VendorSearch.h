@@ -11,7 +11,7 @@
 namespace mac {
 
 // What blocks to find: by words, or by a regular expression.
-class VendorQuery {
+class MAC_EXPORT VendorQuery {
 public:
   // Every word of aText (a stretch of letters and digits) must be a whole
   // word of the organisation's name, in any order; case and accents do not
@@ -36,9 +36,9 @@ private:
 
 // aText without case and accents: decomposed, combining marks dropped, case
 // folded (ASCII without a copy of its decomposition).
-QString FoldedForSearch(const QString &aText);
+MAC_EXPORT QString FoldedForSearch(const QString &aText);
 
 // The blocks of aBlocks that aQuery matches, in their order.
-std::vector<VendorBlock> SearchVendorBlocks(const std::vector<VendorBlock> &aBlocks, const VendorQuery &aQuery);
+MAC_EXPORT std::vector<VendorBlock> SearchVendorBlocks(const std::vector<VendorBlock> &aBlocks, const VendorQuery &aQuery);
 
 } // namespace mac

@@ -2,12 +2,15 @@
 // core alone (standard C++, no Qt): it reads addresses strictly and
 // leniently, writes them in every notation, names their kind, goes to
 // EUI-64 and link-local and back, finds the addresses in a log buffer with
-// their offsets, and names vendors from a registry CSV file.
+// their offsets, pseudonymises them, tells why a text is no address, and
+// names vendors from a registry CSV file.
 //   mac-core-outside REGISTRY_CSV
 #include <tarnwick-mac/MacEui64.h>
 #include <tarnwick-mac/MacExtract.h>
 #include <tarnwick-mac/MacKinds.h>
 #include <tarnwick-mac/MacLenientReading.h>
+#include <tarnwick-mac/MacPseudonym.h>
+#include <tarnwick-mac/MacReadingHint.h>
 #include <tarnwick-mac/MacWindowReading.h>
 #include <tarnwick-mac/MacWriting.h>
 #include <tarnwick-mac/VendorTable.h>
@@ -58,6 +61,17 @@ int main(int argc, char *argv[]) {
   while (const auto match = finder.Next())
     std::cout << "found " << match->offset << '+' << match->length << ' ' << FormatMac(match->address, MacFormat::Colon)
               << '\n';
+
+  // Pseudonyms under a fixed key: the same in every process and version (logs
+  // pseudonymised apart must still match), each address in its own notation.
+  const auto key = ReadPseudonymKey(std::string(64, '7') + "\n");
+  if (!key || WritePseudonymKey(*key) != std::string(64, '7') + "\n")
+    return 1;
+  std::cout << "pseudonymised " << PseudonymiseText("lladdr 00:1a:2b:3c:4d:5e at 00-1A-2B-3C-4D-5E", *key, false)
+            << '\n';
+
+  // Why the window reads no address.
+  std::cout << "hint " << ExplainWindowReading(u"00-1a-2b-3c-4d").reason << '\n';
 
   // Vendors from the registry file, the group bit cleared, none for a
   // locally administered address.

@@ -1,9 +1,11 @@
 // A program outside the project, built against the installed MAC library
 // with its Qt layer: the window's QString notations, and the vendor registry
-// over a folder of registry files with its blocks and its data date.
+// over a folder of registry files with its blocks and its data date, and the
+// search of its blocks by organisation.
 //   mac-outside REGISTRY_FOLDER CACHE_FOLDER
 #include <tarnwick-mac/MacWindowNotation.h>
 #include <tarnwick-mac/VendorRegistry.h>
+#include <tarnwick-mac/VendorSearch.h>
 
 #include <QCoreApplication>
 
@@ -33,6 +35,9 @@ int main(int argc, char *argv[]) {
   }
   std::printf("blocks %zu, data of %s\n", registry.blocks().size(),
               qPrintable(registry.dataDate().toUTC().toString(QStringLiteral("yyyy-MM-dd"))));
+  for (const mac::VendorBlock &block :
+       mac::SearchVendorBlocks(registry.blocks(), mac::VendorQuery::Words(QStringLiteral("marlin S.R.O"))))
+    std::printf("search %s %s\n", qPrintable(block.organisation), qPrintable(block.assignment()));
   for (const QString &problem : registry.problems())
     std::printf("problem %s\n", qPrintable(problem));
   return 0;

@@ -97,6 +97,8 @@ eui64 00:1a:2b:ff:fe:3c:4d:5e
 found 17+17 00:1a:2b:3c:4d:5e
 found 39+17 ff:ff:ff:ff:ff:ff
 found 87+14 0c:29:0c:47:d5:aa
+pseudonymised lladdr de:1e:fa:53:85:50 at DE-1E-FA-53-85-50
+hint five groups; an address has six
 vendor 01:1a:2b:00:00:01 Fernwald Instruments 001A2B
 vendor 02:1a:2b:00:00:01 none
 END
@@ -105,6 +107,7 @@ window 00:1A:2B:3C:4D:5E
 vendor 00:1a:2b:3c:4d:5e Fernwald Instruments MA-L 001A2B
 vendor 70:b3:d5:f2:f0:11 Marlin Telemetry s.r.o. MA-S 70B3D5F2F
 blocks 3, data of 2026-12-01
+search Marlin Telemetry s.r.o. 70B3D5F2F
 problem $work/ieee/mam.csv: missing; no MA-M vendors
 problem $work/ieee/iab.csv: missing; no IAB vendors
 END
@@ -143,7 +146,7 @@ mkdir -p "$work/pc-build"
 for header in "$mac_headers"/*.h; do
   name=${header##*/}
   echo "#include <tarnwick-mac/$name>" >>"$work/mac_headers.cpp"
-  [[ $name == MacWindowNotation.h || $name == VendorRegistry* ]] || echo "#include <tarnwick-mac/$name>" >>"$work/mac_core_headers.cpp"
+  [[ $name == MacWindowNotation.h || $name == VendorRegistry* || $name == VendorSearch.h ]] || echo "#include <tarnwick-mac/$name>" >>"$work/mac_core_headers.cpp"
 done
 # shellcheck disable=SC2046
 "$cxx" -std=c++20 -Wall -Wextra -Wl,-rpath,"$prefix/lib" -o "$work/pc-build/mac-core-outside" \
