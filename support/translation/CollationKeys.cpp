@@ -8,6 +8,7 @@
 #include <QCollator>
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +44,48 @@ const std::vector<QString> &ProbeTexts() {
 
 int Sign(int aValue) { return (aValue > 0) - (aValue < 0); }
 
+constexpr char16_t FirstPrintable = 0x20;
+constexpr char16_t LastPrintable = 0x7E;
+
+bool IsPrintableAscii(char32_t aCode) { return aCode >= FirstPrintable && aCode <= LastPrintable; }
+
+// Whether a set of the collator holds a code point or a string made only of
+// printable ASCII characters.
+bool HoldsAscii(const USet *aSet) {
+  const int32_t items = uset_getItemCount(aSet);
+  for (int32_t i = 0; i < items; ++i) {
+    UChar32 start = 0;
+    UChar32 end = 0;
+    UChar text[64];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uset_getItem(aSet, i, &start, &end, text, 64, &status);
+    if (U_FAILURE(status))
+      return true; // a string too long to look at: taken as one
+    if (length == 0) {
+      if (start <= LastPrintable && end >= FirstPrintable)
+        return true;
+      continue;
+    }
+    if (std::all_of(text, text + length, [](UChar c) { return IsPrintableAscii(c); }))
+      return true;
+  }
+  return false;
+}
+
+// Whether the collator maps some printable ASCII text other than one
+// character at a time: a contraction or context of such characters, or an
+// expansion of one.
+bool CollatesAsciiOtherwise(const UCollator *aCollator) {
+  UErrorCode status = U_ZERO_ERROR;
+  USet *contractions = uset_openEmpty();
+  USet *expansions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(aCollator, contractions, expansions, true, &status);
+  const bool otherwise = U_FAILURE(status) || HoldsAscii(contractions) || HoldsAscii(expansions);
+  uset_close(contractions);
+  uset_close(expansions);
+  return otherwise;
+}
+
 } // namespace
 
 TCollationKeys::TCollationKeys(const QLocale &aLocale, const Comparison &aCompare) {
@@ -64,14 +107,64 @@ TCollationKeys::TCollationKeys(const QLocale &aLocale, const Comparison &aCompar
     ucol_setAttribute(FCollator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     if (U_SUCCESS(status) && AgreesOnProbes(Kind::Collator, aCompare)) {
       FKind = Kind::Collator;
+      if (!CollatesAsciiOtherwise(FCollator))
+        RankAsciiCharacters(aCompare);
       return;
     }
     ucol_close(FCollator);
     FCollator = nullptr;
   }
   // The C locale compares without a collator.
-  if (AgreesOnProbes(Kind::Folded, aCompare))
+  if (AgreesOnProbes(Kind::Folded, aCompare)) {
     FKind = Kind::Folded;
+    RankAsciiCharacters(aCompare);
+  }
+}
+
+void TCollationKeys::RankAsciiCharacters(const Comparison &aCompare) {
+  std::vector<QChar> characters;
+  for (char16_t c = FirstPrintable; c <= LastPrintable; ++c)
+    characters.push_back(QChar(c));
+  const auto compare = [&](QChar a, QChar b) { return aCompare(QStringView(&a, 1), QStringView(&b, 1)); };
+  std::stable_sort(characters.begin(), characters.end(), [&](QChar a, QChar b) { return compare(a, b) < 0; });
+  std::array<unsigned char, 95> ranks{};
+  unsigned char rank = 1;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (i > 0) {
+      const int order = compare(characters[i - 1], characters[i]);
+      if (order > 0)
+        return; // no order of single characters
+      if (order < 0) {
+        // Characters that differ must differ at the first level: the text
+        // of the lower one and the highest character orders below that of
+        // the higher one and the lowest.
+        const QString low = QString(characters[i - 1]) + characters.back();
+        const QString high = QString(characters[i]) + characters.front();
+        if (aCompare(low, high) >= 0)
+          return;
+        ++rank;
+      }
+    }
+    ranks[characters[i].unicode() - FirstPrintable] = rank;
+  }
+  FAsciiRanks = ranks;
+}
+
+bool TCollationKeys::AppendAscii(QStringView aText, QByteArray &aKeys) const {
+  if (FAsciiRanks[0] == 0)
+    return false;
+  const qsizetype start = aKeys.size();
+  aKeys.resize(start + aText.size());
+  auto *to = reinterpret_cast<unsigned char *>(aKeys.data() + start);
+  for (const QChar c : aText) {
+    const char16_t u = c.unicode();
+    if (!IsPrintableAscii(u)) {
+      aKeys.truncate(start);
+      return false;
+    }
+    *to++ = FAsciiRanks[u - FirstPrintable];
+  }
+  return true;
 }
 
 TCollationKeys::~TCollationKeys() {

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QStringView>
 
+#include <array>
 #include <functional>
 
 struct UCollator;
@@ -37,6 +38,16 @@ public:
   // Appends the key of aText to aKeys. Only when Available.
   void Append(QStringView aText, QByteArray &aKeys) const;
 
+  // Texts of printable ASCII characters alone have keys of their own, a
+  // byte per character, made without the collator: where the collation
+  // orders them character by character (no ASCII contractions or
+  // expansions, each character with a weight of its own or that of its
+  // other letter case). AppendAscii appends such a key and returns True for
+  // a text of printable ASCII; appends nothing and returns False for any
+  // other text or when the collation has no such keys. These keys compare
+  // with one another only.
+  bool AppendAscii(QStringView aText, QByteArray &aKeys) const;
+
   // Below zero, zero or above zero as the texts of aA and aB compare: the
   // bytes compared unsigned, a key that is the start of the other first.
   static int Compare(QByteArrayView aA, QByteArrayView aB);
@@ -50,7 +61,13 @@ private:
 
   void AppendAs(Kind aKind, QStringView aText, QByteArray &aKeys) const;
   bool AgreesOnProbes(Kind aKind, const Comparison &aCompare) const;
+  // Fills FAsciiRanks when the collation orders printable ASCII character
+  // by character; leaves them zero otherwise.
+  void RankAsciiCharacters(const Comparison &aCompare);
 
   Kind FKind = Kind::None;
   UCollator *FCollator = nullptr;
+  // The key byte of each printable ASCII character (from 0x20), ranked by
+  // the collation, equal for characters it holds equal; all zero without.
+  std::array<unsigned char, 95> FAsciiRanks{};
 };

@@ -11,9 +11,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
-#include <numeric>
 
 namespace {
 
@@ -197,6 +197,95 @@ RecordCheck CheckRecord(const char *aData, qint64 aAvailable, qint64 aStreamSize
   aShape.End = aOffset + fields.End;
   aShape.Compact = compact && fields.IdentBytes % 2 == 0;
   return RecordCheck::Intact;
+}
+
+// The idents of aTexts at aAdded in the order of the collation, of equal
+// ones the first in aTexts first; aStartsGroup tells where each run of
+// equal idents starts. Idents of printable ASCII are ordered by their own
+// keys where the collation has them, the others by collation keys, and the
+// two runs merged by the comparison itself.
+std::vector<std::size_t> SortedByKeys(const TCollationKeys &aCollation,
+                                      const std::vector<std::pair<QString, QString>> &aTexts,
+                                      const std::vector<std::size_t> &aAdded, std::vector<bool> &aStartsGroup) {
+  struct Keyed {
+    std::size_t Text;
+    qsizetype End; // of its key in the keys of its kind
+  };
+  QByteArray asciiKeys;
+  QByteArray otherKeys;
+  std::vector<Keyed> ascii;
+  std::vector<Keyed> other;
+  asciiKeys.reserve(32 * static_cast<qsizetype>(aAdded.size()));
+  for (const std::size_t i : aAdded) {
+    if (aCollation.AppendAscii(aTexts[i].first, asciiKeys)) {
+      ascii.push_back({i, asciiKeys.size()});
+    } else {
+      aCollation.Append(aTexts[i].first, otherKeys);
+      other.push_back({i, otherKeys.size()});
+    }
+  }
+  // Each sorted with the first bytes of its key beside it, so that most
+  // comparisons need not reach the keys; ties by position in aTexts.
+  struct Item {
+    std::array<quint64, 3> Prefix;
+    QByteArrayView Key;
+    std::size_t Text;
+  };
+  const auto sorted = [](const QByteArray &aKeys, const std::vector<Keyed> &aKeyed) {
+    std::vector<Item> items;
+    items.reserve(aKeyed.size());
+    qsizetype start = 0;
+    for (const Keyed &keyed : aKeyed) {
+      const QByteArrayView key(aKeys.constData() + start, keyed.End - start);
+      std::array<uchar, 24> bytes{};
+      std::memcpy(bytes.data(), key.data(), static_cast<std::size_t>(std::min<qsizetype>(key.size(), 24)));
+      Item item{{}, key, keyed.Text};
+      for (std::size_t w = 0; w < item.Prefix.size(); ++w)
+        item.Prefix[w] = qFromBigEndian<quint64>(bytes.data() + 8 * w);
+      items.push_back(item);
+      start = keyed.End;
+    }
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+      if (a.Prefix != b.Prefix)
+        return a.Prefix < b.Prefix;
+      const int order = TCollationKeys::Compare(a.Key, b.Key);
+      return order != 0 ? order < 0 : a.Text < b.Text;
+    });
+    return items;
+  };
+  const std::vector<Item> asciiSorted = sorted(asciiKeys, ascii);
+  const std::vector<Item> otherSorted = sorted(otherKeys, other);
+
+  std::vector<std::size_t> order;
+  order.reserve(aAdded.size());
+  std::vector<bool> isAscii;
+  isAscii.reserve(aAdded.size());
+  std::vector<const Item *> items;
+  items.reserve(aAdded.size());
+  std::size_t a = 0;
+  std::size_t o = 0;
+  while (a < asciiSorted.size() || o < otherSorted.size()) {
+    bool takeAscii = o == otherSorted.size();
+    if (a < asciiSorted.size() && o < otherSorted.size()) {
+      const int compared =
+          rtl::TStringList::CompareKeys(aTexts[asciiSorted[a].Text].first, aTexts[otherSorted[o].Text].first);
+      takeAscii = compared != 0 ? compared < 0 : asciiSorted[a].Text < otherSorted[o].Text;
+    }
+    const Item &item = takeAscii ? asciiSorted[a++] : otherSorted[o++];
+    order.push_back(item.Text);
+    isAscii.push_back(takeAscii);
+    items.push_back(&item);
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == 0) {
+      aStartsGroup[i] = true;
+    } else if (isAscii[i - 1] == isAscii[i]) {
+      aStartsGroup[i] = TCollationKeys::Compare(items[i - 1]->Key, items[i]->Key) != 0;
+    } else {
+      aStartsGroup[i] = rtl::TStringList::CompareKeys(aTexts[order[i - 1]].first, aTexts[order[i]].first) != 0;
+    }
+  }
+  return order;
 }
 
 } // namespace
@@ -550,27 +639,7 @@ void TTranslationStore::SetTranslations(const TLangString &aLanguage,
   std::vector<bool> startsGroup(added.size());
   const TCollationKeys &collation = TCollationKeys::ForIdents();
   if (collation.Available()) {
-    QByteArray keys;
-    std::vector<qsizetype> keyEnds(added.size());
-    for (std::size_t i = 0; i < added.size(); ++i) {
-      collation.Append(aTexts[added[i]].first, keys);
-      keyEnds[i] = keys.size();
-    }
-    const auto keyOf = [&](std::size_t aAdded) {
-      const qsizetype start = aAdded == 0 ? 0 : keyEnds[aAdded - 1];
-      return QByteArrayView(keys.constData() + start, keyEnds[aAdded] - start);
-    };
-    std::vector<std::size_t> order(added.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return TCollationKeys::Compare(keyOf(a), keyOf(b)) < 0;
-    });
-    std::vector<std::size_t> sorted(added.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      sorted[i] = added[order[i]];
-      startsGroup[i] = i == 0 || TCollationKeys::Compare(keyOf(order[i - 1]), keyOf(order[i])) != 0;
-    }
-    added = std::move(sorted);
+    added = SortedByKeys(collation, aTexts, added, startsGroup);
   } else {
     std::stable_sort(added.begin(), added.end(), [&](std::size_t a, std::size_t b) {
       return rtl::TStringList::CompareKeys(aTexts[a].first, aTexts[b].first) < 0;

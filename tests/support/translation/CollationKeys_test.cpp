@@ -72,6 +72,59 @@ TEST_P(CollationKeysOfLocale, OrderTextsAsTheCollatorComparesThem) {
 INSTANTIATE_TEST_SUITE_P(Locales, CollationKeysOfLocale,
                          ::testing::Values("C", "en_US", "de_DE", "sv_SE", "da_DK", "tr_TR", "cs_CZ", "ja_JP"));
 
+// Keys of printable ASCII texts, a byte per character: offered where the
+// collation orders such texts character by character, and then in its order.
+struct AsciiCase {
+  const char *Locale;
+  bool Offered; // Czech "ch" and Danish "aa" are contractions
+};
+
+class AsciiKeysOfLocale : public ::testing::TestWithParam<AsciiCase> {};
+
+TEST_P(AsciiKeysOfLocale, OrderPrintableAsciiAsTheCollatorDoes) {
+  const QLocale locale(QString::fromLatin1(GetParam().Locale));
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const TCollationKeys keys(locale, [&](QStringView a, QStringView b) { return collator.compare(a, b); });
+  ASSERT_TRUE(keys.Available());
+  QByteArray probe;
+  ASSERT_EQ(keys.AppendAscii(u"Ab", probe), GetParam().Offered);
+  if (!GetParam().Offered)
+    return;
+  EXPECT_FALSE(keys.AppendAscii(u"Aä", probe));
+  EXPECT_FALSE(keys.AppendAscii(u"a	b", probe));
+  EXPECT_EQ(probe.size(), 2); // nothing appended for a text it refuses
+  // Letters of both cases, digits, every kind of punctuation, and texts
+  // that differ in one character or in their length.
+  const std::u16string alphabet = u"aAbBchCHiIzZsS09 _-.,;:!?'\"()[]{}@*/\\&#%`^+<=>|~$";
+  std::mt19937 random(11);
+  int mismatches = 0;
+  for (int i = 0; i < 20000; ++i) {
+    QString a;
+    for (int n = static_cast<int>(random() % 5); n > 0; --n)
+      a += QChar(alphabet[random() % alphabet.size()]);
+    QString b = a;
+    if (i % 3 == 0 && !b.isEmpty())
+      b[random() % b.size()] = QChar(alphabet[random() % alphabet.size()]);
+    else
+      b += QChar(alphabet[random() % alphabet.size()]);
+    if (i % 2 == 0)
+      std::swap(a, b);
+    QByteArray x;
+    QByteArray y;
+    ASSERT_TRUE(keys.AppendAscii(a, x) && keys.AppendAscii(b, y));
+    if (Sign(TCollationKeys::Compare(x, y)) != Sign(collator.compare(a, b)) && ++mismatches <= 5)
+      ADD_FAILURE() << "ASCII keys and collator disagree on \"" << a.toStdString() << "\" and \"" << b.toStdString()
+                    << '"';
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AsciiKeysOfLocale,
+                         ::testing::Values(AsciiCase{"C", true}, AsciiCase{"en_US", true}, AsciiCase{"de_DE", true},
+                                           AsciiCase{"tr_TR", true}, AsciiCase{"cs_CZ", false},
+                                           AsciiCase{"da_DK", false}));
+
 TEST(CollationKeys, IdentKeysOrderAsSortedListsCompare) {
   const TCollationKeys &keys = TCollationKeys::ForIdents();
   ASSERT_TRUE(keys.Available());
