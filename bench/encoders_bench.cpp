@@ -6,7 +6,7 @@
 // 1 MiB case runs on one warm buffer and on a pool of cold ones (128 MiB in
 // all, used in turn, so each call meets data that is no longer in the
 // caches); Base64 also runs on 256 MiB in one call, allocation of the result
-// included; the 8-bit text is measured too, in one call of the library's
+// included, beside the cost of that fresh result's memory alone ("pages"); the 8-bit text is measured too, in one call of the library's
 // 8-bit encoder and as our UTF-16 text converted. Speeds are of the payload (raw bytes for Base64, UTF-16 text for
 // the others). Every case is repeated, the contenders in random order, and
 // the medians are compared: the ratios of ours to each peer are printed at
@@ -28,6 +28,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -196,6 +197,17 @@ void registerBase64(Temperature t) {
     benchmark::DoNotOptimize(EVP_EncodeBlock(out.get(), reinterpret_cast<const unsigned char *>(d.raw.constData()),
                                              static_cast<int>(d.raw.size())));
   });
+  // What the fresh UTF-16 result's memory costs alone at 256 MiB: a text of
+  // its length faulted in on huge pages as EncodeBase64 does, and filled.
+  // Ours can come no nearer than this; when the system is slow to hand out
+  // fresh pages, this alone may cost what EVP's whole call does.
+  if (t == Temperature::large)
+    add("EncodeBase64/" + temperature + "/pages", [](const Base64Data &d) {
+      QString result(rtl::Base64EncodedLength(d.raw.size()), Qt::Uninitialized);
+      platform::AdviseHugePages(result.data(), result.size() * qsizetype(sizeof(QChar)));
+      std::memset(static_cast<void *>(result.data()), 'A', static_cast<std::size_t>(result.size()) * sizeof(QChar));
+      benchmark::DoNotOptimize(result);
+    });
   // The 8-bit text: our one call into a fresh byte array (on huge pages, as
   // EncodeBase64 does), and the conversion of our UTF-16 text to 8 bits,
   // against the same EVP calls.
