@@ -1,6 +1,8 @@
 // The copyright and help dialog.
 #include "uHelpCopyright.h"
 
+#include "ProgramPictures.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -21,6 +23,9 @@ TfrmHelpCopyright::TfrmHelpCopyright(QWidget *aParent) : QDialog(aParent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   setFixedSize(485, 441);
+  const QIcon questionMark = ProgramPicture(QStringLiteral(":/icons/help-16.png"));
+  setWindowIcon(questionMark);
+  ui.btnHelp->setIcon(questionMark);
 
   ui.StaticText1->setText(resourceText(QStringLiteral(":/texts/copyright.txt")).trimmed());
   ui.Memo1->setPlainText(resourceText(QStringLiteral(":/texts/icons-licence.txt")));

@@ -7,12 +7,12 @@
 #include "ClickableFields.h"
 #include "Clipboard.h"
 #include "InputFieldHint.h"
+#include "ProgramPictures.h"
 #include "uHelpCopyright.h"
 
 #include "rtl/ErrorBox.h"
 #include "rtl/Exception.h"
 
-#include <QImageReader>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStyle>
@@ -42,16 +42,6 @@ template <typename Handler> void guarded(Handler &&handler) {
   } catch (const std::exception &error) {
     ShowException(error);
   }
-}
-
-// One of the program's own PNG pictures, read by the built-in PNG decoder.
-// A reader left to detect the format first offers the file to every
-// image-format plugin, which loads them all (with the TIFF, WebP, JPEG...
-// libraries) during start-up.
-QIcon pngIcon(const QString &aResource) {
-  QImageReader reader(aResource, "png");
-  reader.setAutoDetectImageFormat(false);
-  return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 // A control's text as the copy handler reads it: the text of an edit field or
@@ -92,9 +82,9 @@ TfrmMain::TfrmMain(QWidget *aParent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   setFixedSize(size());
-  setWindowIcon(pngIcon(QStringLiteral(":/icons/macformatter-64.png")));
-  ui.btnCPsd->setIcon(pngIcon(QStringLiteral(":/icons/clipboard-16.png")));
-  ui.btnHelp->setIcon(pngIcon(QStringLiteral(":/icons/help-16.png")));
+  setWindowIcon(ProgramPicture(QStringLiteral(":/icons/macformatter-64.png")));
+  ui.btnCPsd->setIcon(ProgramPicture(QStringLiteral(":/icons/clipboard-16.png")));
+  ui.btnHelp->setIcon(ProgramPicture(QStringLiteral(":/icons/help-16.png")));
   fitNotationFont({ui.edtMACsd, ui.edtMACcd, ui.edtMACsc, ui.edtMACcc, ui.edtMACdhcp});
 
   connect(ui.edtMACsd, &QLineEdit::textChanged, this, [this] { edtMACsdChange(ui.edtMACsd); });

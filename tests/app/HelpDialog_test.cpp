@@ -48,6 +48,8 @@ TEST_F(HelpDialogTest, LayoutAndTexts) {
   EXPECT_EQ(dialog.ui.GroupBox2->title(), "License terms");
   EXPECT_EQ(dialog.ui.Panel1->height(), 35);
   EXPECT_EQ(dialog.ui.btnHelp->text(), "open online help");
+  EXPECT_EQ(dialog.windowIcon().pixmap(16, 16).size(), QSize(16, 16));
+  EXPECT_EQ(dialog.ui.btnHelp->icon().pixmap(16, 16).size(), QSize(16, 16));
   EXPECT_EQ(dialog.ui.btnClose->text(), "Close");
   EXPECT_EQ(dialog.ui.btnClose->geometry(), QRect(8, 5, 75, 25));
   EXPECT_EQ(dialog.ui.btnHelp->geometry(), QRect(336, 5, 140, 25));
