@@ -125,7 +125,8 @@ QString TTranslationFile::GetLanguages(const QString &aIdent) const {
 
 std::optional<QString> TTranslationFile::FindIdent(const QString &aIdent) const {
   const TTranslationStore::Handle entry = FStore->Lookup(aIdent);
-  return entry == TTranslationStore::NoEntry ? std::nullopt : std::optional(FStore->Ident(entry));
+  // Mostly the ident is filed as it was asked for: then it is not copied.
+  return entry == TTranslationStore::NoEntry ? std::nullopt : std::optional(FStore->Ident(entry, aIdent));
 }
 
 void TTranslationFile::ForEachTranslation(const QString &aIdent,

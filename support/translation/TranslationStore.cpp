@@ -453,6 +453,12 @@ QString TTranslationStore::Ident(Handle aEntry) const {
   return IsOwned(aEntry) ? OwnedOf(aEntry)->Entry->Ident() : KeyOf(aEntry).toString();
 }
 
+QString TTranslationStore::Ident(Handle aEntry, const QString &aSame) const {
+  if (!IsOwned(aEntry) && KeyOf(aEntry) == aSame)
+    return aSame;
+  return Ident(aEntry);
+}
+
 quint32 TTranslationStore::TranslationsCount(Handle aEntry) const {
   if (IsOwned(aEntry))
     return OwnedOf(aEntry)->Entry->TranslationsCount();

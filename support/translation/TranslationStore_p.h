@@ -67,6 +67,8 @@ public:
   QString Key(Handle aEntry) const { return KeyOf(aEntry).toString(); }
   // The ident of an entry.
   QString Ident(Handle aEntry) const;
+  // The same; aSame itself, shared rather than copied, when it is that ident.
+  QString Ident(Handle aEntry, const QString &aSame) const;
   quint32 TranslationsCount(Handle aEntry) const;
   // True with aText the text filed under aLanguage (letter case aside).
   // aText stays valid until the store changes.

@@ -179,18 +179,61 @@ std::optional<TLangString> SourceLanguageOf(const po::TPoMessage &aHeader) {
   return letters ? std::optional(TLangString(QString::fromLatin1(code).toUpper())) : std::nullopt;
 }
 
-// aIdent case-folded. An ASCII ident folds to its lower case, made here in
-// one pass; any other as QString folds it.
-QString CaseFolded(const QString &aIdent) {
-  if (std::any_of(aIdent.begin(), aIdent.end(), [](QChar c) { return c.unicode() >= 0x80; }))
-    return aIdent.toCaseFolded();
-  QString folded(aIdent.size(), Qt::Uninitialized);
-  QChar *to = folded.data();
-  for (const QChar c : aIdent) {
-    const char16_t u = c.unicode();
-    *to++ = QChar(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u);
+bool IsAscii(QStringView aText) {
+  return std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+char16_t LowerAscii(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u; }
+
+// An ident as a hash key that equals another when the two case-fold to the
+// same text. An ASCII ident folds to its lower case, which is hashed and
+// compared in place, without a folded copy; any other as QString folds it.
+struct FoldedIdent {
+  QString Ident;
+};
+
+bool operator==(const FoldedIdent &a, const FoldedIdent &b) {
+  const QString &x = a.Ident;
+  const QString &y = b.Ident;
+  if (IsAscii(x) && IsAscii(y)) {
+    if (x.size() != y.size())
+      return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+      if (LowerAscii(x[i].unicode()) != LowerAscii(y[i].unicode()))
+        return false;
+    }
+    return true;
   }
-  return folded;
+  return x.toCaseFolded() == y.toCaseFolded();
+}
+
+size_t qHash(const FoldedIdent &aKey, size_t aSeed) {
+  const QString &ident = aKey.Ident;
+  constexpr qsizetype Room = 256;
+  if (ident.size() > Room || !IsAscii(ident))
+    return qHash(ident.toCaseFolded(), aSeed);
+  char16_t folded[Room];
+  for (qsizetype i = 0; i < ident.size(); ++i)
+    folded[i] = LowerAscii(ident[i].unicode());
+  return qHash(QStringView(folded, ident.size()), aSeed);
+}
+
+// What the entry of aIdent files under the language key aKey, as TextIn
+// would find it, against aText: seen in the entry, without a copy.
+struct FiledText {
+  bool Found = false;
+  bool Empty = true; // the text found is empty
+  bool Same = false; // the text found is aText
+};
+
+FiledText FiledTextIn(const TTranslationFile &aCatalogue, const QString &aIdent, const QString &aKey,
+                      const QString &aText) {
+  FiledText filed;
+  aCatalogue.ForEachTranslation(aIdent, [&](QStringView aLanguage, QStringView aFiled) {
+    if (!filed.Found && aLanguage.compare(aKey, Qt::CaseInsensitive) == 0)
+      filed = {true, aFiled.isEmpty(), aFiled == aText};
+  });
+  return filed;
 }
 
 } // namespace
@@ -204,7 +247,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     throw EToolFailure(QStringLiteral("%1:%2").arg(aPoName, e.message()));
   }
 
-  QHash<QString, int> takenAt; // the line that gave each ident (case-folded) its text
+  QHash<FoldedIdent, int> takenAt; // the line that gave each ident (letter case folded) its text
   std::vector<std::pair<QString, QString>> changes; // (ident, text), set at the end in one pass
   struct Record {
     QString Ident;
@@ -259,7 +302,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     const QString catalogueIdent = filed ? *filed : ident;
-    const QString key = CaseFolded(catalogueIdent);
+    const FoldedIdent key{catalogueIdent};
     if (const auto taken = takenAt.constFind(key); taken != takenAt.constEnd()) {
       skip(QStringLiteral("the same ident as line %1, which counts").arg(*taken));
       continue;
@@ -268,10 +311,10 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     QStringList comments;
     for (const QByteArray &comment : message.Comments)
       comments << DecodeUtf8(comment, aPoName, message.Line);
-    const std::optional<QString> present = filed ? TextIn(aCatalogue, catalogueIdent, languageKey) : std::nullopt;
+    const FiledText present = filed ? FiledTextIn(aCatalogue, catalogueIdent, languageKey, text) : FiledText();
     if (text.isEmpty()) {
       ++result.Untranslated;
-      if (!comments.isEmpty() && filed && present.value_or(QString()).isEmpty())
+      if (!comments.isEmpty() && filed && present.Empty)
         records.push_back({catalogueIdent, {sourceKey, msgid, text, comments}});
       continue;
     }
@@ -296,7 +339,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     records.push_back({catalogueIdent, {sourceKey, msgid, text, comments}});
     if (!filed)
       ++result.Added;
-    if (filed && present == text)
+    if (filed && present.Same)
       ++result.Unchanged;
     else
       changes.emplace_back(catalogueIdent, text);

@@ -462,7 +462,7 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
       TTranslationSource source{values[2], values[3], values[4], {}};
       if (!values[5].isEmpty())
         source.Comments = values[5].split(u'\n');
-      written.clear();
+      written.resize(0);
       AppendLine(written, values[0], values[1], source);
       kept = sources.Keep(written);
       keptSize = written.size();
@@ -484,7 +484,7 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
       const QString comments = DecodedField((*(now->back().isEmpty() ? old : now))[5]).value_or(QString());
       if (!comments.isEmpty())
         source.Comments = comments.split(u'\n');
-      written.clear();
+      written.resize(0);
       AppendLine(written, DecodedField(earlier.Ident()).value_or(QString()), language, source);
       earlier.Line = sources.Keep(written);
       earlier.Size = written.size();
@@ -543,7 +543,8 @@ std::optional<TTranslationSource> TTranslationSources::Find(const QString &aIden
 }
 
 void TTranslationSources::Set(const QString &aIdent, const QString &aLanguage, const TTranslationSource &aSource) {
-  QByteArray line;
+  QByteArray &line = FLine;
+  line.resize(0); // its capacity kept
   AppendLine(line, aIdent, aLanguage, aSource);
   const qsizetype identSize = line.indexOf('\t');
   const auto first = FIdents.constFind(QByteArrayView(line).first(identSize));

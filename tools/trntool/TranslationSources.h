@@ -93,6 +93,7 @@ private:
   bool FReadInOrder = true;
   qint32 FReadCount = 0;
   bool FChanged = false;
+  QByteArray FLine; // Set's line, its memory used again from one call to the next
 };
 
 } // namespace trntool
