@@ -22,7 +22,8 @@ namespace {
 //
 // For each choice of the units of a block that have a two-unit escape (bit k
 // for unit k): the shuffle that gives its 16 to 48 bytes (0x80 where a
-// constant goes), the constants, and the number of bytes.
+// constant goes), the constants, and the number of bytes (each one unit of
+// the output).
 struct TLayout {
   std::array<unsigned char, 48> shuffle;
   std::array<unsigned char, 48> constants;
