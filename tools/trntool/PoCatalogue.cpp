@@ -218,6 +218,62 @@ size_t qHash(const FoldedIdent &aKey, size_t aSeed) {
   return qHash(QStringView(folded, ident.size()), aSeed);
 }
 
+// The idents taken from a file, letter case folded, with the line that
+// took each: open addressing over their hashes, so that an ident is looked
+// at only when its hash matches.
+class TakenIdents {
+public:
+  explicit TakenIdents(std::size_t aExpected) {
+    std::size_t size = 16;
+    while (size < 2 * aExpected)
+      size *= 2;
+    FSlots.assign(size, Slot{});
+    FTaken.reserve(aExpected);
+  }
+
+  // Takes aIdent for aLine and returns 0; or, when an ident equal to it
+  // was taken before, the line that took that one.
+  int Take(const QString &aIdent, int aLine) {
+    if (2 * (FTaken.size() + 1) > FSlots.size())
+      Grow();
+    const FoldedIdent key{aIdent};
+    const quint64 hash = qHash(key, 0);
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    for (; FSlots[i].Index >= 0; i = (i + 1) & mask) {
+      const auto &[ident, line] = FTaken[static_cast<std::size_t>(FSlots[i].Index)];
+      if (FSlots[i].Hash == hash && FoldedIdent{ident} == key)
+        return line;
+    }
+    FSlots[i] = {hash, static_cast<qint32>(FTaken.size())};
+    FTaken.emplace_back(aIdent, aLine);
+    return 0;
+  }
+
+private:
+  struct Slot {
+    quint64 Hash = 0;
+    qint32 Index = -1; // in FTaken; -1 for an empty slot
+  };
+
+  void Grow() {
+    std::vector<Slot> grown(2 * FSlots.size());
+    const std::size_t mask = grown.size() - 1;
+    for (const Slot &slot : FSlots) {
+      if (slot.Index < 0)
+        continue;
+      std::size_t i = static_cast<std::size_t>(slot.Hash) & mask;
+      while (grown[i].Index >= 0)
+        i = (i + 1) & mask;
+      grown[i] = slot;
+    }
+    FSlots = std::move(grown);
+  }
+
+  std::vector<Slot> FSlots;
+  std::vector<std::pair<QString, int>> FTaken;
+};
+
 // What the entry of aIdent files under the language key aKey, as TextIn
 // would find it, against aText: seen in the entry, without a copy.
 struct FiledText {
@@ -247,7 +303,7 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     throw EToolFailure(QStringLiteral("%1:%2").arg(aPoName, e.message()));
   }
 
-  QHash<FoldedIdent, int> takenAt; // the line that gave each ident (letter case folded) its text
+  TakenIdents taken(messages.size()); // the idents given their text, and by which line
   std::vector<std::pair<QString, QString>> changes; // (ident, text), set at the end in one pass
   struct Record {
     QString Ident;
@@ -257,7 +313,6 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
   std::optional<TLangString> sourceLanguage;
   QString sourceKey; // the source language's code, one text for every record
   const QString languageKey = aLanguage.toString();
-  takenAt.reserve(static_cast<qsizetype>(messages.size()));
   changes.reserve(messages.size());
   records.reserve(messages.size());
   TPoImport result;
@@ -302,12 +357,10 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     const QString catalogueIdent = filed ? *filed : ident;
-    const FoldedIdent key{catalogueIdent};
-    if (const auto taken = takenAt.constFind(key); taken != takenAt.constEnd()) {
-      skip(QStringLiteral("the same ident as line %1, which counts").arg(*taken));
+    if (const int earlier = taken.Take(catalogueIdent, message.Line); earlier != 0) {
+      skip(QStringLiteral("the same ident as line %1, which counts").arg(earlier));
       continue;
     }
-    takenAt.insert(key, message.Line);
     QStringList comments;
     for (const QByteArray &comment : message.Comments)
       comments << DecodeUtf8(comment, aPoName, message.Line);

@@ -369,6 +369,30 @@ TEST(PoImport, ReportsWhatItSkipsAndRefusesWhatItCannotRead) {
   }
 }
 
+// Idents added from a file count once, letter case aside: in ASCII, beyond
+// it, and where a character beyond ASCII folds to an ASCII letter (the
+// Kelvin sign to k); idents that merely look alike count apart.
+TEST(PoImport, AddsEachIdentOnceLetterCaseAside) {
+  TTranslationFile catalogue;
+  const QByteArray messages = "msgctxt \"Save.Button\"\nmsgid \"Save.Button\"\nmsgstr \"1\"\n\n"
+                              "msgctxt \"save.BUTTON\"\nmsgid \"save.BUTTON\"\nmsgstr \"2\"\n\n"
+                              "msgctxt \"\xc3\x84rger\"\nmsgid \"\xc3\x84rger\"\nmsgstr \"3\"\n\n"
+                              "msgctxt \"\xc3\xa4RGER\"\nmsgid \"\xc3\xa4RGER\"\nmsgstr \"4\"\n\n"
+                              "msgctxt \"key\"\nmsgid \"key\"\nmsgstr \"5\"\n\n"
+                              "msgctxt \"\xe2\x84\xaa\x65y\"\nmsgid \"\xe2\x84\xaa\x65y\"\nmsgstr \"6\"\n\n"
+                              "msgctxt \"Save.Buttons\"\nmsgid \"Save.Buttons\"\nmsgstr \"7\"\n";
+  trntool::TPoImportOptions options;
+  options.AddIdents = true;
+  const trntool::TPoImport imported = ImportPo(catalogue, messages, "de.po", TLangString("DE"), options);
+  EXPECT_EQ(imported.Added, 4);
+  ASSERT_EQ(imported.Skipped.size(), 3);
+  EXPECT_TRUE(imported.Skipped[0].startsWith(QLatin1String("de.po:5: skipped \"save.BUTTON\": the same ident as line 1,")));
+  EXPECT_TRUE(imported.Skipped[1].startsWith(QStringLiteral("de.po:13: skipped \"\u00e4RGER\": the same ident as line 9,")));
+  EXPECT_TRUE(imported.Skipped[2].startsWith(QStringLiteral("de.po:21: skipped \"\u212aey\": the same ident as line 17,")));
+  EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Save.Button"), TLangString("DE")), "1");
+  EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Save.Buttons"), TLangString("DE")), "7");
+}
+
 TEST(PoExport, LeavesOutWhatAPoFileCannotCarry) {
   TTranslationFile catalogue;
   catalogue.AddOrSet(QString(), TLangString("DE"), QStringLiteral("no ident"));
