@@ -2,6 +2,7 @@
 #include "JsonControlRuns_p.h"
 
 #include <array>
+#include <atomic>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -9,6 +10,12 @@
 #endif
 
 namespace jsonruns {
+
+namespace {
+std::atomic<bool> processorInstructions{true};
+} // namespace
+
+void UseProcessorInstructions(bool aUse) { processorInstructions.store(aUse, std::memory_order_relaxed); }
 
 #ifdef JSON_CONTROL_RUNS_SSSE3
 
@@ -114,7 +121,7 @@ TWriter Writer() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") ? writeSsse3 : TWriter(nullptr);
   }();
-  return chosen;
+  return processorInstructions.load(std::memory_order_relaxed) ? chosen : nullptr;
 }
 
 #else

@@ -22,4 +22,9 @@ inline constexpr qsizetype StoreSlack = 32;
 // has none: then the caller's general path writes the controls too.
 TWriter Writer();
 
+// Whether Writer may give the processor's writer (by default it does); off,
+// the general path writes the controls, for tests and measurements. For the
+// whole process.
+void UseProcessorInstructions(bool aUse);
+
 } // namespace jsonruns

@@ -1,5 +1,6 @@
 // TResourceHelper's JSON builders and their steps.
 #include "ResourceHelper.h"
+#include "helper/JsonControlRuns_p.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -201,7 +202,18 @@ QString escapedOneByOne(const std::u16string &text) {
 // Characters to escape in front of, inside and behind the eight-unit blocks
 // that are copied whole, runs of them, and surrogates paired and lone,
 // against a plain one-by-one escape.
-TEST(JSON, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
+// Both ways of writing runs of controls: the processor's (where it has
+// SSSE3) and the general path.
+class JSONEscapePaths : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { jsonruns::UseProcessorInstructions(GetParam()); }
+  void TearDown() override { jsonruns::UseProcessorInstructions(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, JSONEscapePaths, ::testing::Bool(),
+                         [](const auto &row) { return std::string(row.param ? "Processor" : "General"); });
+
+TEST_P(JSONEscapePaths, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
   std::mt19937 random(16);
   for (int round = 0; round < 4000; ++round) {
     std::u16string text;
@@ -232,7 +244,7 @@ TEST(JSON, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
 // every offset from a block's start, each ended by a unit of another kind
 // (one whose low byte is a control's among them) and followed by a short
 // run that reaches the text's end.
-TEST(JSON, EscapeTextWritesRunsOfControlsAtEveryOffset) {
+TEST_P(JSONEscapePaths, EscapeTextWritesRunsOfControlsAtEveryOffset) {
   const char16_t enders[] = {u'x', u'"', u'\\', 0x0109, 0xD83D};
   for (int offset = 0; offset <= 16; ++offset) {
     for (int run = 0; run <= 50; ++run) {
