@@ -236,6 +236,9 @@ namespace {
 
 std::vector<TPoMessage> ReadMessages(const QByteArray &aText, bool aShare) {
   Reader reader(aShare);
+  // About one message per msgid line: the messages are made in place, not
+  // moved each time the list outgrows its memory.
+  reader.Messages.reserve(static_cast<std::size_t>(QByteArrayView(aText).count("\nmsgid ")) + 1);
   const qsizetype bom = aText.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   int number = 0;
   qsizetype start = bom;
