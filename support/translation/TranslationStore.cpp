@@ -613,19 +613,30 @@ void TTranslationStore::SetTranslations(const TLangString &aLanguage,
       present.emplace_back(entry, i);
   }
   if (!present.empty()) {
-    QHash<Ref, qsizetype> positions;
-    positions.reserve(static_cast<qsizetype>(present.size()));
-    for (const auto &item : present)
-      positions.insert(item.first, -1);
-    for (qsizetype pos = 0; pos < Count(); ++pos) {
-      const auto it = positions.find(FItems[static_cast<std::size_t>(pos)]);
-      if (it != positions.end())
-        *it = pos;
+    // Items of a file read as it was saved stand in the order of their
+    // offsets: then each is found by halving, without a walk over them all.
+    std::vector<qsizetype> positions(present.size());
+    if (std::is_sorted(FItems.begin(), FItems.end())) {
+      for (std::size_t n = 0; n < present.size(); ++n)
+        positions[n] = std::lower_bound(FItems.begin(), FItems.end(), present[n].first) - FItems.begin();
+    } else {
+      QHash<Ref, qsizetype> at;
+      at.reserve(static_cast<qsizetype>(present.size()));
+      for (const auto &item : present)
+        at.insert(item.first, -1);
+      for (qsizetype pos = 0; pos < Count(); ++pos) {
+        const auto it = at.find(FItems[static_cast<std::size_t>(pos)]);
+        if (it != at.end())
+          *it = pos;
+      }
+      for (std::size_t n = 0; n < present.size(); ++n)
+        positions[n] = at.value(present[n].first);
     }
     // A record of the block gets a new record at the block's end; an
     // entry that is an object already is edited as one.
-    for (const auto &[ref, i] : present) {
-      const qsizetype pos = positions.value(ref);
+    for (std::size_t n = 0; n < present.size(); ++n) {
+      const auto &[ref, i] = present[n];
+      const qsizetype pos = positions[n];
       const Ref current = FItems[static_cast<std::size_t>(pos)];
       const Ref rewritten = IsOwned(current) || !blockCode ? NoRecord
                                                            : AppendRecord(current, {}, code, aTexts[i].second);
