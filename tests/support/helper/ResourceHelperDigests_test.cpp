@@ -2,6 +2,7 @@
 // line, over files, streams and texts; and its check number.
 #include "ResourceHelper.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "rtl/FileStream.h"
 
@@ -21,12 +22,6 @@ QByteArray randomBytes(qsizetype size, unsigned seed) {
   for (char &b : bytes)
     b = static_cast<char>(random());
   return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // The digest that `openssl dgst` prints for a file.
@@ -63,7 +58,7 @@ TEST_P(PublishedVectorTest, FileAndStream) {
   const VectorCase &c = GetParam();
   TempDir dir;
   const QString path = dir.file(QStringLiteral("data.bin"));
-  writeFile(path, c.data);
+  WriteFileBytes(path, c.data);
   EXPECT_EQ(TResourceHelper::CalcMD5(path), c.md5);
   EXPECT_EQ(TResourceHelper::CalcSHA256(path), c.sha256);
   rtl::TMemoryStream stream(c.data);
@@ -80,7 +75,7 @@ TEST(Digests, EqualOpensslCommandLineOnTheSameFiles) {
   // Sizes around the hash's 64-byte blocks and the 64 KiB reads, and a large file.
   for (const qsizetype size : {0, 1, 55, 64, 4096, 65535, 65536, 65537, 3 * 65536 + 17, 3 << 20}) {
     const QString path = dir.file(QStringLiteral("file%1.bin").arg(size));
-    writeFile(path, randomBytes(size, static_cast<unsigned>(size)));
+    WriteFileBytes(path, randomBytes(size, static_cast<unsigned>(size)));
     EXPECT_EQ(TResourceHelper::CalcMD5(path), opensslDigest("md5", path)) << size;
     EXPECT_EQ(TResourceHelper::CalcSHA256(path), opensslDigest("sha256", path)) << size;
   }
@@ -105,7 +100,7 @@ TEST(Digests, StreamFromItsPositionToItsEnd) {
 
   TempDir dir;
   const QString path = dir.file(QStringLiteral("half.bin"));
-  writeFile(path, data);
+  WriteFileBytes(path, data);
   rtl::TFileStream file(path, rtl::fmOpenRead);
   file.SetPosition(5000);
   EXPECT_EQ(TResourceHelper::CalcMD5(file), md5(secondHalf));
@@ -115,7 +110,7 @@ TEST(Digests, StreamFromItsPositionToItsEnd) {
 TEST(Digests, FileThatAnotherProcessHoldsOpenForWriting) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("busy.log"));
-  writeFile(path, "first line\n");
+  WriteFileBytes(path, "first line\n");
   // The writer keeps the file open with a shared lock, which allows reading.
   QProcess writer;
   writer.start(QStringLiteral("sh"), {QStringLiteral("-c"),

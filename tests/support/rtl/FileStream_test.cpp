@@ -2,6 +2,7 @@
 // process and against another process, and failed writes.
 #include "rtl/FileStream.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -13,17 +14,6 @@
 namespace {
 
 using namespace rtl;
-
-void writeFile(const QString &aPath, const QByteArray &aBytes) {
-  QFile f(aPath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(aBytes);
-}
-
-QByteArray readFile(const QString &aPath) {
-  QFile f(aPath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 class FileStream : public ::testing::Test {
 protected:
@@ -39,7 +29,7 @@ TEST_F(FileStream, CreateWritesAndReopenReads) {
     EXPECT_EQ(s.Size(), 7);
     EXPECT_EQ(s.Position(), 5);
   }
-  EXPECT_EQ(readFile(path), QByteArray("hello\0\0", 7));
+  EXPECT_EQ(FileBytesOrMissing(path), QByteArray("hello\0\0", 7));
   TFileStream s(path, fmOpenRead | fmShareDenyWrite);
   s.SetPosition(1);
   char buf[16];
@@ -48,7 +38,7 @@ TEST_F(FileStream, CreateWritesAndReopenReads) {
 }
 
 TEST_F(FileStream, CreateEmptiesAnExistingFile) {
-  writeFile(path, "old contents");
+  WriteFileBytes(path, "old contents");
   TFileStream s(path, fmCreate | fmShareExclusive);
   EXPECT_EQ(s.Size(), 0);
 }
@@ -107,7 +97,7 @@ class FileShare : public ::testing::TestWithParam<ShareCase> {};
 TEST_P(FileShare, BetweenTwoHandlesOfOneProcess) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("shared.bin"));
-  writeFile(path, "keep me");
+  WriteFileBytes(path, "keep me");
   const ShareCase &c = GetParam();
   TFileStream first(path, c.first);
   if (c.secondOpens) {
@@ -120,7 +110,7 @@ TEST_P(FileShare, BetweenTwoHandlesOfOneProcess) {
       EXPECT_TRUE(e.message().contains(QLatin1String("in use"))) << e.message().toStdString();
     }
     // A refused create leaves the holder's data alone.
-    EXPECT_EQ(readFile(path), "keep me");
+    EXPECT_EQ(FileBytesOrMissing(path), "keep me");
   }
 }
 
@@ -128,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileShare, ::testing::ValuesIn(shareCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(FileStream, ReleasingTheHandleReleasesTheLock) {
-  writeFile(path, "x");
+  WriteFileBytes(path, "x");
   { TFileStream first(path, fmOpenRead | fmShareExclusive); }
   EXPECT_NO_THROW(TFileStream(path, fmOpenRead | fmShareExclusive));
 }
 
 // flock(1) takes the same kind of lock in a process of its own.
 TEST_F(FileStream, ShareModesHoldAgainstAnotherProcess) {
-  writeFile(path, "x");
+  WriteFileBytes(path, "x");
   {
     TFileStream mine(path, fmOpenRead | fmShareExclusive);
     EXPECT_EQ(QProcess::execute(QStringLiteral("flock"), {"-n", "-s", path, "true"}), 1);
@@ -158,13 +148,13 @@ TEST_F(FileStream, ShareModesHoldAgainstAnotherProcess) {
 }
 
 TEST_F(FileStream, FailedWritesRaise) {
-  writeFile(path, "abc");
+  WriteFileBytes(path, "abc");
   {
     TFileStream readOnly(path, fmOpenRead | fmShareDenyNone);
     EXPECT_THROW(readOnly.Write("x", 1), EWriteError);
     EXPECT_THROW(readOnly.SetSize(10), EWriteError);
   }
-  EXPECT_EQ(readFile(path), "abc");
+  EXPECT_EQ(FileBytesOrMissing(path), "abc");
 
   TFileStream full(QStringLiteral("/dev/full"), fmOpenWrite | fmShareDenyNone);
   try {
@@ -180,7 +170,7 @@ TEST_F(FileStream, SeekPastTheEndThenWriteFillsWithZeros) {
   EXPECT_EQ(s.Seek(3, rtl::TSeekOrigin::soBeginning), 3);
   s.WriteBuffer("z", 1);
   EXPECT_THROW(s.Seek(-10, rtl::TSeekOrigin::soCurrent), EStreamError);
-  EXPECT_EQ(readFile(path), QByteArray("\0\0\0z", 4));
+  EXPECT_EQ(FileBytesOrMissing(path), QByteArray("\0\0\0z", 4));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // start, answering look-ups by ident and language.
 #include "TranslationFiles.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "TranslationBytes.h"
 
@@ -25,12 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QString &aPath, const QByteArray &aBytes) {
-  QFile f(aPath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(aBytes);
-}
 
 class Catalogue : public ::testing::Test {
 protected:
@@ -74,7 +69,7 @@ TEST_F(Catalogue, WithoutAFileEveryLookupYieldsTheIdent) {
 }
 
 TEST_F(Catalogue, LookupsByIdentAndLanguage) {
-  writeFile(catalogue, trn::Entry("Blank", {{"DE", " \t"}}) +
+  WriteFileBytes(catalogue, trn::Entry("Blank", {{"DE", " \t"}}) +
                            trn::Entry("Start", {{"DE", "Anfang"}, {"EN", "Begin"}}).chopped(1));
   TTranslationFile::ClassCreate(program);
   struct Case {
@@ -112,7 +107,7 @@ TEST_F(Catalogue, LookupsByIdentAndLanguage) {
 }
 
 TEST_F(Catalogue, RepeatedIdentShowsOneDialogAndKeepsTheFirst) {
-  writeFile(catalogue, trn::Entry("Start", {{"EN", "first"}}) + trn::Entry("Start", {{"EN", "second"}}) +
+  WriteFileBytes(catalogue, trn::Entry("Start", {{"EN", "first"}}) + trn::Entry("Start", {{"EN", "second"}}) +
                            trn::Entry("Stop", {{"EN", "stop"}}).chopped(1));
   TTranslationFile::ClassCreate(program);
   EXPECT_EQ(boxes, QStringList({QStringLiteral("TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%1(FileName)-Start(Ident)")
@@ -126,7 +121,7 @@ TEST_F(Catalogue, RepeatedIdentShowsOneDialogAndKeepsTheFirst) {
 // A file written in another order (by another tool, or under another
 // collation) loads the same; repeated idents are shown in file order.
 TEST_F(Catalogue, FileOutOfOrder) {
-  writeFile(catalogue, trn::Entry("zeta", {{"EN", "z"}}) + trn::Entry("Beta", {{"EN", "first"}}) +
+  WriteFileBytes(catalogue, trn::Entry("zeta", {{"EN", "z"}}) + trn::Entry("Beta", {{"EN", "first"}}) +
                            trn::Entry("alpha", {{"EN", "a"}}) + trn::Entry("ZETA", {{"EN", "again"}}) +
                            trn::Entry("beta", {{"EN", "second"}}));
   TTranslationFile::ClassCreate(program);
@@ -140,7 +135,7 @@ TEST_F(Catalogue, FileOutOfOrder) {
 }
 
 TEST_F(Catalogue, RepeatedLanguageShowsOneDialogAndKeepsTheFirst) {
-  writeFile(catalogue, trn::Entry("Start", {{"EN", "first"}, {"en", "second"}}).chopped(1));
+  WriteFileBytes(catalogue, trn::Entry("Start", {{"EN", "first"}, {"en", "second"}}).chopped(1));
   TTranslationFile::ClassCreate(program);
   EXPECT_EQ(boxes, QStringList({"TTranslationEntry.Read-FileFormatDoubledTranslationSkipped-Start(Ident)-EN(Language)"}));
   QString result;
@@ -150,7 +145,7 @@ TEST_F(Catalogue, RepeatedLanguageShowsOneDialogAndKeepsTheFirst) {
 
 TEST_F(Catalogue, DamagedFileKeepsTheEntriesBeforeTheDamage) {
   const QByteArray good = trn::Entry("Start", {{"EN", "Begin"}});
-  writeFile(catalogue, good + trn::U32(0x7FFFFFFFu) + QByteArray(40, 'x'));
+  WriteFileBytes(catalogue, good + trn::U32(0x7FFFFFFFu) + QByteArray(40, 'x'));
   TTranslationFile::ClassCreate(program);
   EXPECT_EQ(boxes, QStringList({QStringLiteral("TTranslationFile.ClassCreate-FileFormatDamagedRestSkipped-%1(FileName)-%2(Offset)")
                                     .arg(catalogue)
@@ -162,7 +157,7 @@ TEST_F(Catalogue, DamagedFileKeepsTheEntriesBeforeTheDamage) {
 // A file that exists but cannot be opened: the start goes on with an empty
 // catalogue, and an error box says why.
 TEST_F(Catalogue, UnreadableFileLeavesTheCatalogueEmptyAndSaysWhy) {
-  writeFile(catalogue, trn::WorkedExample());
+  WriteFileBytes(catalogue, trn::WorkedExample());
   {
     TTranslationFile holder(catalogue); // holds it without sharing
     TTranslationFile::ClassCreate(program);
@@ -188,7 +183,7 @@ TEST_F(Catalogue, UnreadableFileLeavesTheCatalogueEmptyAndSaysWhy) {
 // read before it are already in the catalogue (a box may be translated by
 // an entry just above it).
 TEST_F(Catalogue, BoxesComeInFileOrderWithTheEntriesBeforeThemLoaded) {
-  writeFile(catalogue, trn::Entry("zeta", {{"EN", "z"}, {"en", "again"}}) + trn::Entry("Alpha", {{"EN", "a"}}) +
+  WriteFileBytes(catalogue, trn::Entry("zeta", {{"EN", "z"}, {"en", "again"}}) + trn::Entry("Alpha", {{"EN", "a"}}) +
                            trn::Entry("ZETA", {{"EN", "second"}}) + trn::Entry("beta", {{"DE", "b"}, {"de", "c"}}));
   QStringList found;
   rtl::SetErrorBoxHook([&](const QString &aText) {
@@ -208,7 +203,7 @@ TEST_F(Catalogue, ManyRepetitionsShowTenBoxesAndOneThatCountsTheRest) {
   QByteArray bytes = trn::Entry("Start", {{"EN", "first"}});
   for (int i = 0; i < 100; ++i)
     bytes += trn::Entry("Start", {{"EN", QString::number(i)}});
-  writeFile(catalogue, bytes + trn::Entry("Stop", {{"EN", "stop"}}));
+  WriteFileBytes(catalogue, bytes + trn::Entry("Stop", {{"EN", "stop"}}));
   TTranslationFile::ClassCreate(program);
   ASSERT_EQ(boxes.size(), 11);
   EXPECT_EQ(boxes.count(QStringLiteral("TTranslationFile.ClassCreate-FileFormatDoubleEntrySkipped-%1(FileName)-Start(Ident)")
@@ -298,7 +293,7 @@ TEST_F(Catalogue, HashedLookupsFindWhatTheCollationFinds) {
   QByteArray bytes;
   for (const QString &ident : stored)
     bytes += trn::Entry(ident, {{"EN", ident}});
-  writeFile(catalogue, bytes);
+  WriteFileBytes(catalogue, bytes);
   TTranslationFile::ClassCreate(program);
   const QStringList asked = {"save-failed", "SAVE-FAILED", "Save_Failed", "Save-Failed ", "A B", "ab", "X.Y", "xy",
                              "STRASSE", "strasse", "Strase", "\u00E4rger", "Arger", "TAB\tHERE", "tabhere",

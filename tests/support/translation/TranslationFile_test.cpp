@@ -1,6 +1,7 @@
 // TTranslationFile: editing, listing, loading and saving catalogues.
 #include "TranslationFiles.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "TranslationBytes.h"
 
@@ -15,17 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readFile(const QString &aPath) {
-  QFile f(aPath); // no lock of our own: sees the file while a catalogue holds it
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &aPath, const QByteArray &aBytes) {
-  QFile f(aPath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(aBytes);
-}
 
 QStringList idents(const TTranslationFile &aFile) {
   QStringList list;
@@ -195,14 +185,14 @@ TEST_F(TranslationFile, SetIdent) {
 }
 
 TEST_F(TranslationFile, SaveWithoutChangesWritesNothing) {
-  writeFile(path, trn::WorkedExample() + '\0'); // the complete form
+  WriteFileBytes(path, trn::WorkedExample() + '\0'); // the complete form
   TTranslationFile file(path);
   EXPECT_EQ(file.Count(), 1);
   file.Save();
-  EXPECT_EQ(readFile(path), trn::WorkedExample() + '\0');
+  EXPECT_EQ(FileBytesOrMissing(path), trn::WorkedExample() + '\0');
   file.Add(QStringLiteral("Ok"));
   file.Save();
-  EXPECT_EQ(readFile(path), trn::WorkedExample());
+  EXPECT_EQ(FileBytesOrMissing(path), trn::WorkedExample());
   EXPECT_FALSE(file.Changed());
 }
 
@@ -227,7 +217,7 @@ TEST_F(TranslationFile, SavedCatalogueReadsBackSortedAndOneByteShort) {
     file.Add(QStringLiteral("middle"));
     file.Save();
   }
-  EXPECT_EQ(readFile(path), trn::Entry("Alpha", {{"DE", "erstes"}, {"EN", "first"}}) + trn::Entry("middle") +
+  EXPECT_EQ(FileBytesOrMissing(path), trn::Entry("Alpha", {{"DE", "erstes"}, {"EN", "first"}}) + trn::Entry("middle") +
                                 trn::Entry("zeta", {{"EN", "last"}}).chopped(1));
   TTranslationFile again(path);
   EXPECT_EQ(idents(again), QStringList({"Alpha", "middle", "zeta"}));
@@ -239,7 +229,7 @@ TEST_F(TranslationFile, SavedCatalogueReadsBackSortedAndOneByteShort) {
 TEST_F(TranslationFile, LoadFromFileOfAMissingFileCreatesAnEmptyOne) {
   TTranslationFile file(path);
   EXPECT_EQ(file.Count(), 0);
-  EXPECT_EQ(readFile(path), QByteArray());
+  EXPECT_EQ(FileBytesOrMissing(path), QByteArray());
   file.LoadFromFile(QString()); // detaches
   EXPECT_EQ(file.Count(), 0);
   file.Add(QStringLiteral("x"));
@@ -265,7 +255,7 @@ TEST_F(TranslationFile, AFileHeldByAnotherCatalogueCannotBeLoaded) {
 }
 
 TEST_F(TranslationFile, RepeatedIdentInAFileKeepsTheFirstSilently) {
-  writeFile(path, trn::Entry("Start", {{"EN", "first"}}) + trn::Entry("START", {{"EN", "second"}}) +
+  WriteFileBytes(path, trn::Entry("Start", {{"EN", "first"}}) + trn::Entry("START", {{"EN", "second"}}) +
                       trn::Entry("Stop", {{"EN", "stop"}}).chopped(1));
   TTranslationFile file(path);
   EXPECT_EQ(idents(file), QStringList({"Start", "Stop"}));
@@ -275,7 +265,7 @@ TEST_F(TranslationFile, RepeatedIdentInAFileKeepsTheFirstSilently) {
 
 TEST_F(TranslationFile, DamageKeepsTheEntriesBeforeItAndIsReportedOnce) {
   const QByteArray good = trn::Entry("Good", {{"EN", "good"}});
-  writeFile(path, good + trn::U32(4) + trn::Utf16("Ba") + trn::U32(0xFFFFFFFFu) + trn::Slot("EN", "x"));
+  WriteFileBytes(path, good + trn::U32(4) + trn::Utf16("Ba") + trn::U32(0xFFFFFFFFu) + trn::Slot("EN", "x"));
   TTranslationFile file(path);
   EXPECT_EQ(idents(file), QStringList({"Good"}));
   EXPECT_EQ(boxes, QStringList({QStringLiteral("TTranslationFile.LoadFromFile-FileFormatDamagedRestSkipped-%1(FileName)-%2(Offset)")
@@ -286,7 +276,7 @@ TEST_F(TranslationFile, DamageKeepsTheEntriesBeforeItAndIsReportedOnce) {
 // Edits mark the catalogue changed so that Save writes them; an edit that
 // Save skipped would be lost when the program ends.
 TEST_F(TranslationFile, EveryEditIsSaved) {
-  writeFile(path, trn::Entry("A", {{"DE", "a"}, {"EN", "a"}}) + trn::Entry("B", {{"EN", "b"}}) +
+  WriteFileBytes(path, trn::Entry("A", {{"DE", "a"}, {"EN", "a"}}) + trn::Entry("B", {{"EN", "b"}}) +
                       trn::Entry("C", {{"EN", "c"}}).chopped(1));
   {
     TTranslationFile file(path);
@@ -307,7 +297,7 @@ TEST_F(TranslationFile, EveryEditIsSaved) {
     file.RemoveIdent(7u); // an index past the end: marks changed all the same
     EXPECT_TRUE(file.Changed());
   }
-  EXPECT_EQ(readFile(path), trn::Entry("A", {{"EN", "new"}}) + trn::Entry("Z", {{"EN", "c"}}).chopped(1));
+  EXPECT_EQ(FileBytesOrMissing(path), trn::Entry("A", {{"EN", "new"}}) + trn::Entry("Z", {{"EN", "c"}}).chopped(1));
 }
 
 TEST_F(TranslationFile, SaveToFileOfAnotherName) {
@@ -315,8 +305,8 @@ TEST_F(TranslationFile, SaveToFileOfAnotherName) {
   file.AddOrSet(QStringLiteral("Ok"), TLangString("EN"), QStringLiteral("Okay"));
   const QString other = dir.file(QStringLiteral("TEXTS.trn")); // other letter case: another file
   file.SaveToFile(other);
-  EXPECT_EQ(readFile(other), trn::WorkedExample());
-  EXPECT_EQ(readFile(path), QByteArray());
+  EXPECT_EQ(FileBytesOrMissing(other), trn::WorkedExample());
+  EXPECT_EQ(FileBytesOrMissing(path), QByteArray());
   EXPECT_TRUE(file.Changed());
   // The other file is closed again: another catalogue may load it.
   TTranslationFile reader(other);
@@ -333,7 +323,7 @@ TEST_F(TranslationFile, SaveToFileOfAnotherName) {
   }
   // The attached file's exact name: Save.
   file.SaveToFile(path);
-  EXPECT_EQ(readFile(path), trn::WorkedExample());
+  EXPECT_EQ(FileBytesOrMissing(path), trn::WorkedExample());
   EXPECT_FALSE(file.Changed());
 }
 
@@ -361,8 +351,8 @@ TEST_F(TranslationFile, FailedWritesRaiseAndKeepChanged) {
   TTranslationFile file(path);
   file.AddOrSet(QStringLiteral("ident 00"), TLangString("EN"), QStringLiteral("some text"));
   file.Save();
-  const QByteArray saved = readFile(path);
-  writeFile(dir.file(QStringLiteral("copy.trn")), "earlier copy");
+  const QByteArray saved = FileBytesOrMissing(path);
+  WriteFileBytes(dir.file(QStringLiteral("copy.trn")), "earlier copy");
   for (int i = 1; i < 50; ++i)
     file.AddOrSet(QStringLiteral("ident %1").arg(i, 2, 10, QChar(u'0')), TLangString("EN"), QStringLiteral("some text"));
   {
@@ -372,12 +362,12 @@ TEST_F(TranslationFile, FailedWritesRaiseAndKeepChanged) {
     EXPECT_THROW(file.SaveToFile(dir.file(QStringLiteral("copy.trn"))), rtl::EWriteError);
   }
   // The files keep their earlier content, and nothing else is left beside them.
-  EXPECT_EQ(readFile(path), saved);
-  EXPECT_EQ(readFile(dir.file(QStringLiteral("copy.trn"))), "earlier copy");
+  EXPECT_EQ(FileBytesOrMissing(path), saved);
+  EXPECT_EQ(FileBytesOrMissing(dir.file(QStringLiteral("copy.trn"))), "earlier copy");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
   file.Save();
   EXPECT_FALSE(file.Changed());
-  EXPECT_EQ(readFile(path).size(), 50 * (8 + 16 + 26) - 1);
+  EXPECT_EQ(FileBytesOrMissing(path).size(), 50 * (8 + 16 + 26) - 1);
 }
 
 TEST_F(TranslationFile, NewCatalogueIsSeededOnlyAfterTheCatalogueStarted) {

@@ -3,6 +3,7 @@
 // records kept from a loaded file written back byte for byte.
 #include "TranslationFiles.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "TranslationBytes.h"
 
@@ -26,17 +27,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &aPath) {
-  QFile f(aPath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &aPath, const QByteArray &aBytes) {
-  QFile f(aPath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(aBytes);
-}
-
 // The text that a saving child alternates for one ident: the file on disk
 // is either version of the catalogue, never anything between.
 QString version(int aWhich) { return aWhich == 0 ? QStringLiteral("first version") : QStringLiteral("other version"); }
@@ -58,14 +48,14 @@ TEST(TranslationSave, KilledWhileSavingLeavesTheOldFileOrTheNewOneWhole) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("large.trn"));
   makeLargeCatalogue(path);
-  const QByteArray first = readFile(path);
+  const QByteArray first = FileBytes(path);
   ASSERT_GT(first.size(), 20 << 20);
   QByteArray other;
   {
     TTranslationFile file(path);
     file.AddOrSet(QStringLiteral("Changing"), TLangString("EN"), version(1));
     file.SaveToFile(dir.file(QStringLiteral("other.trn")));
-    other = readFile(dir.file(QStringLiteral("other.trn")));
+    other = FileBytes(dir.file(QStringLiteral("other.trn")));
     QFile::remove(dir.file(QStringLiteral("other.trn")));
   }
   ASSERT_EQ(other.size(), first.size());
@@ -91,7 +81,7 @@ TEST(TranslationSave, KilledWhileSavingLeavesTheOldFileOrTheNewOneWhole) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself in round " << round;
-    const QByteArray now = readFile(path);
+    const QByteArray now = FileBytes(path);
     ASSERT_TRUE(now == first || now == other) << "round " << round << ": " << now.size() << " bytes, neither version";
     sawOther += now == other;
   }
@@ -191,7 +181,7 @@ TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
                            trn::Entry("Gamma", {{"EN", "g"}, {"en", "again"}}) +
                            trn::Entry("Long", {{"DE", QString(50000, u'l')}}) + odd + trn::Entry("Plain", {{"DE", "p"}, {"EN", "q"}}) +
                            trn::Entry("Zero");
-  writeFile(path, input);
+  WriteFileBytes(path, input);
 
   // The reference: every record read and written by the record classes.
   rtl::ErrorBoxHook previous = rtl::SetErrorBoxHook([](const QString &) {});
@@ -212,7 +202,7 @@ TEST(TranslationSave, LoadedRecordsAreWrittenAsTheRecordClassesWriteThem) {
     file.Add(QStringLiteral("Alpha")); // changes nothing, makes Save write
     file.Save();
   }
-  EXPECT_EQ(readFile(path), expected.Bytes());
+  EXPECT_EQ(FileBytes(path), expected.Bytes());
   {
     TTranslationFile file(path);
     file.SetTranslation(static_cast<quint32>(file.Count() - 1), TLangString("EN"), QStringLiteral("z"));
@@ -259,7 +249,7 @@ TEST(TranslationSave, ACutOffSaveInPlaceIsNamedAtTheNextLoad) {
     file.AddOrSet(QStringLiteral("kept"), TLangString("EN"), QStringLiteral("text"));
     file.Save();
   }
-  const QByteArray whole = readFile(path);
+  const QByteArray whole = FileBytes(path);
   // As a save killed while writing over the file leaves it: cut, with the
   // old content kept under the file's device and inode.
   struct stat info {};
@@ -268,7 +258,7 @@ TEST(TranslationSave, ACutOffSaveInPlaceIsNamedAtTheNextLoad) {
   ASSERT_TRUE(QDir().mkpath(copies));
   const QString copy = copies + QStringLiteral("/%1-%2").arg(static_cast<qulonglong>(info.st_dev), 0, 16)
                                     .arg(static_cast<qulonglong>(info.st_ino), 0, 16);
-  writeFile(copy, whole);
+  WriteFileBytes(copy, whole);
   ASSERT_EQ(truncate(QFile::encodeName(path).constData(), 0), 0);
   try {
     TTranslationFile file(path);

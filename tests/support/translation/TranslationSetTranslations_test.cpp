@@ -2,6 +2,7 @@
 // one text after the other; and LoadedAsSaved, which spares editors a scan.
 #include "TranslationFiles.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "TranslationBytes.h"
 
@@ -14,17 +15,6 @@
 #include <random>
 
 namespace {
-
-QByteArray readFile(const QString &aPath) {
-  QFile f(aPath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &aPath, const QByteArray &aBytes) {
-  QFile f(aPath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(aBytes);
-}
 
 // Records the catalogue keeps as they were read and records it keeps as
 // objects (a repeated language, a code beyond ASCII, an odd length), out of
@@ -51,7 +41,7 @@ QByteArray SavedAfter(const QString &aFile, const TLangString &aLanguage, const 
       catalogue.AddOrSet(ident, aLanguage, text);
   }
   catalogue.Save();
-  return readFile(aFile);
+  return FileBytesOrMissing(aFile);
 }
 
 class QuietBoxes {
@@ -77,8 +67,8 @@ TEST_P(SetTranslationsInLanguage, GivesWhatAddOrSetGivesTextByText) {
                        {"a\u00adb", "soft"}, {"zz\nzz", "line\nbreak"}};
   const TLangString language(QString::fromLatin1(GetParam()));
   for (const QByteArray &start : {MixedCatalogue(), QByteArray()}) {
-    writeFile(dir.file("once.trn"), start);
-    writeFile(dir.file("each.trn"), start);
+    WriteFileBytes(dir.file("once.trn"), start);
+    WriteFileBytes(dir.file("each.trn"), start);
     const QByteArray once = SavedAfter(dir.file("once.trn"), language, texts, true);
     EXPECT_EQ(once, SavedAfter(dir.file("each.trn"), language, texts, false)) << "from " << start.size() << " bytes";
     EXPECT_GT(once.size(), start.size());
@@ -148,7 +138,7 @@ TEST(LoadedAsSaved, OnlyAFileAsASaveWritesItCountsAsSaved) {
       {"damage after a record", alpha + "\xff\xff\xff\xffgarbage", false},
   };
   for (const auto &c : cases) {
-    writeFile(dir.file("t.trn"), c.Bytes);
+    WriteFileBytes(dir.file("t.trn"), c.Bytes);
     EXPECT_EQ(TTranslationFile(dir.file("t.trn")).LoadedAsSaved(), c.Saved) << c.What;
   }
   EXPECT_TRUE(TTranslationFile(dir.file("missing.trn")).LoadedAsSaved()) << "a missing file, created empty";

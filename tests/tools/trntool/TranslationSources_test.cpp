@@ -3,6 +3,7 @@
 // UTF-8 and idents whose bytes order otherwise than their UTF-16 units.
 #include "TranslationSources.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -14,23 +15,12 @@ namespace {
 using trntool::TTranslationSource;
 using trntool::TTranslationSources;
 
-QByteArray readFile(const QString &aName) {
-  QFile file(aName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &aName, const QByteArray &aBytes) {
-  QFile file(aName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(aBytes);
-}
-
 const QByteArray Head = "# trntool translation sources 1\n";
 
 class SourcesFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    writeFile(TTranslationSources::FileNameFor(catalogue),
+    WriteFileBytes(TTranslationSources::FileNameFor(catalogue),
               Head + "Zeta\tDE\t\tZeta\tZ\t\n"
                      "Alpha\tDE\tEN\tA\tAlt\tfirst\\nsecond\n"
                      "Alpha\tDE\tEN\tA2\tNeu\t\n" // read twice: the later fields, the earlier comments
@@ -66,7 +56,7 @@ TEST_F(SourcesFile, IsWrittenBackSortedByUnitsWithEachRecordOnce) {
               {{}, QStringLiteral("Beta"), QStringLiteral("B"), {QStringLiteral("c1"), QStringLiteral("c2")}});
   EXPECT_TRUE(sources.Changed());
   sources.Save(catalogue);
-  EXPECT_EQ(readFile(TTranslationSources::FileNameFor(catalogue)),
+  EXPECT_EQ(FileBytes(TTranslationSources::FileNameFor(catalogue)),
             Head + "A\\tb\tDE\t\tt\tt\t\n"
                    "A b\tDE\t\tsp\tsp\t\n"
                    "Alpha\tDE\tEN\tA2\tNeu\tfirst\\nsecond\n"
@@ -92,7 +82,7 @@ TEST_F(SourcesFile, DropsAndMovesRecords) {
   EXPECT_EQ(sources.Find(QStringLiteral("A b"), QStringLiteral("DE"))->Translation, u"Z");
   sources.Set(QStringLiteral("Zeta"), QStringLiteral("FR"), {{}, QStringLiteral("Zeta"), QStringLiteral("Zed"), {}});
   sources.Save(catalogue);
-  EXPECT_EQ(readFile(TTranslationSources::FileNameFor(catalogue)),
+  EXPECT_EQ(FileBytes(TTranslationSources::FileNameFor(catalogue)),
             Head + "A\\tb\tDE\t\tt\tt\t\n"
                    "A b\tDE\t\tZeta\tZ\t\n"
                    "Alpha\tEN\t\tAlpha\tAlpha\t\n"

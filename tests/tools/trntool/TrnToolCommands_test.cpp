@@ -3,6 +3,7 @@
 // files (checked, repaired into a new file, never edited).
 #include "TrnTool.h"
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "TranslationBytes.h"
 #include "TranslationFiles.h"
@@ -27,17 +28,6 @@ Result run(const QStringList &aArguments) {
   std::ostringstream out, err;
   const int status = trntool::Run(aArguments, out, err);
   return {status, out.str(), err.str()};
-}
-
-QByteArray readFile(const QString &aName) {
-  QFile file(aName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &aName, const QByteArray &aBytes) {
-  QFile file(aName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(aBytes);
 }
 
 class TrnToolCommands : public ::testing::Test {
@@ -128,7 +118,7 @@ TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
       {{"repair", trn, "-o", trn}, 2, "-o must name another file"},
       {{"repair", trn, "-o", hardLink}, 2, "-o must name another file"},
   };
-  const QByteArray before = readFile(trn);
+  const QByteArray before = FileBytes(trn);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());
     const Result result = run(c.args);
@@ -136,7 +126,7 @@ TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
-  EXPECT_EQ(readFile(trn), before);
+  EXPECT_EQ(FileBytes(trn), before);
   EXPECT_FALSE(QFile::exists(missing));
   EXPECT_EQ(run({"--help"}).status, 0);
   // An ident that looks like an option comes after "--".
@@ -147,7 +137,7 @@ TEST_F(TrnToolCommands, FailuresAndUsageErrors) {
 // flock locks belong to the open file description, so a second open in
 // this process meets the lock as another program's would.
 TEST_F(TrnToolCommands, FileHeldByAnotherOpenIsInUse) {
-  const QByteArray before = readFile(trn);
+  const QByteArray before = FileBytes(trn);
   {
     TTranslationFile holder(trn);
     for (const QStringList &args : {QStringList{"set", trn, "Ok", "EN", "x"}, QStringList{"list", trn},
@@ -161,13 +151,13 @@ TEST_F(TrnToolCommands, FileHeldByAnotherOpenIsInUse) {
   {
     // The output of repair is refused the same way.
     const QString copy = dir.file(QStringLiteral("copy.trn"));
-    writeFile(copy, before);
+    WriteFileBytes(copy, before);
     TTranslationFile outputHolder(copy);
     const Result result = run({"repair", trn, "-o", copy});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "trntool: " + copy.toStdString() + " is in use by another program\n");
   }
-  EXPECT_EQ(readFile(trn), before);
+  EXPECT_EQ(FileBytes(trn), before);
   EXPECT_EQ(run({"set", trn, "Ok", "EN", "x"}).status, 0);
 }
 
@@ -179,8 +169,8 @@ TEST_F(TrnToolCommands, DamagedFileIsCheckedAndRepairedNotEdited) {
   damaged.replace(0, 4, trn::U32(0x7FFFFFFF));
   const QByteArray rest = trn::Entry("Start", {{"EN", "Go"}, {"en", "Again"}}) + trn::Entry("START");
   const QString bad = dir.file(QStringLiteral("bad.trn"));
-  writeFile(bad, first + damaged + rest);
-  const QByteArray before = readFile(bad);
+  WriteFileBytes(bad, first + damaged + rest);
+  const QByteArray before = FileBytes(bad);
 
   Result result = run({"check", bad});
   EXPECT_EQ(result.status, 1);
@@ -204,7 +194,7 @@ TEST_F(TrnToolCommands, DamagedFileIsCheckedAndRepairedNotEdited) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find(": offset 28: left out: damaged record"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(mended.toStdString() + ": 2 entries written"), std::string::npos) << result.out;
-  EXPECT_EQ(readFile(bad), before);
+  EXPECT_EQ(FileBytes(bad), before);
   EXPECT_EQ(run({"check", mended}).status, 0);
   EXPECT_EQ(run({"get", mended, "Start", "EN"}).out, "Go\n");
 }
@@ -218,7 +208,7 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
   edited.replace("msgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"",
                  "msgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"\n\"eins\\n\"\n\"zwei\"");
   edited += "\n#, fuzzy\nmsgctxt \"Ok\"\nmsgid \"Okay\"\nmsgstr \"Gut\"\n";
-  writeFile(po, edited);
+  WriteFileBytes(po, edited);
   // What is not taken makes the import fail, though the rest is taken.
   result = run({"import", trn, po, "--lang", "de"});
   EXPECT_EQ(result.status, 1) << result.err;
@@ -230,7 +220,7 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
 
   // --skip names what is expected; an unknown ident is not among them here.
   edited += "\nmsgctxt \"Unknown\"\nmsgid \"Unknown\"\nmsgstr \"Unbekannt\"\n";
-  writeFile(po, edited);
+  WriteFileBytes(po, edited);
   const struct {
     QStringList skip;
     int status;
@@ -252,19 +242,19 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
   EXPECT_EQ(run({"import", trn, po, "--lang", "DE", "--add", "--skip", "fuzzy,untranslated"}).status, 0);
   EXPECT_EQ(run({"get", trn, "Unknown", "DE"}).out, "Unbekannt\n");
   const QString sources = trn + ".sources";
-  EXPECT_TRUE(readFile(sources).contains("\nUnknown\tDE\tEN\tUnknown\tUnbekannt\t\n")) << readFile(sources).toStdString();
+  EXPECT_TRUE(FileBytes(sources).contains("\nUnknown\tDE\tEN\tUnknown\tUnbekannt\t\n")) << FileBytes(sources).toStdString();
   EXPECT_EQ(run({"rename", trn, "Unknown", "Known"}).status, 0);
-  EXPECT_TRUE(readFile(sources).contains("\nKnown\tDE\t"));
+  EXPECT_TRUE(FileBytes(sources).contains("\nKnown\tDE\t"));
   EXPECT_EQ(run({"remove", trn, "Known", "DE"}).status, 0);
-  EXPECT_FALSE(readFile(sources).contains("Known"));
+  EXPECT_FALSE(FileBytes(sources).contains("Known"));
 
   // A damaged record of sources is reported, never overwritten.
-  writeFile(sources, "something else\n");
+  WriteFileBytes(sources, "something else\n");
   result = run({"export", trn, "--lang", "DE"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("app.trn.sources:1: damaged"), std::string::npos) << result.err;
   EXPECT_EQ(run({"import", trn, po, "--lang", "DE"}).status, 1);
-  EXPECT_EQ(readFile(sources), "something else\n");
+  EXPECT_EQ(FileBytes(sources), "something else\n");
 }
 
 // A catalogue with a second name is saved in place, and both names show the
@@ -277,15 +267,15 @@ TEST_F(TrnToolCommands, SavedInPlaceAndACutOffSaveIsNamedAndPutBack) {
   EXPECT_EQ(run({"get", other, "Ok", "EN"}).out, "Fine\n");
 
   // As a save killed while writing the file over leaves it.
-  const QByteArray whole = readFile(trn);
+  const QByteArray whole = FileBytes(trn);
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(trn).constData(), &info), 0);
   const QString copies = state.path() + QStringLiteral("/tarnwick/interrupted-saves");
   ASSERT_TRUE(QDir().mkpath(copies));
   const std::string copy = (copies + QStringLiteral("/%1-%2").arg(static_cast<qulonglong>(info.st_dev), 0, 16)
                                          .arg(static_cast<qulonglong>(info.st_ino), 0, 16)).toStdString();
-  writeFile(QString::fromStdString(copy), whole);
-  writeFile(trn, whole.left(5));
+  WriteFileBytes(QString::fromStdString(copy), whole);
+  WriteFileBytes(trn, whole.left(5));
   for (const QStringList &args : {QStringList{"check", trn}, QStringList{"list", trn},
                                   QStringList{"set", trn, "Ok", "EN", "x"}, QStringList{"repair", trn, "-o", dir.file(QStringLiteral("new.trn"))}}) {
     SCOPED_TRACE(args.join(u' ').toStdString());
@@ -297,7 +287,7 @@ TEST_F(TrnToolCommands, SavedInPlaceAndACutOffSaveIsNamedAndPutBack) {
   const Result repaired = run({"repair", trn});
   EXPECT_EQ(repaired.status, 0) << repaired.err;
   EXPECT_NE(repaired.out.find("put back"), std::string::npos) << repaired.out;
-  EXPECT_EQ(readFile(trn), whole);
+  EXPECT_EQ(FileBytes(trn), whole);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
   EXPECT_EQ(run({"check", other}).status, 0);
 }

@@ -3,6 +3,7 @@
 // msgcat, msgmerge) and read back.
 #include "PoCatalogue.h"
 #include "PoFile.h"
+#include "FileBytes.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -133,17 +134,6 @@ ToolResult runTool(const QString &aProgram, const QStringList &aArguments) {
   return result;
 }
 
-void writeFile(const QString &aName, const QByteArray &aBytes) {
-  QFile file(aName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(aBytes);
-}
-
-QByteArray readFile(const QString &aName) {
-  QFile file(aName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TPoExportOptions optionsFor(const char *aLanguage, std::optional<TLangString> aSource = TLangString("EN")) {
   TPoExportOptions options;
   options.Language = TLangString(aLanguage);
@@ -186,7 +176,7 @@ protected:
   QByteArray exportChecked(const TPoExportOptions &aOptions) {
     const trntool::TPoExport exported = ExportPo(catalogue, aOptions);
     EXPECT_TRUE(exported.Skipped.isEmpty()) << exported.Skipped.join(u'\n').toStdString();
-    writeFile(german, exported.Po);
+    WriteFileBytes(german, exported.Po);
     const ToolResult check = runTool("msgfmt", {"--check", "-o", "/dev/null", german});
     EXPECT_EQ(check.status, 0) << check.err.toStdString();
     return exported.Po;
@@ -298,8 +288,8 @@ TEST_F(PoWithGettext, FilesEditedByGettextToolsStillImport) {
   // msgcat wraps long strings at 79 columns; the texts stay the same.
   const QString wrapped = dir.file(QStringLiteral("wrapped.po"));
   ASSERT_EQ(runTool("msgcat", {"-o", wrapped, german}).status, 0);
-  ASSERT_NE(readFile(wrapped), readFile(german));
-  trntool::TPoImport imported = ImportPo(catalogue, readFile(wrapped), wrapped, TLangString("DE"));
+  ASSERT_NE(FileBytes(wrapped), FileBytes(german));
+  trntool::TPoImport imported = ImportPo(catalogue, FileBytes(wrapped), wrapped, TLangString("DE"));
   EXPECT_EQ(imported.Changed, 0);
   EXPECT_EQ(imported.Unchanged, 10);
 
@@ -311,11 +301,11 @@ TEST_F(PoWithGettext, FilesEditedByGettextToolsStillImport) {
   // translator's file: the changed source becomes fuzzy, the gone ident
   // obsolete.
   const QString templ = dir.file(QStringLiteral("app.pot"));
-  writeFile(templ, ExportPo(catalogue, optionsFor("FR")).Po);
+  WriteFileBytes(templ, ExportPo(catalogue, optionsFor("FR")).Po);
   const QString merged = dir.file(QStringLiteral("merged.po"));
   const ToolResult merge = runTool("msgmerge", {"--quiet", "-o", merged, german, templ});
   ASSERT_EQ(merge.status, 0) << merge.err.toStdString();
-  const QByteArray mergedText = readFile(merged);
+  const QByteArray mergedText = FileBytes(merged);
   ASSERT_TRUE(mergedText.contains("#, fuzzy\nmsgctxt \"Ok\"\n")) << mergedText.toStdString();
   ASSERT_TRUE(mergedText.contains("#~ msgctxt \"NoSource\""));
   ASSERT_EQ(runTool("msgfmt", {"--check", "-o", "/dev/null", merged}).status, 0);
