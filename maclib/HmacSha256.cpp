@@ -112,14 +112,26 @@ MAC_SHA_TARGET inline void unpackStateSha(__m128i aState0, __m128i aState1, __m1
   aHigh = _mm_alignr_epi8(dchg, tmp, 8);
 }
 
-MAC_SHA_TARGET void compressSha(State &aState, const std::uint8_t *aBlock) {
-  const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-  __m128i state0, state1;
-  loadStateSha(aState, state0, state1);
+// Swaps the bytes of each 32-bit word: the block's words and the digest are
+// big-endian.
+MAC_SHA_TARGET inline __m128i bigEndianWords() {
+  return _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+}
+
+// aState (in memory order) compressed with a 64-byte block, the result as
+// ABEF and CDGH.
+MAC_SHA_TARGET inline void compressBlockSha(const State &aState, const std::uint8_t *aBlock, __m128i &aState0,
+                                            __m128i &aState1) {
+  loadStateSha(aState, aState0, aState1);
   __m128i words[4];
   for (int q = 0; q < 4; ++q)
-    words[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aBlock + 16 * q)), byteOrder);
-  roundsSha(state0, state1, words);
+    words[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aBlock + 16 * q)), bigEndianWords());
+  roundsSha(aState0, aState1, words);
+}
+
+MAC_SHA_TARGET void compressSha(State &aState, const std::uint8_t *aBlock) {
+  __m128i state0, state1;
+  compressBlockSha(aState, aBlock, state0, state1);
   __m128i low, high;
   unpackStateSha(state0, state1, low, high);
   _mm_storeu_si128(reinterpret_cast<__m128i *>(&aState[0]), low);
@@ -130,13 +142,9 @@ MAC_SHA_TARGET void compressSha(State &aState, const std::uint8_t *aBlock) {
 // states, the outer block made from the inner digest in registers (no trip
 // through memory between the two compressions).
 MAC_SHA_TARGET Sha256Digest hmacShortSha(const State &aInner, const State &aOuter, const std::uint8_t *aBlock) {
-  const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
   __m128i state0, state1;
-  loadStateSha(aInner, state0, state1);
+  compressBlockSha(aInner, aBlock, state0, state1);
   __m128i words[4];
-  for (int q = 0; q < 4; ++q)
-    words[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aBlock + 16 * q)), byteOrder);
-  roundsSha(state0, state1, words);
   unpackStateSha(state0, state1, words[0], words[1]);
   words[2] = _mm_set_epi32(0, 0, 0, static_cast<int>(0x80000000u));
   words[3] = _mm_set_epi32((64 + 32) * 8, 0, 0, 0);
@@ -145,8 +153,8 @@ MAC_SHA_TARGET Sha256Digest hmacShortSha(const State &aInner, const State &aOute
   __m128i low, high;
   unpackStateSha(state0, state1, low, high);
   Sha256Digest digest;
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(digest.data()), _mm_shuffle_epi8(low, byteOrder));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(digest.data() + 16), _mm_shuffle_epi8(high, byteOrder));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(digest.data()), _mm_shuffle_epi8(low, bigEndianWords()));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(digest.data() + 16), _mm_shuffle_epi8(high, bigEndianWords()));
   return digest;
 }
 

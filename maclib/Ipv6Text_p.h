@@ -11,6 +11,19 @@
 
 namespace mac {
 
+// Whether aText may be an IPv6 address rather than a MAC address or a time:
+// it has "::" or seven colons, which neither of those has. One pass.
+inline bool HasIpv6Shape(std::string_view aText) {
+  int colons = 0;
+  for (std::size_t i = 0; i < aText.size(); ++i)
+    if (aText[i] == ':') {
+      if (i > 0 && aText[i - 1] == ':')
+        return true;
+      ++colons;
+    }
+  return colons == 7;
+}
+
 // The 16 bytes of an IPv6 address written with hexadecimal groups only
 // (no dotted IPv4 tail, no zone): groups of one to four digits, at most one
 // "::" standing for two or more zero groups. Anything else is left to

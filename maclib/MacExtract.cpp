@@ -346,7 +346,7 @@ void MacAddressFinder::ReadSlaacRun(std::size_t aStart, std::size_t aEnd) {
   // Without "::" an IPv6 address has eight groups: most runs (MAC
   // addresses, times) are told apart before the system's parser is asked.
   const std::string_view run(data + aStart, aEnd - aStart);
-  if (run.find("::") == std::string_view::npos && std::count(run.begin(), run.end(), ':') != 7)
+  if (!HasIpv6Shape(run))
     return;
   std::uint8_t address[16];
   if (!ReadIpv6(run, address) || address[11] != 0xff || address[12] != 0xfe)

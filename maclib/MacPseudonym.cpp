@@ -134,19 +134,6 @@ std::size_t writeIpv6(const std::uint8_t *aBytes, bool aUpper, char *aOut) {
   return n;
 }
 
-// Whether an address -x finds is an IPv6 address: it has "::" or seven
-// colons, a MAC address neither (one pass, no library call per match).
-bool isIpv6(std::string_view aWritten) {
-  int colons = 0;
-  for (std::size_t i = 0; i < aWritten.size(); ++i)
-    if (aWritten[i] == ':') {
-      if (i > 0 && aWritten[i - 1] == ':')
-        return true;
-      ++colons;
-    }
-  return colons == 7;
-}
-
 // The IPv6 address aWritten (formed from a MAC address) with the interface
 // identifier of aPseudonym, appended to aOut.
 void appendRewrittenIpv6(std::string_view aWritten, const MacAddress &aPseudonym, std::string &aOut) {
@@ -292,7 +279,7 @@ std::size_t Pseudonymiser::Rewrite(std::string_view aText, std::string &aOut) {
     const std::string_view written = aText.substr(match->offset, match->length);
     aOut.append(aText.substr(copied, match->offset - copied));
     const MacAddress pseudonym = Pseudonym(match->address);
-    if (isIpv6(written)) {
+    if (HasIpv6Shape(written)) { // an IPv6 address formed from a MAC address
       appendRewrittenIpv6(written, pseudonym, aOut);
     } else {
       char buffer[32];
