@@ -129,7 +129,6 @@ std::u16string_view UnitsOf(const QString &aText) {
   return {reinterpret_cast<const char16_t *>(aText.utf16()), static_cast<std::size_t>(aText.size())};
 }
 
-
 // The text of a field of the file, or nothing for an unknown escape.
 std::optional<QString> DecodedField(QByteArrayView aField) {
   const QString decoded = QString::fromUtf8(aField);
@@ -150,6 +149,25 @@ std::optional<std::array<QByteArrayView, FieldCount>> FieldsOf(QByteArrayView aL
     start = end + 1;
   }
   return fields;
+}
+
+// The comments a comments field holds, none for an empty one.
+QStringList CommentsOf(QByteArrayView aField) {
+  const QString comments = DecodedField(aField).value_or(QString());
+  return comments.isEmpty() ? QStringList() : comments.split(u'\n');
+}
+
+// The source a record's fields hold.
+TTranslationSource SourceOf(const std::array<QByteArrayView, FieldCount> &aFields) {
+  return {DecodedField(aFields[2]).value_or(QString()), DecodedField(aFields[3]).value_or(QString()),
+          DecodedField(aFields[4]).value_or(QString()), CommentsOf(aFields[5])};
+}
+
+// aText as a field of the file's bytes.
+QByteArray FieldBytes(const QString &aText) {
+  QByteArray field;
+  AppendField(field, aText);
+  return field;
 }
 
 // Appends the line of a record: its fields encoded as AppendField does, tabs between.
@@ -224,19 +242,23 @@ bool OrdersAsUnits(QByteArrayView aField) {
   return std::none_of(aField.begin(), aField.end(), [](char c) { return c == '\\' || static_cast<uchar>(c) >= 0xF0; });
 }
 
-int CompareBytes(QByteArrayView a, QByteArrayView b) {
-  const qsizetype common = std::min(a.size(), b.size());
-  const int compared = common > 0 ? std::memcmp(a.data(), b.data(), static_cast<std::size_t>(common)) : 0;
-  if (compared != 0)
-    return compared;
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 QByteArrayView LanguageOf(QByteArrayView aLine, qsizetype aIdentSize) {
   const QByteArrayView rest = aLine.sliced(aIdentSize + 1);
   const qsizetype tab = rest.indexOf('\t');
   return rest.first(tab < 0 ? rest.size() : tab);
 }
+
+// The first 24 bytes of aBytes, zeros after them, as three big-endian words:
+// in the order of the bytes, as a prefix orders.
+std::array<quint64, 3> BytePrefix(QByteArrayView aBytes) {
+  std::array<uchar, 24> bytes{};
+  std::memcpy(bytes.data(), aBytes.data(), static_cast<std::size_t>(std::min<qsizetype>(aBytes.size(), 24)));
+  std::array<quint64, 3> words;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = qFromBigEndian<quint64>(bytes.data() + 8 * i);
+  return words;
+}
+
 
 // The first 24 bytes of aIdent's UTF-16 units each encoded as UTF-8 encodes
 // a code point (surrogates one by one), zeros after them, as three
@@ -266,21 +288,8 @@ std::array<quint64, 3> UnitPrefix(QStringView aIdent) {
     if (n == bytes.size())
       break;
   }
-  std::array<quint64, 3> words;
-  for (std::size_t i = 0; i < words.size(); ++i)
-    words[i] = qFromBigEndian<quint64>(bytes.data() + 8 * i);
-  return words;
+  return BytePrefix(QByteArrayView(bytes.data(), static_cast<qsizetype>(n)));
 }
-
-std::array<quint64, 3> BytePrefix(QByteArrayView aBytes) {
-  std::array<uchar, 24> bytes{};
-  std::memcpy(bytes.data(), aBytes.data(), static_cast<std::size_t>(std::min<qsizetype>(aBytes.size(), 24)));
-  std::array<quint64, 3> words;
-  for (std::size_t i = 0; i < words.size(); ++i)
-    words[i] = qFromBigEndian<quint64>(bytes.data() + 8 * i);
-  return words;
-}
-
 } // namespace
 
 // Memory for the lines of records set: pieces that never move, so that the
@@ -352,7 +361,7 @@ void TTranslationSources::Append(const char *aLine, qsizetype aSize) {
 bool TTranslationSources::Before(const Record &a, const Record &b) const {
   int idents;
   if (a.PlainIdent && b.PlainIdent) {
-    idents = CompareBytes(a.Ident(), b.Ident());
+    idents = a.Ident().compare(b.Ident());
   } else {
     const QString x = DecodedField(a.Ident()).value_or(QString());
     const QString y = DecodedField(b.Ident()).value_or(QString());
@@ -363,7 +372,7 @@ bool TTranslationSources::Before(const Record &a, const Record &b) const {
   const QByteArrayView x = LanguageOf(a.Bytes(), a.IdentSize);
   const QByteArrayView y = LanguageOf(b.Bytes(), b.IdentSize);
   if (OrdersAsUnits(x) && OrdersAsUnits(y))
-    return CompareBytes(x, y) < 0;
+    return x.compare(y) < 0;
   return DecodedField(x).value_or(QString()) < DecodedField(y).value_or(QString());
 }
 
@@ -479,11 +488,9 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
       const auto old = FieldsOf(earlier.Bytes());
       const auto now = FieldsOf(record.Bytes());
       const QString language = DecodedField((*now)[1]).value_or(QString());
-      TTranslationSource source{DecodedField((*now)[2]).value_or(QString()), DecodedField((*now)[3]).value_or(QString()),
-                                DecodedField((*now)[4]).value_or(QString()), {}};
-      const QString comments = DecodedField((*(now->back().isEmpty() ? old : now))[5]).value_or(QString());
-      if (!comments.isEmpty())
-        source.Comments = comments.split(u'\n');
+      TTranslationSource source = SourceOf(*now);
+      if ((*now)[5].isEmpty())
+        source.Comments = CommentsOf((*old)[5]);
       written.resize(0);
       AppendLine(written, DecodedField(earlier.Ident()).value_or(QString()), language, source);
       earlier.Line = sources.Keep(written);
@@ -523,23 +530,13 @@ void TTranslationSources::Save(const QString &aCatalogueName) const {
 }
 
 std::optional<TTranslationSource> TTranslationSources::Find(const QString &aIdent, const QString &aLanguage) const {
-  QByteArray ident;
-  AppendField(ident, aIdent);
-  const auto first = FIdents.constFind(ident);
+  const auto first = FIdents.constFind(FieldBytes(aIdent));
   if (first == FIdents.constEnd())
     return std::nullopt;
-  QByteArray language;
-  AppendField(language, aLanguage);
-  const qint32 at = RecordOf(*first, language);
+  const qint32 at = RecordOf(*first, FieldBytes(aLanguage));
   if (at < 0)
     return std::nullopt;
-  const auto fields = FieldsOf(FRecords[static_cast<std::size_t>(at)].Bytes());
-  TTranslationSource source{DecodedField((*fields)[2]).value_or(QString()),
-                            DecodedField((*fields)[3]).value_or(QString()),
-                            DecodedField((*fields)[4]).value_or(QString()), {}};
-  if (!(*fields)[5].isEmpty())
-    source.Comments = DecodedField((*fields)[5]).value_or(QString()).split(u'\n');
-  return source;
+  return SourceOf(*FieldsOf(FRecords[static_cast<std::size_t>(at)].Bytes()));
 }
 
 void TTranslationSources::Set(const QString &aIdent, const QString &aLanguage, const TTranslationSource &aSource) {
@@ -566,9 +563,7 @@ void TTranslationSources::Set(const QString &aIdent, const QString &aLanguage, c
 }
 
 void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage) {
-  QByteArray ident;
-  AppendField(ident, aIdent);
-  const auto first = FIdents.find(ident);
+  const auto first = FIdents.find(FieldBytes(aIdent));
   if (first == FIdents.end())
     return;
   if (aLanguage.isEmpty()) {
@@ -578,9 +573,7 @@ void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage
     FChanged = true;
     return;
   }
-  QByteArray language;
-  AppendField(language, aLanguage);
-  const qint32 at = RecordOf(*first, language);
+  const qint32 at = RecordOf(*first, FieldBytes(aLanguage));
   if (at < 0)
     return;
   Record &record = FRecords[static_cast<std::size_t>(at)];
@@ -600,15 +593,12 @@ void TTranslationSources::Remove(const QString &aIdent, const QString &aLanguage
 }
 
 void TTranslationSources::Rename(const QString &aOldIdent, const QString &aNewIdent) {
-  QByteArray oldIdent;
-  AppendField(oldIdent, aOldIdent);
-  const auto old = FIdents.constFind(oldIdent);
+  const auto old = FIdents.constFind(FieldBytes(aOldIdent));
   if (old == FIdents.constEnd() || aOldIdent == aNewIdent)
     return;
   const qint32 moved = *old;
   FIdents.erase(old);
-  QByteArray newIdent;
-  AppendField(newIdent, aNewIdent);
+  const QByteArray newIdent = FieldBytes(aNewIdent);
   // The new ident's own records give way to the moved ones.
   if (const auto present = FIdents.find(newIdent); present != FIdents.end()) {
     for (qint32 at = *present; at >= 0; at = FRecords[static_cast<std::size_t>(at)].Next)
