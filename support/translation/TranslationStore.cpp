@@ -258,10 +258,8 @@ std::vector<std::size_t> SortedByKeys(const TCollationKeys &aCollation,
 
   std::vector<std::size_t> order;
   order.reserve(aAdded.size());
-  std::vector<bool> isAscii;
-  isAscii.reserve(aAdded.size());
-  std::vector<const Item *> items;
-  items.reserve(aAdded.size());
+  const Item *previous = nullptr;
+  bool previousAscii = false;
   std::size_t a = 0;
   std::size_t o = 0;
   while (a < asciiSorted.size() || o < otherSorted.size()) {
@@ -272,18 +270,17 @@ std::vector<std::size_t> SortedByKeys(const TCollationKeys &aCollation,
       takeAscii = compared != 0 ? compared < 0 : asciiSorted[a].Text < otherSorted[o].Text;
     }
     const Item &item = takeAscii ? asciiSorted[a++] : otherSorted[o++];
+    // Keys of one kind tell equal idents apart; across the kinds, the comparison does.
+    if (!previous)
+      aStartsGroup[order.size()] = true;
+    else if (previousAscii == takeAscii)
+      aStartsGroup[order.size()] = TCollationKeys::Compare(previous->Key, item.Key) != 0;
+    else
+      aStartsGroup[order.size()] =
+          rtl::TStringList::CompareKeys(aTexts[previous->Text].first, aTexts[item.Text].first) != 0;
     order.push_back(item.Text);
-    isAscii.push_back(takeAscii);
-    items.push_back(&item);
-  }
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i == 0) {
-      aStartsGroup[i] = true;
-    } else if (isAscii[i - 1] == isAscii[i]) {
-      aStartsGroup[i] = TCollationKeys::Compare(items[i - 1]->Key, items[i]->Key) != 0;
-    } else {
-      aStartsGroup[i] = rtl::TStringList::CompareKeys(aTexts[order[i - 1]].first, aTexts[order[i]].first) != 0;
-    }
+    previous = &item;
+    previousAscii = takeAscii;
   }
   return order;
 }
