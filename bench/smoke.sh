@@ -55,5 +55,6 @@ run vendor_index_build.sh env VENDOR_INDEX_MIB=0.25 "$here/vendor_index_build.sh
 run web_page_bench.py "$here/web_page_bench.py" "$build" 1 100
 run trntool_import_compare.sh env TRNTOOL_BENCH_SIZES=1000 "$here/trntool_import_compare.sh" "$build" 1
 
+run trntool_get_vs_gettext.sh env TRNTOOL_GET_SIZES=1000 "$here/trntool_get_vs_gettext.sh" "$build" 1
 echo "${#failed[@]} failed, ${#skipped[@]} skipped"
 ((${#failed[@]} == 0))

@@ -100,6 +100,14 @@ public:
   // check (TranslationScan.h) of such a file finds nothing. False for any
   // other file, which may still have no problem, and without a file.
   bool LoadedAsSaved() const { return FLoadedAsSaved; }
+  // Closes the attached file and replaces the entries with those of
+  // aStream, read from its start as LoadFromFile reads a file, but with no
+  // error box and nothing attached: the stream stays the caller's, for a
+  // program that only looks things up. Returns LoadedAsSaved(); when False,
+  // the entries before the first damaged record are in, and a check
+  // (TranslationScan.h) tells what the rest holds. Errors of the stream
+  // reach the caller (the catalogue is then empty). Changed is kept.
+  bool ReadFromStream(rtl::TStream &aStream);
   // Writes every entry to the attached file when Changed, then clears
   // Changed. The file is replaced whole (a new file beside it, flushed and
   // renamed over it), so a crash or a full disk leaves either the old

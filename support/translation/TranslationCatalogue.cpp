@@ -220,6 +220,15 @@ void TTranslationFile::LoadFromFile(const QString &aFileName) {
   FLoadedAsSaved = read.AsWritten;
 }
 
+bool TTranslationFile::ReadFromStream(rtl::TStream &aStream) {
+  FFile.reset();
+  FReplacedFile.reset();
+  FFileName.clear();
+  FLoadedAsSaved = false;
+  FLoadedAsSaved = FStore->LoadFromStream(aStream).AsWritten;
+  return FLoadedAsSaved;
+}
+
 namespace {
 
 // Replaces aFileName whole with the records of aStore, locked without

@@ -121,14 +121,18 @@ std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString
   return std::nullopt;
 }
 
-QByteArray ReadCatalogueBytes(const QString &aFileName) {
+namespace {
+
+// aRead(stream) on aFileName opened for reading under a shared lock; its
+// failures and the open's become EToolFailure.
+template <class Reader> auto ReadShared(const QString &aFileName, Reader aRead) {
   if (!QFileInfo::exists(aFileName))
     throw EToolFailure(QStringLiteral("%1: no such file").arg(aFileName));
   FailIfNotRegular(aFileName);
   FailIfCutOff(aFileName);
   try {
     rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    return ReadAll(file, aFileName);
+    return aRead(file);
   } catch (const rtl::EFOpenError &e) {
     if (HeldByAnother(aFileName))
       FailInUse(aFileName);
@@ -136,6 +140,27 @@ QByteArray ReadCatalogueBytes(const QString &aFileName) {
   } catch (const rtl::Exception &e) {
     throw EToolFailure(e.message());
   }
+}
+
+} // namespace
+
+QByteArray ReadCatalogueBytes(const QString &aFileName) {
+  return ReadShared(aFileName, [&aFileName](rtl::TStream &aFile) { return ReadAll(aFile, aFileName); });
+}
+
+std::unique_ptr<TTranslationFile> ReadForLookup(const QString &aFileName, qsizetype &aProblems) {
+  return ReadShared(aFileName, [&](rtl::TStream &aFile) {
+    aProblems = 0;
+    auto catalogue = std::make_unique<TTranslationFile>();
+    if (catalogue->ReadFromStream(aFile))
+      return catalogue;
+    // The load stops at damage and keeps repeats silently; the scan reads
+    // past damage and counts what it met. Still under the same lock.
+    catalogue.reset();
+    const TTranslationScan scan = ScanTranslationRecords(ReadAll(aFile, aFileName));
+    aProblems = scan.ProblemCount();
+    return CatalogueOf(scan);
+  });
 }
 
 std::unique_ptr<TTranslationFile> CatalogueOf(const TTranslationScan &aScan) {

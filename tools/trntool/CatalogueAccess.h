@@ -33,6 +33,13 @@ std::optional<QString> TextOf(const TTranslationEntry &aEntry, const TLangString
 // other failure to open or read it.
 QByteArray ReadCatalogueBytes(const QString &aFileName);
 
+// A catalogue for the reading commands, without file: aFileName read under
+// a shared lock, as ReadCatalogueBytes reads it, by the library's load. A
+// file that is not as a save writes it is scanned as well and read as
+// CatalogueOf reads the scan, and aProblems is the scan's problem count
+// (0 for a file as saved). Raises as ReadCatalogueBytes does.
+std::unique_ptr<TTranslationFile> ReadForLookup(const QString &aFileName, qsizetype &aProblems);
+
 // A catalogue in memory, without file, holding the entries of aScan as a
 // load would keep them: the first record of a repeated ident, the first
 // translation of a repeated language.

@@ -177,11 +177,12 @@ QString Plural(qsizetype aCount, const char *aOne, const char *aMany) {
 // lock, scanned, with a warning when the file has problems (what can be
 // read is shown all the same).
 std::unique_ptr<TTranslationFile> ReadCatalogue(const Context &aContext) {
-  const TTranslationScan scan = ScanTranslationRecords(ReadCatalogueBytes(aContext.File()));
-  if (!scan.IsClean())
+  qsizetype problems = 0;
+  auto catalogue = ReadForLookup(aContext.File(), problems);
+  if (problems > 0)
     WriteLine(aContext.Err, QStringLiteral("trntool: warning: %1 has %2; 'trntool check %1' lists them")
-                                .arg(aContext.File(), Plural(scan.ProblemCount(), "problem", "problems")));
-  return CatalogueOf(scan);
+                                .arg(aContext.File(), Plural(problems, "problem", "problems")));
+  return catalogue;
 }
 
 int CommandList(const Context &aContext) {
@@ -208,18 +209,26 @@ int CommandList(const Context &aContext) {
 int CommandGet(const Context &aContext) {
   const auto catalogue = ReadCatalogue(aContext);
   const QString ident = aContext.Positional(1);
-  const TTranslationEntry &entry = ExistingEntry(*catalogue, aContext.File(), ident);
+  // One look-up in the catalogue as loaded; no entry is made an object.
+  const std::optional<QString> filed = catalogue->FindIdent(ident);
+  if (!filed)
+    throw EToolFailure(QStringLiteral("%1: no ident \"%2\"").arg(aContext.File(), ident));
   if (aContext.HasPositional(2)) {
     const TLangString language = LanguageArgument(aContext.Positional(2));
-    const auto text = TextOf(entry, language);
+    const QString key = language.toString();
+    std::optional<QString> text;
+    catalogue->ForEachTranslation(ident, [&](QStringView aKey, QStringView aText) {
+      if (!text && aKey.compare(key, Qt::CaseInsensitive) == 0)
+        text = aText.toString();
+    });
     if (!text)
-      throw EToolFailure(
-          QStringLiteral("%1: \"%2\" has no %3 text").arg(aContext.File(), entry.Ident(), language.toString()));
+      throw EToolFailure(QStringLiteral("%1: \"%2\" has no %3 text").arg(aContext.File(), *filed, key));
     WriteLine(aContext.Out, *text);
     return ExitOk;
   }
-  for (const auto &[language, text] : TranslationsOf(entry))
-    WriteLine(aContext.Out, language + u'\t' + OneLine(text));
+  catalogue->ForEachTranslation(ident, [&](QStringView aKey, QStringView aText) {
+    WriteLine(aContext.Out, aKey.toString() + u'\t' + OneLine(aText.toString()));
+  });
   return ExitOk;
 }
 

@@ -1,5 +1,6 @@
 // TTranslationFile::SetTranslations, many texts at once, against AddOrSet
-// one text after the other; and LoadedAsSaved, which spares editors a scan.
+// one text after the other; LoadedAsSaved, which spares editors a scan; and
+// ReadFromStream, the load of a program that only looks things up.
 #include "TranslationFiles.h"
 
 #include "FileBytes.h"
@@ -7,6 +8,7 @@
 #include "TranslationBytes.h"
 
 #include "rtl/ErrorBox.h"
+#include "rtl/Stream.h"
 
 #include <QFile>
 
@@ -140,7 +142,36 @@ TEST(LoadedAsSaved, OnlyAFileAsASaveWritesItCountsAsSaved) {
   for (const auto &c : cases) {
     WriteFileBytes(dir.file("t.trn"), c.Bytes);
     EXPECT_EQ(TTranslationFile(dir.file("t.trn")).LoadedAsSaved(), c.Saved) << c.What;
+    rtl::TMemoryStream stream(c.Bytes);
+    TTranslationFile read;
+    EXPECT_EQ(read.ReadFromStream(stream), c.Saved) << c.What;
+    EXPECT_EQ(read.LoadedAsSaved(), c.Saved) << c.What;
   }
   EXPECT_TRUE(TTranslationFile(dir.file("missing.trn")).LoadedAsSaved()) << "a missing file, created empty";
   EXPECT_FALSE(TTranslationFile().LoadedAsSaved()) << "no file";
+}
+
+TEST(ReadFromStream, ReadsAsALoadDoesWithoutBoxesOrFile) {
+  int boxes = 0;
+  const rtl::ErrorBoxHook previous = rtl::SetErrorBoxHook([&boxes](const QString &) { ++boxes; });
+  TempDir dir;
+  // A repeated language, a repeated ident, then damage: what comes before
+  // the damage is read, the first of each repeat kept.
+  const QByteArray bytes = trn::Entry("Alpha", {{"DE", "a"}, {"de", "again"}}) + trn::Entry("Beta", {{"EN", "b"}}) +
+                           trn::Entry("ALPHA", {{"EN", "later"}}) + "\xff\xff\xff\xffgarbage" +
+                           trn::Entry("Gamma", {{"EN", "g"}});
+  rtl::TMemoryStream stream(bytes);
+  TTranslationFile catalogue(dir.file("attached.trn"));
+  EXPECT_FALSE(catalogue.ReadFromStream(stream));
+  EXPECT_EQ(boxes, 0);
+  EXPECT_EQ(catalogue.Count(), 2);
+  EXPECT_EQ(catalogue.GetTranslation("alpha", TLangString("DE")), "a");
+  EXPECT_EQ(catalogue.GetTranslation("alpha", TLangString("EN")), "Alpha") << "the later Alpha record is not read";
+  EXPECT_EQ(catalogue.GetTranslation("Beta", TLangString("EN")), "b");
+  EXPECT_FALSE(catalogue.FindIdent("Gamma"));
+  // The file attached before is let go: a change cannot be saved to it.
+  catalogue.Add("Delta");
+  EXPECT_THROW(catalogue.Save(), rtl::Exception);
+  EXPECT_EQ(FileBytesOrMissing(dir.file("attached.trn")), QByteArray());
+  rtl::SetErrorBoxHook(previous);
 }
