@@ -75,9 +75,11 @@ from standard input. Input is UTF-8, or UTF-16 with a byte order mark.
 )";
 
 constexpr std::string_view usageTail = R"(
-Exit status: 0 when every input was an address (with -x: when one was found),
-1 when some were not (each is reported on standard error), 2 for a usage
-error or a file that cannot be read.
+Exit status: 0 when every input was an address, when -x copied the text
+through (whether or not it held one), or -o found one; 1 when some were not
+addresses (each is reported on standard error) or -o found none; 2 for a usage
+error or a file that cannot be read; 3 when the output or a key file cannot
+be written, or a text cannot be searched.
 )";
 
 // Appends aText wrapped at 79 columns, every line but the first indented
@@ -393,11 +395,11 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     return *status;
   if (arguments.help) {
     session.out.Append(UsageText());
-    return ExitAllAddresses;
+    return ExitSuccess;
   }
   if (arguments.version) {
     session.out.Append(versionText());
-    return ExitAllAddresses;
+    return ExitSuccess;
   }
 
   OutputBuffer &out = session.out;
@@ -405,9 +407,9 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
   if (!arguments.newKeyFile.empty()) {
     std::string error;
     if (CreateKeyFile(arguments.newKeyFile, error))
-      return ExitAllAddresses;
+      return ExitSuccess;
     errors.Append("macfmt: " + arguments.newKeyFile + ": " + error + "\n");
-    return ExitUsage;
+    return ExitFailed;
   }
   if (!arguments.keyFile.empty()) {
     std::string error;
@@ -458,6 +460,8 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     for (const std::string &path : arguments.operands) {
       runSource(path);
       errors.Flush();
+      if (runner.Stopped())
+        break;
     }
   } else if (!arguments.operands.empty()) {
     for (std::size_t i = 0; i < arguments.operands.size(); ++i)
@@ -469,7 +473,9 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
   if (out.Failed())
     errors.Append("macfmt: cannot write the output: " + out.Error() + "\n");
   errors.Flush();
-  if (readFailed || out.Failed())
+  if (out.Failed() || runner.Stopped())
+    return ExitFailed;
+  if (readFailed)
     return ExitUsage;
   return runner.Succeeded() ? ExitAllAddresses : ExitSomeRefused;
 }

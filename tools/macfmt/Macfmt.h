@@ -13,9 +13,12 @@
 namespace macfmt {
 
 // Exit statuses.
-inline constexpr int ExitAllAddresses = 0; // every input was an address (-x: one was found)
-inline constexpr int ExitSomeRefused = 1;  // some were not (-x: none found; --registry-info: a problem)
+inline constexpr int ExitSuccess = 0;      // done: --help, --version, --new-key, a copied-through text
+inline constexpr int ExitAllAddresses = 0; // every input was an address (-o, --vendor: one was found)
+inline constexpr int ExitSomeRefused = 1;  // some were not (-o, --vendor: none found; --registry-info: a problem)
 inline constexpr int ExitUsage = 2;        // a usage error, or a file that cannot be read
+inline constexpr int ExitFailed = 3;       // the work could not be done: a file or the output that cannot be
+                                           // written, a stretch that cannot be searched
 
 // What an option stands for; short options use their letter.
 enum class OptionId : int {

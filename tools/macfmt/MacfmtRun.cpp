@@ -185,8 +185,10 @@ MacfmtRunner::MacfmtRunner(MacfmtSettings aSettings, OutputBuffer &aOut, OutputB
 MacfmtRunner::~MacfmtRunner() = default;
 
 bool MacfmtRunner::Succeeded() const {
+  // A filter that copies the text through did its work when it wrote it,
+  // whether or not the text held an address.
   if (FSettings.mode == MacfmtSettings::Mode::Extract)
-    return FFound > 0;
+    return Rewrites() || FFound > 0;
   return FRefused == 0;
 }
 
@@ -287,6 +289,9 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
     if (first)
       aStarted();
     const bool atEnd = count == 0;
+    // A short read: the source has nothing more for now (a pipe whose
+    // writer pauses), so what is complete goes out.
+    const bool paused = static_cast<std::size_t>(count) < wanted;
     have += static_cast<std::size_t>(count);
 
     if (!extract) {
@@ -333,21 +338,31 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
         std::size_t lastBreak = FindLastAddressBreak(rest);
         if (FSettings.annotate) {
           // An annotation is told from the text after its address, so that
-          // text must be seen: the block ends at a line break, and in a line
-          // longer than a block well before the end of what was read.
+          // text must be seen: the block ends at a line break, in a line
+          // longer than a block well before the end of what was read, and
+          // where the input pauses at its last break (the line goes out).
           const std::size_t lastLine = rest.rfind('\n');
-          if (lastLine != std::string_view::npos && lastLine > 0)
+          if (lastLine != std::string_view::npos)
             lastBreak = lastLine;
-          else if (have < capacity || start > 0)
+          else if (paused) {
+            // An annotation that has begun ("[" without its "]") and the
+            // address before it wait for the rest.
+            const std::size_t open = rest.rfind('[');
+            if (open != std::string_view::npos && rest.find(']', open) == std::string_view::npos)
+              lastBreak = FindLastAddressBreak(rest.substr(0, open > 0 ? open - 1 : 0));
+          }
+          else if (start > 0)
             lastBreak = std::string_view::npos; // read on: the line may still end
           else
             lastBreak = FindLastAddressBreak(rest.substr(0, rest.size() - AnnotationLookahead));
         }
         const std::size_t anyBreak = LastBreakOutsideMacField(
             FSettings.annotate ? rest.substr(0, rest.size() - AnnotationLookahead) : rest);
-        if (lastBreak != std::string_view::npos && lastBreak > 0)
-          cut = lastBreak;
-        else if (have < capacity || start > 0)
+        // The break goes out with the text before it: a line leaves with its
+        // line break as soon as it is complete.
+        if (lastBreak != std::string_view::npos)
+          cut = lastBreak + 1;
+        else if (paused || start > 0)
           cut = 0; // read on: the run may still end
         else if (capacity < MaxRunLength) {
           // A run longer than the block: the block grows until the run
@@ -355,10 +370,24 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
           // that is no group may part it and leave an address after it).
           grow = true;
           cut = 0;
-        } else if (anyBreak != std::string_view::npos && anyBreak > 0)
-          cut = anyBreak; // a line of addresses split by single blanks only, longer than a block
-        else
-          skipping = true; // a run longer than MaxRunLength: copied as it stands
+        } else if (anyBreak != std::string_view::npos)
+          cut = anyBreak + 1; // a line of addresses split by single blanks only, longer than a block
+        else if (rewrite) {
+          // A run longer than MaxRunLength cannot be searched whole; it is
+          // never copied unsearched (it may hold addresses to be replaced).
+          FErrors.Append("macfmt: " + std::string(aName) + ": more than " + std::to_string(MaxRunLength >> 20) +
+                         " MiB without a blank, line break or other break from byte " + std::to_string(base + start) +
+                         " on, which cannot be searched whole; stopped before it\n");
+          FStopped = true;
+          return true;
+        } else {
+          // -o: a run longer than MaxRunLength is passed over, and said so.
+          FErrors.Append("macfmt: " + std::string(aName) + ": warning: more than " +
+                         std::to_string(MaxRunLength >> 20) +
+                         " MiB without a blank, line break or other break from byte " + std::to_string(base + start) +
+                         " on, which was not searched\n");
+          skipping = true;
+        }
       }
       FRegionBase = base + start;
       FFollowing = rest.substr(cut);
@@ -376,7 +405,7 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
       }
     }
     // Output that waits would hold up a reader at the other end of a pipe.
-    if (static_cast<std::size_t>(count) < wanted) {
+    if (paused) {
       FOut->Flush();
       if (FOut != &FPlainOut)
         FPlainOut.Flush();

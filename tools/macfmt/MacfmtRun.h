@@ -68,9 +68,12 @@ public:
   // One command-line argument, the aIndex-th (counted from 1).
   void RunArgument(std::string_view aText, std::size_t aIndex);
 
-  // Every line or argument was an address (Convert, Reverse), or at least
-  // one address was found (Extract).
+  // Every line or argument was an address (Convert, Reverse); with -x the
+  // text was copied through, or (-o) at least one address was found.
   bool Succeeded() const;
+  // A source held a stretch that cannot be searched whole, and the run
+  // stopped before writing it (see MaxRunLength).
+  bool Stopped() const { return FStopped; }
 
 private:
   struct Place {
@@ -116,6 +119,7 @@ private:
   std::size_t FRecords = 0; // records written (the CSV header goes before the first)
   std::size_t FRefused = 0;
   std::size_t FFound = 0;
+  bool FStopped = false;
   // Extraction's place in the current source: the line of the byte at
   // FCounted (an offset from the source's start), the characters of that
   // line before it, and the continuation bytes still due from a UTF-8
@@ -141,7 +145,9 @@ inline constexpr std::size_t AnnotationLookahead = 1024;
 
 // The longest run without a break (a blank, a line break, any byte that no
 // address holds) that -x reads whole: a longer one is read on past a block
-// until it ends, up to this length; past it the run is copied as it stands.
+// until it ends, up to this length. A longer run stops the modes that copy
+// the text through before it is written (it is never copied unsearched);
+// -o passes over it with a warning.
 inline constexpr std::size_t MaxRunLength = std::size_t{1} << 20;
 
 // The longest line that the line-by-line modes hold; a longer one is

@@ -117,7 +117,7 @@ TEST(MacfmtPseudonyms, NewKeyIsTheOwnersAloneAndNeverWrittenOver) {
   EXPECT_TRUE(ReadPseudonymKey(content.toStdString()));
 
   const ProgramResult again = RunProgram({"--new-key", key});
-  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_EQ(again.exitCode, 3); // a failed write, not a usage error
   EXPECT_EQ(again.errors, "macfmt: " + key.toUtf8() +
                               ": the file exists, and a key is never written over (remove it to make a new one)\n");
   EXPECT_EQ(ReadAll(key), content);

@@ -359,6 +359,39 @@ TEST(MacfmtProgram, ExitCodesAndMessages) {
   EXPECT_EQ(extract.errors, "");
 }
 
+// A filter that copies the text through succeeds when it wrote the text,
+// whether or not it held an address (split | xargs, Spark's pipe and
+// Hadoop streaming fail a task on any other status).
+TEST(MacfmtProgram, FiltersSucceedWithoutAddresses) {
+  TempDir folder;
+  const QString key = folder.file("key");
+  ASSERT_EQ(RunProgram({"--new-key", key}).exitCode, 0);
+  const QList<QStringList> filters = {
+      {"-x"}, {"-x", "-f", "DASH"}, {"--annotate"}, {"--pseudonymise", key}, {"-x", "--reverse"}};
+  for (const QStringList &filter : filters) {
+    const ProgramResult result = RunProgram(filter, "no address here\nnor here\n");
+    EXPECT_EQ(result.exitCode, 0) << filter.join(' ').toStdString();
+    EXPECT_EQ(result.out, "no address here\nnor here\n") << filter.join(' ').toStdString();
+  }
+}
+
+// A stretch longer than MaxRunLength without a break is never copied
+// unsearched: the filters stop before it with a message and status 3, -o
+// passes over it with a warning.
+TEST(MacfmtProgram, StretchesTooLongToSearchStopTheFilters) {
+  const QByteArray text = "before 00:0c:29:0c:47:d5\n" + QByteArray(3 << 20, 'a') + ":00:0c:29:0c:47:d6 after\n";
+  const ProgramResult filter = RunProgram({"-x", "-f", "DASH"}, text);
+  EXPECT_EQ(filter.exitCode, 3);
+  EXPECT_EQ(filter.out, "before 00-0C-29-0C-47-D5\n");
+  EXPECT_EQ(filter.errors, "macfmt: (standard input): more than 1 MiB without a blank, line break or other break "
+                           "from byte 25 on, which cannot be searched whole; stopped before it\n");
+  const ProgramResult only = RunProgram({"-o"}, text);
+  EXPECT_EQ(only.exitCode, 0);
+  EXPECT_EQ(only.out, "00:0c:29:0c:47:d5\n");
+  EXPECT_EQ(only.errors, "macfmt: (standard input): warning: more than 1 MiB without a blank, line break or other "
+                         "break from byte 25 on, which was not searched\n");
+}
+
 TEST(MacfmtProgram, ReverseAndVersion) {
   const ProgramResult reverse =
       RunProgram({"--reverse", "-f", "DASH", "fe80::21b:63ff:fe84:45e6%eth0", "fe80::1", "nonsense"});

@@ -32,6 +32,13 @@ for mode in "${modes[@]}"; do
   find "$work/parts" -name 'part.*' -print0 |
     xargs -0 -P 4 -n 1 sh -c '"$0" $1 -i "$2" >"$2.out" 2>/dev/null || true' "$macfmt" "$mode"
   cat "$work"/parts/part.*.out >"$work/joined"
+  # GNU parallel cuts standard input at line breaks and keeps the order.
+  if command -v parallel >/dev/null && [[ $mode != *--json* ]]; then
+    # shellcheck disable=SC2086 # the mode is a list of words
+    parallel --will-cite --pipe -k --block 40k -j 4 "$macfmt" $mode <"$work/log" >"$work/parallel" 2>/dev/null ||
+      fail "$mode: GNU parallel --pipe -k gave status $?"
+    cmp -s "$work/whole" "$work/parallel" || fail "$mode: GNU parallel's output differs from one run"
+  fi
   # JSON records carry their source and line, which differ per part.
   if [[ $mode == *--json* ]]; then
     sed -E 's/^\{"source":"[^"]*","line":[0-9]+,/{/' "$work/whole" >"$work/whole.cut"
