@@ -46,6 +46,7 @@ run csv_export_bench "$bench/csv_export_bench" --rounds 1 --sizes 1000
 run translation_bench "$bench/translation_bench" --quick
 run base64_stream_bench "$bench/base64_stream_bench" --rounds 1 --size-mib 1
 run paste_bench "$bench/paste_bench" --rounds 1 --sizes 1000
+run vector_paths_bench "$bench/vector_paths_bench" --rounds=1 --kib=16
 run startup_compare.sh "$here/startup_compare.sh" "$build" 1
 run digests_vs_openssl.sh "$here/digests_vs_openssl.sh" "$bench/digests_bench" 1 1
 run macfmt_compare.sh env MACFMT_BENCH_SIZES=1 MACFMT_BENCH_LINES=1000 "$here/macfmt_compare.sh" "$build" 1

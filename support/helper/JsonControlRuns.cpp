@@ -1,8 +1,9 @@
 // Runs of control characters as JSON escapes, eight at a time with SSSE3.
 #include "JsonControlRuns_p.h"
 
+#include "platform/VectorPaths.h"
+
 #include <array>
-#include <atomic>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -10,12 +11,6 @@
 #endif
 
 namespace jsonruns {
-
-namespace {
-std::atomic<bool> processorInstructions{true};
-} // namespace
-
-void UseProcessorInstructions(bool aUse) { processorInstructions.store(aUse, std::memory_order_relaxed); }
 
 #ifdef JSON_CONTROL_RUNS_SSSE3
 
@@ -116,13 +111,7 @@ __attribute__((target("ssse3"))) qsizetype writeSsse3(const char16_t *aIn, qsize
 
 } // namespace
 
-TWriter Writer() {
-  static const TWriter chosen = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") ? writeSsse3 : TWriter(nullptr);
-  }();
-  return processorInstructions.load(std::memory_order_relaxed) ? chosen : nullptr;
-}
+TWriter Writer() { return platform::MayUseVectorSet(platform::TVectorSet::Ssse3) ? writeSsse3 : nullptr; }
 
 #else
 

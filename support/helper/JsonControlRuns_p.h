@@ -19,12 +19,8 @@ using TWriter = qsizetype (*)(const char16_t *aIn, qsizetype aCount, char16_t *&
 inline constexpr qsizetype StoreSlack = 32;
 
 // The writer for this processor (with SSSE3 on x86-64), or nullptr when it
-// has none: then the caller's general path writes the controls too.
+// has none or vector paths are off (platform/VectorPaths.h): then the
+// caller's general path writes the controls too.
 TWriter Writer();
-
-// Whether Writer may give the processor's writer (by default it does); off,
-// the general path writes the controls, for tests and measurements. For the
-// whole process.
-void UseProcessorInstructions(bool aUse);
 
 } // namespace jsonruns

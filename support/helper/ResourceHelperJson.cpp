@@ -4,6 +4,7 @@
 
 #include "JsonControlRuns_p.h"
 #include "TextReplacement_p.h"
+#include "platform/VectorPaths.h"
 #include "rtl/DateTimeFormat.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ qsizetype loneSurrogates(const char16_t *aIn, qsizetype aLength) {
   // Eight units at a time, each beside its neighbours (the blocks one unit
   // before and one after): a high half not followed by a low one, or a low
   // half not preceded by a high one, is lone.
-  if (aLength >= 10) {
+  if (aLength >= 10 && platform::MayUseVectorSet(platform::TVectorSet::Sse2)) {
     countAt(0);
     const __m128i halfMask = _mm_set1_epi16(static_cast<short>(0xFC00));
     const auto halves = [&](const char16_t *aAt, short aHalf) {
@@ -157,7 +158,8 @@ TGrowth growthOf(const char16_t *aIn, qsizetype aLength) {
   // unit, so 4096 blocks fit) and added up after each stretch.
   const __m128i zero = _mm_setzero_si128();
   __m128i surrogates = zero;
-  while (aLength - i >= 8) {
+  const bool sse2 = platform::MayUseVectorSet(platform::TVectorSet::Sse2);
+  while (sse2 && aLength - i >= 8) {
     const qsizetype stretchEnd = i + std::min<qsizetype>((aLength - i) & ~qsizetype(7), 8 * 4096);
     __m128i sum = zero;
     for (; i < stretchEnd; i += 8) {

@@ -1,12 +1,14 @@
 // Replacing some ASCII characters of a UTF-16 text with texts from a table,
 // for the HTML and JSON encoders: each character's replacement is written
 // with one fixed-size store and the output moves on by its real length, so
-// the loop has no branch per replaced character; with SSE2, blocks of eight
-// units without a replaced one are copied whole, stretches of ASCII
-// dense with replaced characters are built as bytes first, and blocks in
-// which every unit is replaced may go to a writer of such runs that the
-// caller hands in.
+// the loop has no branch per replaced character; with SSE2 (while vector
+// paths are on, platform/VectorPaths.h), blocks of eight units without a
+// replaced one are copied whole, stretches of ASCII dense with replaced
+// characters are built as bytes first, and blocks in which every unit is
+// replaced may go to a writer of such runs that the caller hands in.
 #pragma once
+
+#include "platform/VectorPaths.h"
 
 #include <QtGlobal>
 
@@ -96,13 +98,6 @@ template <char16_t Below, char16_t... Equal> struct TReplaced {
 template <std::size_t Width, bool Ascii = false>
 inline char16_t *WriteOne(char16_t aUnit, char16_t *aOut, const TTable<Width> &aTable) {
   const unsigned index = Ascii || aUnit < 128 ? aUnit : 128;
-#ifdef __SSE2__
-  if constexpr (Width == 8) {
-    const __m128i entry = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aTable.units[index].data()));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(aOut), _mm_xor_si128(entry, _mm_cvtsi32_si128(aUnit)));
-    return aOut + aTable.lengths[index];
-  }
-#endif
   std::memcpy(aOut, aTable.units[index].data(), sizeof aTable.units[index]);
   aOut[0] = static_cast<char16_t>(aTable.units[index][0] ^ aUnit);
   return aOut + aTable.lengths[index];
@@ -168,7 +163,8 @@ char16_t *WriteReplaced(const char16_t *aIn, qsizetype aLength, char16_t *aOut, 
   // one to its last go through the table one after the other, without a
   // test each.
   constexpr qsizetype stretch = 256;
-  while (aLength - i >= 8) {
+  const bool sse2 = platform::MayUseVectorSet(platform::TVectorSet::Sse2);
+  while (sse2 && aLength - i >= 8) {
     if (aRuns != nullptr &&
         _mm_movemask_epi8(Replaced::Lanes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(aIn + i)))) == 0xFFFF) {
       // Through a copy, so that aOut itself can stay in a register.

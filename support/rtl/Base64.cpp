@@ -1,8 +1,11 @@
 // Base64 codec. The scalar code handles every input; on x86-64 processors
-// with AVX2 the bulk of each line is done 24 bytes (32 characters) at a time,
-// after the vector methods of Muła and Lemire, and falls back to the scalar
-// code wherever the text holds anything but alphabet characters.
+// with AVX2 (while vector paths are on, platform/VectorPaths.h) the bulk of
+// each line is done 24 bytes (32 characters) at a time, after the vector
+// methods of Muła and Lemire, and falls back to the scalar code wherever the
+// text holds anything but alphabet characters.
 #include "rtl/Base64.h"
+
+#include "platform/VectorPaths.h"
 
 #include <algorithm>
 #include <array>
@@ -114,8 +117,6 @@ template <typename Char> inline bool decodeGroup(const Char *in, uchar *out) {
 
 #ifdef RTL_BASE64_AVX2
 
-const bool useAvx2 = __builtin_cpu_supports("avx2");
-
 // 24 bytes at in (reading 28) to 32 characters at out.
 template <typename Char> __attribute__((target("avx2"))) inline void encodeBlockAvx2(const uchar *in, Char *out) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
@@ -212,9 +213,12 @@ template <typename Char> __attribute__((target("avx2"))) quint32 decodeBlockAvx2
 // and the line break (aBreak, aBreakLength characters) and moves on.
 template <typename Char>
 inline void encodeLines(const uchar *&aData, qint64 &aSize, Char *&aOut, const Char *aBreak, int aBreakLength) {
+#ifdef RTL_BASE64_AVX2
+  const bool avx2 = platform::MayUseVectorSet(platform::TVectorSet::Avx2);
+#endif
   while (aSize >= lineBytes) {
 #ifdef RTL_BASE64_AVX2
-    if (useAvx2 && aSize >= lineBytes + 4)
+    if (avx2 && aSize >= lineBytes + 4)
       encodeLineAvx2(aData, aOut);
     else
 #endif
@@ -251,10 +255,13 @@ uchar *decodeText(const Char *aText, const Char *aEnd, uchar *aOut, quint32 &aGr
   uchar *out = aOut;
   quint32 group = aGroup;
   int collected = aCollected;
+#ifdef RTL_BASE64_AVX2
+  const bool avx2 = platform::MayUseVectorSet(platform::TVectorSet::Avx2);
+#endif
   while (in < end) {
     if (collected == 0) {
 #ifdef RTL_BASE64_AVX2
-      if (useAvx2) {
+      if (avx2) {
         while (end - in >= 32) {
           const quint32 outside = decodeBlockAvx2(in, out);
           if (outside == 0) {

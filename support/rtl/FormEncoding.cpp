@@ -4,6 +4,8 @@
 // length is counted first, on x86-64 with AVX2 sixteen units at a time.
 #include "rtl/FormEncoding.h"
 
+#include "platform/VectorPaths.h"
+
 #include <array>
 #include <cstring>
 
@@ -83,8 +85,6 @@ qint64 countScalar(const char16_t *text, qint64 from, qint64 to, qint64 length) 
 
 #ifdef RTL_FORM_ENCODING_AVX2
 
-const bool useAvx2 = __builtin_cpu_supports("avx2");
-
 // 0xFFFF in each 16-bit lane of x that is below limit (unsigned), else 0.
 __attribute__((target("avx2"))) inline __m256i below(__m256i x, short limit) {
   return _mm256_cmpeq_epi16(_mm256_min_epu16(x, _mm256_set1_epi16(static_cast<short>(limit - 1))), x);
@@ -150,7 +150,7 @@ qint64 FormEncodedLength(const char16_t *aText, qint64 aLength) {
 #ifdef RTL_FORM_ENCODING_AVX2
   // Large texts in slices, so that no 32-bit lane sum can overflow.
   constexpr qint64 slice = qint64(1) << 26;
-  if (useAvx2) {
+  if (platform::MayUseVectorSet(platform::TVectorSet::Avx2)) {
     while (aLength - done >= 17) {
       const qint64 end = aLength - done > slice + 1 ? done + slice + 1 : aLength;
       done += countAvx2(aText + done, end - done, total);

@@ -1,6 +1,7 @@
 // TResourceHelper's text encoders, random texts, identifiers and cleansing.
 #include "ResourceHelper.h"
 
+#include "VectorPathTest.h"
 #include "rtl/CodePage.h"
 
 #include <QSet>
@@ -36,7 +37,10 @@ TEST_P(HTMLEncodeTest, Result) { EXPECT_EQ(TResourceHelper::HTMLEncode(GetParam(
 INSTANTIATE_TEST_SUITE_P(Table, HTMLEncodeTest, ::testing::ValuesIn(htmlCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST(HTMLEncode, EqualsReplacingEachSpecialCharacterOnRandomText) {
+class HTMLEncodePaths : public VectorPathTest {};
+INSTANTIATE_VECTOR_PATH_TEST(HTMLEncodePaths);
+
+TEST_P(HTMLEncodePaths, EqualsReplacingEachSpecialCharacterOnRandomText) {
   // Specials in front of, inside and behind the eight-unit blocks; every
   // other round ASCII alone and longer, across the stretches that are
   // written as bytes where specials are dense.
@@ -93,7 +97,10 @@ QString randomText(std::mt19937 &random, int length, bool withNul) {
   return text;
 }
 
-TEST(URLEncode, StandardFormDecoderGivesBackTheTextUpToNul) {
+class URLEncodePaths : public VectorPathTest {};
+INSTANTIATE_VECTOR_PATH_TEST(URLEncodePaths);
+
+TEST_P(URLEncodePaths, StandardFormDecoderGivesBackTheTextUpToNul) {
   std::mt19937 random(5);
   for (int round = 0; round < 500; ++round) {
     // Long texts without U+0000 take the vector count.
@@ -188,7 +195,10 @@ TEST_P(DecodeBase64Test, Result) { EXPECT_EQ(TResourceHelper::DecodeBase64(GetPa
 INSTANTIATE_TEST_SUITE_P(Table, DecodeBase64Test, ::testing::ValuesIn(decodeCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST(Base64, DecodeOfEncodeGivesBackEveryByteString) {
+class Base64Paths : public VectorPathTest {};
+INSTANTIATE_VECTOR_PATH_TEST(Base64Paths);
+
+TEST_P(Base64Paths, DecodeOfEncodeGivesBackEveryByteString) {
   std::mt19937 random(64);
   // Sizes around the line length and long ones that take the vector paths.
   QList<int> sizes;
@@ -201,11 +211,12 @@ TEST(Base64, DecodeOfEncodeGivesBackEveryByteString) {
     for (char &b : bytes)
       b = static_cast<char>(random());
     const QString text = encode(bytes);
+    ASSERT_EQ(QString(text).remove(QStringLiteral("\r\n")), QString::fromLatin1(bytes.toBase64())) << size;
     ASSERT_EQ(TResourceHelper::DecodeBase64(text), bytes) << size;
   }
 }
 
-TEST(Base64, DecodeSkipsCharactersOutsideTheAlphabetAnywhere) {
+TEST_P(Base64Paths, DecodeSkipsCharactersOutsideTheAlphabetAnywhere) {
   // Non-ASCII characters whose low byte is an alphabet character, and ASCII
   // junk, strewn into long texts so that the vector path meets them too.
   const QChar junk[] = {QChar(0x0141), QChar(0xFF41), QChar(0x2B2B), QChar(0x00C1), QChar(u'='),
@@ -223,7 +234,7 @@ TEST(Base64, DecodeSkipsCharactersOutsideTheAlphabetAnywhere) {
   }
 }
 
-TEST(Base64, EveryCharacterCodeIsDecodedOrSkipped) {
+TEST_P(Base64Paths, EveryCharacterCodeIsDecodedOrSkipped) {
   // Each code unit in front of, inside and behind the vector blocks.
   const QByteArray bytes = pattern(96);
   const QString text = encode(bytes);

@@ -1,6 +1,6 @@
 // TResourceHelper's JSON builders and their steps.
 #include "ResourceHelper.h"
-#include "helper/JsonControlRuns_p.h"
+#include "VectorPathTest.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -202,16 +202,10 @@ QString escapedOneByOne(const std::u16string &text) {
 // Characters to escape in front of, inside and behind the eight-unit blocks
 // that are copied whole, runs of them, and surrogates paired and lone,
 // against a plain one-by-one escape.
-// Both ways of writing runs of controls: the processor's (where it has
-// SSSE3) and the general path.
-class JSONEscapePaths : public ::testing::TestWithParam<bool> {
-protected:
-  void SetUp() override { jsonruns::UseProcessorInstructions(GetParam()); }
-  void TearDown() override { jsonruns::UseProcessorInstructions(true); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Paths, JSONEscapePaths, ::testing::Bool(),
-                         [](const auto &row) { return std::string(row.param ? "Processor" : "General"); });
+// On the vector paths (the growth counted and the text written eight units
+// at a time, runs of controls with SSSE3) and on the plain paths.
+class JSONEscapePaths : public VectorPathTest {};
+INSTANTIATE_VECTOR_PATH_TEST(JSONEscapePaths);
 
 TEST_P(JSONEscapePaths, EscapeTextEqualsEscapingEachCharacterOnRandomText) {
   std::mt19937 random(16);

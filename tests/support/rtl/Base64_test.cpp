@@ -2,6 +2,8 @@
 // UTF-16 encoder whatever the pieces, and back again.
 #include "rtl/Base64.h"
 
+#include "VectorPathTest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <gtest/gtest.h>
@@ -76,7 +78,10 @@ std::vector<qint64> sizes() {
   return result;
 }
 
-TEST(Base64Stream, PiecesGiveTheOneCallText) {
+class Base64StreamPaths : public VectorPathTest {};
+INSTANTIATE_VECTOR_PATH_TEST(Base64StreamPaths);
+
+TEST_P(Base64StreamPaths, PiecesGiveTheOneCallText) {
   std::mt19937 random(20);
   for (const qint64 size : sizes()) {
     const QByteArray bytes = randomBytes(random, size);
@@ -103,7 +108,7 @@ TEST(Base64Stream, LineFeedLines) {
 // Pieces of any size, groups and line breaks split between them, junk
 // characters strewn in: the bytes of the one-call decoders, 8-bit and
 // UTF-16 alike.
-TEST(Base64Stream, DecodeInPiecesGivesTheOneCallBytes) {
+TEST_P(Base64StreamPaths, DecodeInPiecesGivesTheOneCallBytes) {
   std::mt19937 random(22);
   for (const qint64 size : sizes()) {
     const QByteArray bytes = randomBytes(random, size);
