@@ -3,6 +3,7 @@
 
 #include "KeyFile.h"
 #include "MacfmtRun.h"
+#include "ParallelRun.h"
 #include "ResourceHelper.h"
 #include "VendorSearch.h"
 #include "VendorSupport.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::string_view notationsMark = "{notations}";
 
-constexpr std::array<OptionSpec, 19> optionTable{{
+constexpr std::array<OptionSpec, 20> optionTable{{
     {OptionId::Input, "input", 'i', "", "Reading",
      "read the files named as operands ('-' is standard input) instead of taking the operands as addresses"},
     {OptionId::Extract, "extract", 'x', "", "Reading",
@@ -30,6 +31,10 @@ constexpr std::array<OptionSpec, 19> optionTable{{
      "in place, copying the rest of the text as it is"},
     {OptionId::OnlyMatching, "only-matching", 'o', "", "Reading",
      "print only the addresses found, one a line or record (implies -x)"},
+    {OptionId::Jobs, "jobs", 'j', "N", "Reading",
+     "with -x writing text: search a regular file on N processors at once, in pieces cut at line breaks, "
+     "writing exactly what one writes (default: the processors available to macfmt); standard input, pipes, "
+     "UTF-16 files and the records of -a, --info, --csv and --json take one"},
     {OptionId::Reverse, "reverse", 0, "", "Reading",
      "read IPv6 addresses, interface identifiers or EUI-64s (fe80::20c:29ff:fe0c:47d5, 020c:29ff:fe0c:47d5, "
      "00:0c:29:ff:fe:0c:47:d5) and give the MAC address they were formed from; with -x, find the IPv6 addresses "
@@ -134,6 +139,12 @@ const OptionSpec &specOf(OptionId aId) {
   return *std::find_if(optionTable.begin(), optionTable.end(), [&](const OptionSpec &o) { return o.id == aId; });
 }
 
+// Takes every byte and keeps none.
+class DiscardingSink : public ByteSink {
+public:
+  bool Write(const char *, std::size_t, std::string &) override { return true; }
+};
+
 // What the command line asks for.
 struct Arguments {
   MacfmtSettings settings;
@@ -147,6 +158,7 @@ struct Arguments {
   std::string newKeyFile; // --new-key
   std::optional<std::string> vendorText; // --vendor
   bool regex = false;
+  unsigned jobs = 0; // -j; 0: the processors available
   std::vector<std::string> operands;
 };
 
@@ -285,6 +297,16 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
     case OptionId::NewKey:
       aResult.newKeyFile = optarg;
       break;
+    case OptionId::Jobs: {
+      const std::string value = optarg;
+      const bool digits = !value.empty() && value.size() <= 4 &&
+                          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const int count = digits ? std::stoi(value) : 0;
+      if (count < 1 || count > 1024)
+        return aSession.UsageError("-j needs a number of processors from 1 to 1024, not '" + value + "'");
+      aResult.jobs = static_cast<unsigned>(count);
+      break;
+    }
     case OptionId::Help:
       aResult.help = true;
       break;
@@ -411,9 +433,10 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     errors.Append("macfmt: " + arguments.newKeyFile + ": " + error + "\n");
     return ExitFailed;
   }
+  std::optional<PseudonymKey> key;
   if (!arguments.keyFile.empty()) {
     std::string error;
-    const std::optional<PseudonymKey> key = ReadKeyFile(arguments.keyFile, error);
+    key = ReadKeyFile(arguments.keyFile, error);
     if (!key) {
       errors.Append("macfmt: " + arguments.keyFile + ": " + error + "\n");
       return ExitUsage;
@@ -440,12 +463,45 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     arguments.settings.vendorLookup = vendors->Lookup(errors);
 
   MacfmtRunner runner(arguments.settings, out, errors);
+  ParallelOptions parallel;
+  parallel.jobs = arguments.jobs > 0 ? arguments.jobs : AvailableProcessors();
+  // Each worker has a pseudonymiser and a vendor registry of its own: their
+  // memos and caches are not shared between threads. The registry's
+  // problems were reported above, once.
+  parallel.prepareWorker = [&arguments, &key](MacfmtSettings &aSettings) -> std::shared_ptr<void> {
+    struct Held {
+      DiscardingSink discarded;
+      OutputBuffer problems{discarded, 1 << 12};
+      std::unique_ptr<VendorSupport> vendors;
+    };
+    auto held = std::make_shared<Held>();
+    if (aSettings.pseudonymiser && key)
+      aSettings.pseudonymiser = std::make_shared<Pseudonymiser>(*key, arguments.keepVendor);
+    if (aSettings.vendorLookup) {
+      held->vendors = std::make_unique<VendorSupport>(arguments.registryFolder);
+      aSettings.vendorLookup = held->vendors->Lookup(held->problems);
+    }
+    return held;
+  };
+  bool foundInPieces = false, stoppedInPieces = false;
   bool readFailed = false;
   const auto runSource = [&](const std::string &aPath) {
     const std::string name = aPath == "-" ? "(standard input)" : aPath;
     if (aPath == "-" && aStandardInput) {
       readFailed |= !runner.RunSource(*aStandardInput, name);
       return;
+    }
+    if (parallel.jobs > 1 && SplitsIntoPieces(arguments.settings)) {
+      if (const std::unique_ptr<PieceFile> file = PieceFile::Open(aPath)) {
+        bool found = false;
+        const PiecesOutcome outcome = RunInPieces(arguments.settings, *file, name, parallel, out, errors, found);
+        if (outcome != PiecesOutcome::NotSplit) {
+          foundInPieces |= found;
+          readFailed |= outcome == PiecesOutcome::ReadFailed;
+          stoppedInPieces |= outcome == PiecesOutcome::Stopped;
+          return;
+        }
+      }
     }
     std::string error;
     const std::unique_ptr<ByteSource> source = OpenInputFile(aPath, error);
@@ -460,7 +516,7 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     for (const std::string &path : arguments.operands) {
       runSource(path);
       errors.Flush();
-      if (runner.Stopped())
+      if (runner.Stopped() || stoppedInPieces)
         break;
     }
   } else if (!arguments.operands.empty()) {
@@ -473,11 +529,11 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
   if (out.Failed())
     errors.Append("macfmt: cannot write the output: " + out.Error() + "\n");
   errors.Flush();
-  if (out.Failed() || runner.Stopped())
+  if (out.Failed() || runner.Stopped() || stoppedInPieces)
     return ExitFailed;
   if (readFailed)
     return ExitUsage;
-  return runner.Succeeded() ? ExitAllAddresses : ExitSomeRefused;
+  return runner.Succeeded() || foundInPieces ? ExitAllAddresses : ExitSomeRefused;
 }
 
 } // namespace macfmt

@@ -41,6 +41,7 @@ enum class OptionId : int {
   Annotate,
   Vendor,
   Regex,
+  Jobs = 'j',
 };
 
 // One option: the usage text, the parser, and the tests of the man page and

@@ -376,7 +376,7 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
           // A run longer than MaxRunLength cannot be searched whole; it is
           // never copied unsearched (it may hold addresses to be replaced).
           FErrors.Append("macfmt: " + std::string(aName) + ": more than " + std::to_string(MaxRunLength >> 20) +
-                         " MiB without a blank, line break or other break from byte " + std::to_string(base + start) +
+                         " MiB without a blank, line break or other break from byte " + std::to_string(FFirstByte + base + start) +
                          " on, which cannot be searched whole; stopped before it\n");
           FStopped = true;
           return true;
@@ -384,7 +384,7 @@ bool MacfmtRunner::RunDecoded(ByteSource &aSource, std::string_view aName, const
           // -o: a run longer than MaxRunLength is passed over, and said so.
           FErrors.Append("macfmt: " + std::string(aName) + ": warning: more than " +
                          std::to_string(MaxRunLength >> 20) +
-                         " MiB without a blank, line break or other break from byte " + std::to_string(base + start) +
+                         " MiB without a blank, line break or other break from byte " + std::to_string(FFirstByte + base + start) +
                          " on, which was not searched\n");
           skipping = true;
         }

@@ -11,6 +11,7 @@
 #include "MacKinds.h"
 #include "MacPseudonym.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,9 @@ public:
   // A source held a stretch that cannot be searched whole, and the run
   // stopped before writing it (see MaxRunLength).
   bool Stopped() const { return FStopped; }
+  // Where the next source's first byte stands in the file that it is a piece
+  // of (0 unless set): the byte offsets in messages count from the file's start.
+  void SetFirstByte(std::uint64_t aOffset) { FFirstByte = aOffset; }
 
 private:
   struct Place {
@@ -120,6 +124,7 @@ private:
   std::size_t FRefused = 0;
   std::size_t FFound = 0;
   bool FStopped = false;
+  std::uint64_t FFirstByte = 0;
   // Extraction's place in the current source: the line of the byte at
   // FCounted (an offset from the source's start), the characters of that
   // line before it, and the continuation bytes still due from a UTF-8
