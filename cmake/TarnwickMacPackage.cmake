@@ -11,11 +11,13 @@
 # Static, or shared with -DBUILD_SHARED_LIBS=ON. The headers go to
 # include/tarnwick-mac/ and are included as <tarnwick-mac/Name.h>.
 #
-# The project's own programs and tests always link the static mac_core and
-# maclib. A shared build makes the shared libraries from those archives
-# whole (the sources are compiled once, as position-independent code); they
-# export what the installed headers mark MAC_EXPORT and nothing else
-# (cmake/tarnwick-mac.map keeps the standard library's template code local).
+# The static libraries are position-independent code, so that a program's
+# plugin, a Python or Node module or any other shared object can take them
+# in. The project's own programs and tests always link the static mac_core
+# and maclib. A shared build makes the shared libraries from those archives
+# whole (the sources are compiled once); they export what the installed
+# headers mark MAC_EXPORT and nothing else (cmake/tarnwick-mac.map keeps the
+# standard library's template code local).
 
 include(CMakePackageConfigHelpers)
 
@@ -29,8 +31,8 @@ set(mac_core_installed_headers
 set(maclib_installed_headers
   MacWindowNotation.h VendorRegistryKind.h VendorRegistry.h VendorSearch.h)
 
+set_target_properties(mac_core maclib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(BUILD_SHARED_LIBS)
-  set_target_properties(mac_core maclib PROPERTIES POSITION_INDEPENDENT_CODE ON)
   add_library(mac_core_shared SHARED)
   target_link_libraries(mac_core_shared PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,mac_core>")
   add_library(maclib_shared SHARED)

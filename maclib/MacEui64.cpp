@@ -77,6 +77,14 @@ Eui64Address MacToModifiedEui64(const MacAddress &aAddress) {
   return identifier;
 }
 
+Eui64Address Eui64WithBit7Set(const Eui64Address &aEui64) {
+  Eui64Address identifier = aEui64;
+  identifier[0] |= 0x02;
+  return identifier;
+}
+
+Eui64Address MacToEui64WithBit7Set(const MacAddress &aAddress) { return Eui64WithBit7Set(MacToEui64(aAddress)); }
+
 Ipv6Address MacToLinkLocal(const MacAddress &aAddress) {
   Ipv6Address address{0xfe, 0x80};
   const Eui64Address identifier = MacToModifiedEui64(aAddress);

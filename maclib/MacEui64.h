@@ -19,6 +19,14 @@ MAC_EXPORT Eui64Address MacToEui64(const MacAddress &aAddress);
 // The modified EUI-64 (the IPv6 interface identifier): the EUI-64 with the
 // universal/local bit (0x02 of the first byte) inverted.
 MAC_EXPORT Eui64Address MacToModifiedEui64(const MacAddress &aAddress);
+// aEui64 with the universal/local bit (0x02 of the first byte, the 7th bit
+// counted from the left) set, as PostgreSQL's macaddr8_set7bit gives it.
+// For a universally administered address's EUI-64 this is the modified
+// EUI-64; for a locally administered one, whose bit is already set, it stays
+// set here where the modified EUI-64 clears it.
+MAC_EXPORT Eui64Address Eui64WithBit7Set(const Eui64Address &aEui64);
+// The EUI-64 of aAddress with that bit set: macaddr8_set7bit(aAddress::macaddr8).
+MAC_EXPORT Eui64Address MacToEui64WithBit7Set(const MacAddress &aAddress);
 // The link-local address fe80::/64 with the modified EUI-64 as its
 // interface identifier.
 MAC_EXPORT Ipv6Address MacToLinkLocal(const MacAddress &aAddress);

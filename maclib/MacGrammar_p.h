@@ -38,7 +38,7 @@ bool ReadMacGroups(std::string_view aText, const Groups &aGroups, std::size_t aF
 // An identifier read as a whole: 6 bytes (a MAC address) or 8 (an EUI-64).
 struct Identifier {
   std::size_t size = 0; // 6 or 8
-  std::array<std::uint8_t, 8> bytes{};
+  Eui64Address bytes{};
 };
 
 // The identifier that aText is as a whole in one of aForms, else nothing.

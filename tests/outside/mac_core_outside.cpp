@@ -5,6 +5,7 @@
 // their offsets, pseudonymises them, tells why a text is no address, and
 // names vendors from a registry CSV file.
 //   mac-core-outside REGISTRY_CSV
+#include <tarnwick-mac/MacAddress.h>
 #include <tarnwick-mac/MacEui64.h>
 #include <tarnwick-mac/MacExtract.h>
 #include <tarnwick-mac/MacKinds.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unordered_set>
 
 int main(int argc, char *argv[]) {
   if (argc != 2) {
@@ -53,6 +55,16 @@ int main(int argc, char *argv[]) {
       back != *strict)
     return 1;
   std::cout << "eui64 " << FormatEui64(eui64, MacFormat::Colon) << '\n';
+  std::cout << "set7bit " << FormatEui64(MacToEui64WithBit7Set(*ParseMacAddressLenient("02:42:ac:11:00:02")),
+                                         MacFormat::Colon)
+            << '\n';
+
+  // Values: integers both ways, hashing, order, blocks.
+  const std::unordered_set<MacAddress> set = {*strict, *MacFromUint64(ToUint64(*strict) + 1), *strict};
+  const MacBlock block = BlockOf(*strict, MaSBits);
+  std::cout << "values " << std::hex << ToUint64(*strict) << std::dec << ' ' << set.size() << ' '
+            << (lldp > *strict) << ' ' << FormatMac(MaskPrefix(*strict, OuiBits), MacFormat::Colon) << ' '
+            << FormatMac(block.prefix, MacFormat::Colon) << '-' << FormatMac(block.last(), MacFormat::Colon) << '\n';
 
   // Every address in a buffer, with where it stands.
   const std::string log = "eth0: link/ether 00:1a:2b:3c:4d:5e brd ff:ff:ff:ff:ff:ff\n"

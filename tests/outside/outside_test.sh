@@ -94,6 +94,8 @@ modified-eui64 021a:2bff:fe3c:4d5e
 link-local fe80::21a:2bff:fe3c:4d5e
 kind multicast, universally administered, LLDP
 eui64 00:1a:2b:ff:fe:3c:4d:5e
+set7bit 02:42:ac:ff:fe:11:00:02
+values 1a2b3c4d5e 2 1 00:1a:2b:00:00:00 00:1a:2b:3c:40:00-00:1a:2b:3c:4f:ff
 found 17+17 00:1a:2b:3c:4d:5e
 found 39+17 ff:ff:ff:ff:ff:ff
 found 87+14 0c:29:0c:47:d5:aa
@@ -157,6 +159,37 @@ done
   "$here/mac_outside.cpp" "$work/mac_headers.cpp" $(pkg-config --cflags --libs tarnwick-mac) \
   || fail "pkg-config build of the MAC library"
 run_mac_outside "$work/pc-build" pkg-config
+
+# A shared object (a plugin, a language's module) with the MAC library inside
+# it: in a static install the archives themselves are linked in, which needs
+# them to be position-independent code; nothing may be left undefined.
+# Loaded by Debian's python3 through ctypes, as a module of its own would be.
+for plugin in core qt; do
+  case $plugin in
+    core) flags=(); module=tarnwick-mac-core; inside='mac::WriteMacFormat' ;;
+    qt) flags=(-DMAC_PLUGIN_QT); module=tarnwick-mac; inside='mac::FormatMacAddress' ;;
+  esac
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 -shared -fPIC -fvisibility=hidden -Wall -Wextra -Wl,--no-undefined -Wl,-rpath,"$prefix/lib" \
+    "${flags[@]}" -o "$work/mac-plugin-$plugin.so" "$here/mac_plugin.cpp" $(pkg-config --cflags --libs $module) \
+    || fail "the MAC library ($module) cannot be linked into a shared object"
+  if [[ -f $prefix/lib/lib$module.a && ! -e $prefix/lib/lib$module.so ]]; then
+    symbols=$(nm -C --defined-only "$work/mac-plugin-$plugin.so")
+    [[ $symbols == *" T $inside("* ]] || fail "the shared object does not hold the static $module"
+  fi
+  answer=$(/usr/bin/python3 -c '
+import ctypes, sys
+plugin = ctypes.CDLL(sys.argv[1])
+out = ctypes.create_string_buffer(32)
+name = "mac_plugin_window" if sys.argv[2] == "qt" else "mac_plugin_cisco"
+print(out.value.decode() if getattr(plugin, name)(b"00:1a:2b:3c:4d:5e", out) else "no address")' \
+    "$work/mac-plugin-$plugin.so" "$plugin") || fail "the $plugin shared object does not load"
+  case $plugin in
+    core) [[ $answer == 001a.2b3c.4d5e ]] || fail "the core shared object answered '$answer'" ;;
+    qt) [[ $answer == 00-1A-2B-3C-4D-5E ]] || fail "the Qt layer's shared object answered '$answer'" ;;
+  esac
+done
+echo "ok: the MAC library linked into shared objects and used from them"
 
 # The guide's examples, one C++ file made of its C++ blocks, compile and link.
 sed -n '/^```cpp$/,/^```$/{/^```/d;p}' "$here/../../docs/library.md" >"$work/guide.cpp"
