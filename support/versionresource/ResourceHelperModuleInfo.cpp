@@ -3,7 +3,7 @@
 #include "ResourceHelper.h"
 
 #include "EarlyExaminer.h"
-#include "versionresource/VersionResource.h"
+#include "VersionResource.h"
 #include "platform/VersionInfo.h"
 #include "rtl/Format.h"
 
