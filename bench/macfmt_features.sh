@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # What macfmt's additions to extraction cost, in the same run, fresh
 # processes in turn (the plain extraction first in every other round):
-# 1. macfmt -x --annotate and macfmt -x --pseudonymise over generated ip neigh
-#    and arp -a lines of 64 MiB and 1 GiB, against macfmt -x (rewriting every
-#    address in place, the same pass over the text): processor time, wall
-#    time and peak memory, and the speed of each against -x taken round by
-#    round (the target: at least 0.5, and the peak as flat as -x's).
+# 1. macfmt -x --annotate and macfmt -x --pseudonymise, on one processor
+#    (-j 1), over two kinds of generated text of 64 MiB and 1 GiB: bench's
+#    ip neigh and arp -a lines (a 4 MiB block of 66,000 addresses repeated)
+#    and the realistic syslog of macfmt_generate.py mix (200,000 devices up
+#    to 1 GiB, 250,000 a GiB above, so that new addresses keep coming),
+#    against macfmt -x (rewriting every address in place, the same pass over
+#    the text): processor time, wall time and peak memory, and the speed of
+#    each against -x taken round by round (the target: at least 0.5, and the
+#    peak as flat as -x's). MACFMT_FEATURES_KINDS (default "neigh mix").
 # 2. macfmt --vendor over all four registries in a fresh process (the index
 #    kept from an earlier run), against grep -i over the four CSV files:
 #    wall and processor milliseconds (the target: under 50 ms).
@@ -26,7 +30,7 @@ for file in oui.csv mam.csv oui36.csv iab.csv; do
   [[ -s $registry/$file ]] || { echo "cannot run: no $registry/$file (Debian package ieee-data)" >&2; exit 77; }
 done
 
-work="$(mktemp -d)"
+work="$(mktemp -d "${MACFMT_BENCH_DIR:-${TMPDIR:-/tmp}}/macfmt-features.XXXXXX")"
 timing_dir="$work"
 trap 'rm -rf "$work"' EXIT
 export XDG_CACHE_HOME="$work/cache" # the vendor index of this run, built once below
@@ -34,15 +38,16 @@ export XDG_CACHE_HOME="$work/cache" # the vendor index of this run, built once b
 "$macfmt" --registry "$registry" --vendor vmware >/dev/null
 
 echo "== macfmt -x --annotate and --pseudonymise against macfmt -x ($rounds rounds at 64 MiB, half as many at 1 GiB)"
+for kind in ${MACFMT_FEATURES_KINDS:-neigh mix}; do
 for size_mib in ${MACFMT_FEATURES_SIZES:-64 1024}; do
-  log="$work/neigh-$size_mib"
-  python3 "$here/macfmt_generate.py" neigh $((size_mib << 20)) >"$log"
+  log="$work/$kind-$size_mib"
+  python3 "$here/macfmt_generate.py" "$kind" $((size_mib << 20)) >"$log"
   n=$rounds
   ((size_mib < 1024)) || n=$(((rounds + 1) / 2))
   rm -f "$work"/*.wall "$work"/*.cpu "$work"/*.peak
-  extract=("$macfmt" -x -i "$log")
-  annotate=("$macfmt" -x --annotate --registry "$registry" -i "$log")
-  pseudonymise=("$macfmt" -x --pseudonymise "$work/key" -i "$log")
+  extract=("$macfmt" -x -j 1 -i "$log")
+  annotate=("$macfmt" -x -j 1 --annotate --registry "$registry" -i "$log")
+  pseudonymise=("$macfmt" -x -j 1 --pseudonymise "$work/key" -i "$log")
   "${annotate[@]}" >/dev/null # warm-up, not counted
   for ((i = 0; i < n; i++)); do
     if ((i % 2 == 0)); then
@@ -55,7 +60,7 @@ for size_mib in ${MACFMT_FEATURES_SIZES:-64 1024}; do
       measure extract "${extract[@]}"
     fi
   done
-  printf '%s MiB, %d rounds: median [min-max]\n' "$size_mib" "$n"
+  printf '%s %s MiB, %d rounds: median [min-max]\n' "$kind" "$size_mib" "$n"
   for name in extract annotate pseudonymise; do
     printf '  %-13s cpu s %s, wall s %s, peak KiB %s, MiB/s (cpu) %s\n' "$name" "$(shown "$work/$name.cpu" 1 2)" \
       "$(shown "$work/$name.wall" 1 2)" "$(shown "$work/$name.peak" 1 0)" \
@@ -67,6 +72,7 @@ for size_mib in ${MACFMT_FEATURES_SIZES:-64 1024}; do
     printf '  speed %s / extract (cpu, per round): %s (target >= 0.5)\n' "$name" "$(shown "$work/$name.speed" 1 2)"
   done
   rm -f "$log"
+done
 done
 
 echo

@@ -22,6 +22,7 @@ when it is there, else the process's own rchar count).
 Prints medians with min and max, and the ratio netaddr / ours (above 1 is
 faster), also per pair of runs.
 """
+import json
 import os
 import random
 import resource
@@ -76,6 +77,54 @@ try:
 except Exception as error:
     print("no vendor:", type(error).__name__)
 """
+
+
+NETADDR_ANSWERS = r"""
+import sys
+from netaddr import EUI, NotRegisteredError
+for line in open(sys.argv[1]):
+    if not line.strip():
+        continue
+    try:
+        print(EUI(line.strip()).oui.registration().org)
+    except NotRegisteredError:
+        print("-")
+    except (IndexError, ValueError) as error:  # a record its stale index no longer finds
+        print("! " + type(error).__name__)
+"""
+
+
+def answers(files, env):
+    """Both answers for the same addresses, compared: a speed of wrong answers is no speed."""
+    path = files[10000]
+    print("Answers compared, %s addresses (1 in 4 random, the rest in MA-L prefixes)" % path.rsplit("-", 1)[1])
+    ours = []
+    listing = subprocess.run([MACFMT, "--info", "--json", "-i", path], env=env, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        vendor = json.loads(line)["vendor"]
+        ours.append((vendor["organisation"], vendor["prefix_bits"]) if vendor else None)
+    theirs = subprocess.run([PYTHON, "-c", NETADDR_ANSWERS, path], env=env, check=True, capture_output=True,
+                            text=True).stdout.splitlines()
+    same = longer = differ = failed = 0
+    examples = []
+    addresses = [line.strip() for line in open(path) if line.strip()]
+    for address, mine, peer in zip(addresses, ours, theirs):
+        if peer.startswith("! "):
+            failed += 1
+        elif mine is None and peer == "-" or mine is not None and mine[0].strip() == peer.strip():
+            same += 1
+        elif mine is not None and mine[1] > 24:
+            longer += 1  # netaddr knows 24-bit OUIs only; the registry's longer block names the holder
+        else:
+            differ += 1
+            if len(examples) < 3:
+                examples.append("%s: ours %r, netaddr %r" % (address, mine[0] if mine else None, peer))
+    print("  same answer %d, ours a longer block (MA-M, MA-S, IAB; netaddr names the OUI's holder) %d, "
+          "different %d, netaddr failed %d (of %d)" % (same, longer, differ, failed, len(theirs)))
+    for example in examples:
+        print("    e.g. " + example)
+    if differ:
+        print("  (a different answer: grep the address's first six digits in %s/oui.csv to see which holds)" % REGISTRY)
 
 
 def median_line(name, values, unit):
@@ -193,6 +242,7 @@ def main():
         env = dict(os.environ, XDG_CACHE_HOME=os.path.join(work, "cache"), XDG_DATA_HOME=os.path.join(work, "data"))
         files = address_files(work)
         subprocess.run([OURS, "--one", "00:00:00:00:00:00"], env=env, check=True, capture_output=True)  # the index
+        answers(files, env)
         warm(files, env)
         fresh(env)
         bytes_read(env, env["XDG_CACHE_HOME"])
