@@ -3,6 +3,7 @@
 // the stored texts for the empty field; the registry opened only on first
 // need, and a missing or damaged one leaving the vendor out without a message.
 #include "InputFieldHint.h"
+#include "TestDataRegistry.h"
 #include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
@@ -27,11 +28,7 @@ QString fixtures() { return qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QSt
 // file is written).
 class HintWindow {
 public:
-  explicit HintWindow(const QString &aFolder) {
-    mac::VendorRegistryOptions options;
-    options.registryFolder = aFolder;
-    options.useIndexFile = false;
-    FPreviousOptions = SetInputHintRegistryOptions(options);
+  explicit HintWindow(const QString &aFolder) : FRegistry(aFolder) {
     FPreviousHook = rtl::SetErrorBoxHook([this](const QString &text) { errors << text; });
     window = std::make_unique<TfrmMain>();
     window->show();
@@ -40,7 +37,6 @@ public:
   ~HintWindow() {
     window.reset();
     rtl::SetErrorBoxHook(std::move(FPreviousHook));
-    SetInputHintRegistryOptions(std::move(FPreviousOptions));
   }
 
   QLineEdit &input() { return *window->ui.edtMACsd; }
@@ -60,7 +56,7 @@ public:
   QStringList errors;
 
 private:
-  mac::VendorRegistryOptions FPreviousOptions;
+  TestDataRegistry FRegistry;
   rtl::ErrorBoxHook FPreviousHook;
 };
 

@@ -2,6 +2,7 @@
 // dialog tell screen readers.
 #include "Clipboard.h"
 #include "InputFieldHint.h"
+#include "TestDataRegistry.h"
 #include "uHelpCopyright.h"
 #include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
@@ -14,19 +15,9 @@
 
 namespace {
 
-// The input field's hint reads the small registry of the test data, in
-// memory, rather than the user's registry and cache.
-mac::VendorRegistryOptions testRegistry() {
-  mac::VendorRegistryOptions options;
-  options.registryFolder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors");
-  options.useIndexFile = false;
-  return options;
-}
-
 class MainWindowAccessTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FPreviousOptions = SetInputHintRegistryOptions(testRegistry());
     FPrevious = SetClipboardAccess({[this] { return FClipboard; }, [this](const QString &text) {
                                       FClipboard = text;
                                       ++FWrites;
@@ -38,16 +29,15 @@ protected:
   }
   void TearDown() override {
     SetClipboardAccess(std::move(FPrevious));
-    SetInputHintRegistryOptions(std::move(FPreviousOptions));
   }
 
+  TestDataRegistry registry;
   TfrmMain window;
   QString FClipboard = QStringLiteral("before");
   int FWrites = 0;
 
 private:
   ClipboardAccess FPrevious;
-  mac::VendorRegistryOptions FPreviousOptions;
 };
 
 TEST_F(MainWindowAccessTest, CtrlDigitsCopyTheFieldsTopToBottom) {

@@ -1,6 +1,7 @@
 // The main window driven through real key and mouse events on the offscreen platform.
 #include "Clipboard.h"
 #include "InputFieldHint.h"
+#include "TestDataRegistry.h"
 #include "ui_uMain.h" // before uMain.h, whose global frmMain it would shadow
 #include "uMain.h"
 
@@ -16,19 +17,9 @@
 
 namespace {
 
-// The input field's hint reads the small registry of the test data, in
-// memory, rather than the user's registry and cache.
-mac::VendorRegistryOptions testRegistry() {
-  mac::VendorRegistryOptions options;
-  options.registryFolder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors");
-  options.useIndexFile = false;
-  return options;
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FPreviousOptions = SetInputHintRegistryOptions(testRegistry());
     FPreviousHook = rtl::SetErrorBoxHook([this](const QString &text) { FErrors << text; });
     QGuiApplication::clipboard()->clear();
     window.show();
@@ -36,7 +27,6 @@ protected:
   }
   void TearDown() override {
     rtl::SetErrorBoxHook(std::move(FPreviousHook));
-    SetInputHintRegistryOptions(std::move(FPreviousOptions));
   }
 
   QStringList outputs() const {
@@ -53,12 +43,12 @@ protected:
                        widget->mapTo(widget->window(), widget->rect().center()));
   }
 
+  TestDataRegistry registry;
   TfrmMain window;
   QStringList FErrors;
 
 private:
   rtl::ErrorBoxHook FPreviousHook;
-  mac::VendorRegistryOptions FPreviousOptions;
 };
 
 const QStringList noOutputs{"", "", "", ""};

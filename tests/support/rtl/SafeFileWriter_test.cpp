@@ -702,6 +702,25 @@ TEST_F(SafeFileWriter, AHeldFileIsNotReplacedByAWriterThatOpenedTheOneBefore) {
   EXPECT_GT(held, 0);
 }
 
+// A child process saves aContents[1], then [0], [1] ... to aPath in pieces
+// of 64 KiB, over and over, and is killed after 1 to 60 ms.
+void SaveInTurnUntilKilled(const QString &aPath, const QByteArray (&aContents)[2], std::mt19937 &aRandom) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 1;; ++i) {
+      TSafeFileWriter out(aPath);
+      const QByteArray &content = aContents[i % 2];
+      for (qsizetype at = 0; at < content.size(); at += 65536)
+        out.WriteBuffer(content.constData() + at, 65536);
+      out.Commit();
+    }
+  }
+  ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(aRandom));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 // Killed at random moments while saving one of two contents over and over,
 // the file is always one of them, whole.
 TEST_F(SafeFileWriter, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
@@ -709,20 +728,7 @@ TEST_F(SafeFileWriter, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
   WriteFile(path, contents[0]);
   std::mt19937 random(20261216);
   for (int round = 0; round < 20; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int i = 1;; ++i) {
-        TSafeFileWriter out(path);
-        const QByteArray &content = contents[i % 2];
-        for (qsizetype at = 0; at < content.size(); at += 65536)
-          out.WriteBuffer(content.constData() + at, 65536);
-        out.Commit();
-      }
-    }
-    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(SaveInTurnUntilKilled(path, contents, random));
     const QByteArray now = ReadFile(path);
     ASSERT_TRUE(now == contents[0] || now == contents[1]) << "round " << round << ": " << now.size() << " bytes";
   }
@@ -743,20 +749,7 @@ TEST_F(SafeFileWriter, AKillWhileWritingOverLeavesTheFileWholeOrItsCopy) {
   std::mt19937 random(20261217);
   int cut = 0;
   for (int round = 0; round < 20; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int i = 1;; ++i) {
-        TSafeFileWriter out(path);
-        const QByteArray &content = contents[i % 2];
-        for (qsizetype at = 0; at < content.size(); at += 65536)
-          out.WriteBuffer(content.constData() + at, 65536);
-        out.Commit();
-      }
-    }
-    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(SaveInTurnUntilKilled(path, contents, random));
     if (!TSafeFileWriter::InterruptedSaveCopy(other).isEmpty()) {
       ++cut;
       TSafeFileWriter::RestoreInterruptedSave(other);
