@@ -101,8 +101,8 @@ def answers(files, env):
     ours = []
     listing = subprocess.run([MACFMT, "--info", "--json", "-i", path], env=env, capture_output=True, text=True).stdout
     for line in listing.splitlines():
-        vendor = json.loads(line)["vendor"]
-        ours.append((vendor["organisation"], vendor["prefix_bits"]) if vendor else None)
+        record = json.loads(line)  # the fields of CSV: organisation and prefix_bits null without a vendor
+        ours.append((record["organisation"], record["prefix_bits"]) if record["organisation"] is not None else None)
     theirs = subprocess.run([PYTHON, "-c", NETADDR_ANSWERS, path], env=env, check=True, capture_output=True,
                             text=True).stdout.splitlines()
     same = longer = differ = failed = 0

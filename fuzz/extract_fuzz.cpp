@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace macfmt;
+
 namespace {
 
 [[noreturn]] void fail(const char *aWhat, std::size_t aPiece, bool aSlaac) {

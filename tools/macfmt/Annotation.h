@@ -4,7 +4,7 @@
 #pragma once
 
 #include "MacAddressMemo.h"
-#include "MacfmtRun.h"
+#include "VendorNote.h"
 
 #include <cstdint>
 #include <string>
@@ -12,22 +12,24 @@
 #include <unordered_map>
 #include <vector>
 
+namespace macfmt {
+
 class Annotator {
 public:
   // aVendorLookup may be unset (no registry data): then no vendor is named.
-  explicit Annotator(std::function<std::optional<VendorNote>(const mac::MacAddress &)> aVendorLookup);
+  explicit Annotator(VendorLookup aVendorLookup);
 
   // The annotation with its leading blank, or the empty text when nothing
   // is known of the address. Its text never holds a control character,
   // invalid UTF-8, "[", "]" or anything macfmt -x takes for an address
-  // (those are written as \xNN), so a reader and a later -x both see where
-  // it ends and find the address alone.
+  // (those are written as \xNN, see EscapedForText), so a reader and a
+  // later -x both see where it ends and find the address alone.
   std::string_view Annotation(const mac::MacAddress &aAddress);
 
 private:
   std::string Make(const mac::MacAddress &aAddress) const;
 
-  std::function<std::optional<VendorNote>(const mac::MacAddress &)> FVendorLookup;
+  VendorLookup FVendorLookup;
   // Remembered answers: for each address the number of its text among
   // those made so far (few: vendors times kinds); memory stays flat.
   mac::MacAddressMemo<std::uint32_t> FMemo;
@@ -35,7 +37,4 @@ private:
   std::unordered_map<std::string, std::uint32_t> FTextIds;
 };
 
-// aText for text output: printable ASCII and valid UTF-8 as they are,
-// control characters, DEL, "\" and other bytes as \xNN, and so are the
-// characters in aAlsoEscaped.
-std::string EscapedForText(std::string_view aText, std::string_view aAlsoEscaped = {});
+} // namespace macfmt

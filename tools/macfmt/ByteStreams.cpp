@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace macfmt {
+
 long TextSource::Read(char *aBuffer, std::size_t aCount, std::string &) {
   const std::size_t count = std::min({aCount, FPiece, FText.size() - FPos});
   std::memcpy(aBuffer, FText.data() + FPos, count);
@@ -231,3 +233,5 @@ bool Utf16Sink::Write(const char *aData, std::size_t aCount, std::string &) {
   }
   return true;
 }
+
+} // namespace macfmt

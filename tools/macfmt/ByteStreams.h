@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace macfmt {
+
 class ByteSource {
 public:
   virtual ~ByteSource() = default;
@@ -137,3 +139,5 @@ private:
   std::size_t FSize = 0;
   std::string FError;
 };
+
+} // namespace macfmt

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace macfmt {
+
 namespace {
 
 class DescriptorSource : public ByteSource {
@@ -84,3 +86,5 @@ ByteSink &StandardError() {
   static DescriptorSink sink(STDERR_FILENO);
   return sink;
 }
+
+} // namespace macfmt

@@ -148,6 +148,7 @@ public:
 // What the command line asks for.
 struct Arguments {
   MacfmtSettings settings;
+  std::vector<OptionId> given; // the options given, each once
   bool help = false;
   bool version = false;
   bool filesGiven = false;
@@ -160,6 +161,8 @@ struct Arguments {
   bool regex = false;
   unsigned jobs = 0; // -j; 0: the processors available
   std::vector<std::string> operands;
+
+  bool Given(OptionId aId) const { return std::find(given.begin(), given.end(), aId) != given.end(); }
 };
 
 // The messages of a run: gathered, and written to the error stream in
@@ -176,6 +179,152 @@ public:
   }
 };
 
+// How options go together, beside the option table: the first rule that a
+// command line breaks is its usage error.
+struct OptionRule {
+  enum class Kind {
+    Excludes, // the option cannot be given with any of others (or with operands)
+    Needs,    // the option needs one of others (or operands)
+  };
+  OptionId option;
+  Kind kind;
+  std::vector<OptionId> others; // empty with anyOther
+  bool operands = false;        // operands count as one of others
+  bool anyOther = false;        // Excludes: every other option
+  std::optional<OptionId> unless; // the rule does not hold when this is given
+  std::string_view message;
+};
+
+const std::vector<OptionRule> &optionRules() {
+  using enum OptionId;
+  using Kind = OptionRule::Kind;
+  static const std::vector<OptionRule> rules = {
+      {Csv, Kind::Excludes, {Json}, false, false, {}, "--csv and --json cannot be used together"},
+      {NewKey, Kind::Excludes, {}, true, true, {}, "--new-key makes a key and does nothing else"},
+      {Regex, Kind::Needs, {Vendor}, false, false, {}, "--regex needs --vendor"},
+      {Vendor,
+       Kind::Excludes,
+       {Extract, OnlyMatching, Reverse, All, Info, Annotate, Input, Pseudonymise, RegistryInfo},
+       true,
+       false,
+       {},
+       "--vendor lists registry blocks and takes no addresses or files; of the other options only -f, --csv, "
+       "--json, --regex and --registry go with it"},
+      {KeepVendor, Kind::Needs, {Pseudonymise}, false, false, {}, "--keep-vendor needs --pseudonymise"},
+      {Pseudonymise,
+       Kind::Excludes,
+       {OnlyMatching, All, Format, Info, Csv, Json, Reverse},
+       false,
+       false,
+       {},
+       "--pseudonymise writes each pseudonym in the notation of its address, in the text; it cannot be used with "
+       "-o, -a, -f, --info, --csv, --json or --reverse"},
+      {Annotate,
+       Kind::Excludes,
+       {All, Info, Csv, Json, Reverse, Pseudonymise},
+       false,
+       false,
+       {},
+       "--annotate writes after each address in the text; it cannot be used with -a, --info, --csv, --json, "
+       "--reverse or --pseudonymise"},
+      {All, Kind::Excludes, {Format}, false, false, {}, "-a shows every notation; -f cannot be used with it"},
+      {Extract,
+       Kind::Excludes,
+       {All, Info, Csv, Json},
+       false,
+       false,
+       OnlyMatching,
+       "-x copies the text and rewrites each address in it, so -a, --info, --csv and --json, which write records, "
+       "need -o (the addresses alone)"},
+      {Input, Kind::Needs, {}, true, false, {}, "-i needs at least one file ('-' for standard input)"},
+      {RegistryInfo, Kind::Excludes, {}, true, false, {}, "--registry-info takes no addresses or files"},
+  };
+  return rules;
+}
+
+// The message of the first rule that aArguments break, or nothing.
+std::optional<std::string_view> brokenRule(const Arguments &aArguments) {
+  for (const OptionRule &rule : optionRules()) {
+    if (!aArguments.Given(rule.option) || (rule.unless && aArguments.Given(*rule.unless)))
+      continue;
+    bool other = rule.operands && !aArguments.operands.empty();
+    for (const OptionId id : aArguments.given)
+      other |= id != rule.option && (rule.anyOther || std::find(rule.others.begin(), rule.others.end(), id) !=
+                                                           rule.others.end());
+    if (other == (rule.kind == OptionRule::Kind::Excludes))
+      return rule.message;
+  }
+  return std::nullopt;
+}
+
+// The usage error of a word that getopt did not take (code '?' or ':').
+int badOption(int aCode, const std::string &aWord, Session &aSession) {
+  const bool known = std::any_of(optionTable.begin(), optionTable.end(),
+                                 [](const OptionSpec &o) { return static_cast<int>(o.id) == optopt; });
+  if (aCode == ':')
+    return aSession.UsageError("option '" + optionLabel(specOf(static_cast<OptionId>(optopt)), !aWord.starts_with("--")) +
+                               "' needs a value");
+  if (known) // only a long option given a value it does not take
+    return aSession.UsageError("option '" + optionLabel(specOf(static_cast<OptionId>(optopt)), false) +
+                               "' takes no value");
+  if (optopt != 0)
+    return aSession.UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+  const std::string name = aWord.substr(0, aWord.find('='));
+  std::string matches;
+  for (const OptionSpec &spec : listedOptions())
+    if (spec.name.starts_with(std::string_view(name).substr(2)))
+      matches += (matches.empty() ? "" : ", ") + optionLabel(spec, false);
+  if (matches.find(',') != std::string::npos)
+    return aSession.UsageError("option '" + name + "' is ambiguous: " + matches);
+  return aSession.UsageError("unknown option '" + name + "'");
+}
+
+// Takes the value of one option given.
+std::optional<int> takeOption(OptionId aId, const char *aValue, Arguments &aResult, Session &aSession) {
+  MacfmtSettings &settings = aResult.settings;
+  switch (aId) {
+  case OptionId::Format:
+    if (const auto format = MacFormatFromName(aValue))
+      settings.format = *format;
+    else
+      return aSession.UsageError("unknown notation '" + std::string(aValue) + "' (choose " + notationList() + ")");
+    break;
+  case OptionId::Csv:
+    settings.output = MacfmtSettings::Output::Csv;
+    break;
+  case OptionId::Json:
+    settings.output = MacfmtSettings::Output::Json;
+    break;
+  case OptionId::Registry:
+    aResult.registryFolder = aValue;
+    break;
+  case OptionId::Vendor:
+    aResult.vendorText = aValue;
+    break;
+  case OptionId::Pseudonymise:
+    aResult.keyFile = aValue;
+    break;
+  case OptionId::NewKey:
+    aResult.newKeyFile = aValue;
+    break;
+  case OptionId::Jobs: {
+    const std::string value = aValue;
+    const bool digits = !value.empty() && value.size() <= 4 &&
+                        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int count = digits ? std::stoi(value) : 0;
+    if (count < 1 || count > 1024)
+      return aSession.UsageError("-j needs a number of processors from 1 to 1024, not '" + value + "'");
+    aResult.jobs = static_cast<unsigned>(count);
+    break;
+  }
+  default: // the options without a value are read from the list of those given
+    break;
+  }
+  if (!aResult.Given(aId))
+    aResult.given.push_back(aId);
+  return std::nullopt;
+}
+
 // Parses aArguments by getopt_long; a usage error gives its message and
 // ExitUsage, else nothing.
 std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Arguments &aResult, Session &aSession) {
@@ -184,14 +333,10 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
   for (const OptionSpec &spec : listedOptions()) {
     const int hasArgument = spec.argument.empty() ? no_argument : required_argument;
     longOptions.push_back({spec.name.data(), hasArgument, nullptr, static_cast<int>(spec.id)});
-    if (spec.shortName) {
-      shortOptions += spec.shortName;
-      if (hasArgument == required_argument)
-        shortOptions += ':';
-    }
+    if (spec.shortName)
+      shortOptions += std::string(1, spec.shortName) + (hasArgument == required_argument ? ":" : "");
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
-
   std::vector<std::string> words{"macfmt"};
   words.insert(words.end(), aArguments.begin(), aArguments.end());
   std::vector<char *> argv;
@@ -200,160 +345,37 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
 
-  MacfmtSettings &settings = aResult.settings;
-  std::optional<MacfmtSettings::Output> output;
-  bool extract = false, reverse = false, formatGiven = false;
-  int optionsSeen = 0;
-
   // getopt keeps its place in globals: 0 starts a fresh scan.
   optind = 0;
   opterr = 0;
-  for (;;) {
-    const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
-    if (code == -1)
-      break;
-    if (code == '?' || code == ':') {
-      // The word getopt stopped at: for a long option and a missing value
-      // the last one it took.
-      const std::string word = argv[static_cast<std::size_t>(optind - 1)];
-      const bool known = std::any_of(optionTable.begin(), optionTable.end(),
-                                     [](const OptionSpec &o) { return static_cast<int>(o.id) == optopt; });
-      if (code == ':')
-        return aSession.UsageError("option '" + optionLabel(specOf(static_cast<OptionId>(optopt)),
-                                                            !word.starts_with("--")) +
-                                   "' needs a value");
-      if (known) // only a long option given a value it does not take
-        return aSession.UsageError("option '" + optionLabel(specOf(static_cast<OptionId>(optopt)), false) +
-                                   "' takes no value");
-      if (optopt != 0)
-        return aSession.UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-      const std::string name = word.substr(0, word.find('='));
-      std::string matches;
-      for (const OptionSpec &spec : listedOptions())
-        if (spec.name.starts_with(std::string_view(name).substr(2)))
-          matches += (matches.empty() ? "" : ", ") + optionLabel(spec, false);
-      if (matches.find(',') != std::string::npos)
-        return aSession.UsageError("option '" + name + "' is ambiguous: " + matches);
-      return aSession.UsageError("unknown option '" + name + "'");
-    }
-    ++optionsSeen;
-    switch (static_cast<OptionId>(code)) {
-    case OptionId::Format: {
-      const auto format = MacFormatFromName(optarg);
-      if (!format)
-        return aSession.UsageError("unknown notation '" + std::string(optarg) + "' (choose " + notationList() + ")");
-      settings.format = *format;
-      formatGiven = true;
-      break;
-    }
-    case OptionId::All:
-      settings.allFormats = true;
-      break;
-    case OptionId::Input:
-      aResult.filesGiven = true;
-      break;
-    case OptionId::Extract:
-      extract = true;
-      break;
-    case OptionId::OnlyMatching:
-      settings.onlyMatching = extract = true;
-      break;
-    case OptionId::Reverse:
-      reverse = true;
-      break;
-    case OptionId::Info:
-      settings.info = true;
-      break;
-    case OptionId::Csv:
-    case OptionId::Json: {
-      const auto wanted = code == static_cast<int>(OptionId::Csv) ? MacfmtSettings::Output::Csv
-                                                                  : MacfmtSettings::Output::Json;
-      if (output && *output != wanted)
-        return aSession.UsageError("--csv and --json cannot be used together");
-      output = wanted;
-      break;
-    }
-    case OptionId::Registry:
-      aResult.registryFolder = optarg;
-      break;
-    case OptionId::RegistryInfo:
-      aResult.registryInfo = true;
-      break;
-    case OptionId::Annotate:
-      settings.annotate = extract = true;
-      break;
-    case OptionId::Vendor:
-      aResult.vendorText = optarg;
-      break;
-    case OptionId::Regex:
-      aResult.regex = true;
-      break;
-    case OptionId::Pseudonymise:
-      aResult.keyFile = optarg;
-      break;
-    case OptionId::KeepVendor:
-      aResult.keepVendor = true;
-      break;
-    case OptionId::NewKey:
-      aResult.newKeyFile = optarg;
-      break;
-    case OptionId::Jobs: {
-      const std::string value = optarg;
-      const bool digits = !value.empty() && value.size() <= 4 &&
-                          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-      const int count = digits ? std::stoi(value) : 0;
-      if (count < 1 || count > 1024)
-        return aSession.UsageError("-j needs a number of processors from 1 to 1024, not '" + value + "'");
-      aResult.jobs = static_cast<unsigned>(count);
-      break;
-    }
-    case OptionId::Help:
-      aResult.help = true;
-      break;
-    case OptionId::Version:
-      aResult.version = true;
-      break;
-    }
+  for (int code; (code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+    if (code == '?' || code == ':') // the word getopt stopped at: for a long option the last one it took
+      return badOption(code, argv[static_cast<std::size_t>(optind - 1)], aSession);
+    if (const std::optional<int> status = takeOption(static_cast<OptionId>(code), optarg, aResult, aSession))
+      return status;
   }
   for (int i = optind; i < argc; ++i)
     aResult.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+  using enum OptionId;
+  aResult.help = aResult.Given(Help);
+  aResult.version = aResult.Given(Version);
   if (aResult.help || aResult.version)
     return std::nullopt;
+  if (const std::optional<std::string_view> message = brokenRule(aResult))
+    return aSession.UsageError(std::string(*message));
 
-  settings.output = output.value_or(MacfmtSettings::Output::Text);
-  if (!aResult.newKeyFile.empty() && (optionsSeen > 1 || !aResult.operands.empty()))
-    return aSession.UsageError("--new-key makes a key and does nothing else");
-  if (aResult.regex && !aResult.vendorText)
-    return aSession.UsageError("--regex needs --vendor");
-  if (aResult.vendorText && (extract || reverse || settings.allFormats || settings.info || settings.annotate ||
-                             aResult.filesGiven || !aResult.operands.empty() || !aResult.keyFile.empty() ||
-                             aResult.registryInfo))
-    return aSession.UsageError("--vendor lists registry blocks and takes no addresses or files; of the other "
-                               "options only -f, --csv, --json, --regex and --registry go with it");
-  if (aResult.keepVendor && aResult.keyFile.empty())
-    return aSession.UsageError("--keep-vendor needs --pseudonymise");
-  if (!aResult.keyFile.empty()) {
-    if (settings.onlyMatching || settings.allFormats || formatGiven || settings.info || output || reverse)
-      return aSession.UsageError("--pseudonymise writes each pseudonym in the notation of its address, in the "
-                                 "text; it cannot be used with -o, -a, -f, --info, --csv, --json or --reverse");
-    extract = true;
-  }
-  if (settings.annotate) {
-    if (settings.allFormats || settings.info || output || reverse || !aResult.keyFile.empty())
-      return aSession.UsageError("--annotate writes after each address in the text; it cannot be used with -a, "
-                                 "--info, --csv, --json, --reverse or --pseudonymise");
-    settings.keepAddressText = !formatGiven;
-  }
-  if (settings.allFormats && formatGiven)
-    return aSession.UsageError("-a shows every notation; -f cannot be used with it");
-  if (extract && !settings.onlyMatching &&
-      (settings.allFormats || settings.info || settings.output != MacfmtSettings::Output::Text))
-    return aSession.UsageError("-x copies the text and rewrites each address in it, so -a, --info, --csv and "
-                               "--json, which write records, need -o (the addresses alone)");
-  if (aResult.filesGiven && aResult.operands.empty())
-    return aSession.UsageError("-i needs at least one file ('-' for standard input)");
-  if (aResult.registryInfo && !aResult.operands.empty())
-    return aSession.UsageError("--registry-info takes no addresses or files");
+  MacfmtSettings &settings = aResult.settings;
+  settings.allFormats = aResult.Given(All);
+  settings.info = aResult.Given(Info);
+  settings.onlyMatching = aResult.Given(OnlyMatching);
+  settings.annotate = aResult.Given(Annotate);
+  settings.keepAddressText = settings.annotate && !aResult.Given(Format);
+  aResult.filesGiven = aResult.Given(Input);
+  aResult.registryInfo = aResult.Given(RegistryInfo);
+  aResult.keepVendor = aResult.Given(KeepVendor);
+  aResult.regex = aResult.Given(Regex);
+  const bool extract = aResult.Given(Extract) || settings.onlyMatching || settings.annotate || aResult.Given(Pseudonymise);
+  const bool reverse = aResult.Given(Reverse);
   settings.fromIpv6 = extract && reverse;
   settings.mode = extract   ? MacfmtSettings::Mode::Extract
                   : reverse ? MacfmtSettings::Mode::Reverse

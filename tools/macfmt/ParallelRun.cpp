@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace macfmt {
+
 namespace {
 
 // A piece of the file as a source: its bytes from begin to end, read at offsets.
@@ -203,3 +205,5 @@ PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFil
   aFound = std::any_of(foundBy.begin(), foundBy.end(), [](char f) { return f != 0; });
   return readFailed ? PiecesOutcome::ReadFailed : stopped ? PiecesOutcome::Stopped : PiecesOutcome::Done;
 }
+
+} // namespace macfmt

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace macfmt {
+
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned AvailableProcessors();
 
@@ -69,3 +71,5 @@ enum class PiecesOutcome {
 // aFound is set when an address was found.
 PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFile, std::string_view aName,
                           const ParallelOptions &aOptions, OutputBuffer &aOut, OutputBuffer &aErrors, bool &aFound);
+
+} // namespace macfmt

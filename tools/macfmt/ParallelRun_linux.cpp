@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace macfmt {
+
 unsigned AvailableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -55,3 +57,5 @@ long PieceFile::ReadAt(std::uint64_t aOffset, char *aBuffer, std::size_t aCount,
   }
   return static_cast<long>(done);
 }
+
+} // namespace macfmt

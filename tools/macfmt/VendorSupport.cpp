@@ -1,13 +1,15 @@
 // The vendor registry as macfmt uses it.
 #include "VendorSupport.h"
 
-#include "Annotation.h"
+#include "TextForms.h"
 #include "VendorRegistry.h"
 #include "VendorSearch.h"
 
 #include <algorithm>
 
 using namespace mac;
+
+namespace macfmt {
 
 VendorSupport::VendorSupport(const std::string &aRegistryFolder) {
   VendorRegistryOptions options;
@@ -22,7 +24,7 @@ void VendorSupport::WriteProblems(OutputBuffer &aErrors) {
     aErrors.Append("macfmt: warning: " + problem.toStdString() + "\n");
 }
 
-std::function<std::optional<VendorNote>(const MacAddress &)> VendorSupport::Lookup(OutputBuffer &aErrors) {
+VendorLookup VendorSupport::Lookup(OutputBuffer &aErrors) {
   WriteProblems(aErrors);
   bool anyPresent = false;
   for (const VendorSource &source : FRegistry->sources())
@@ -68,35 +70,36 @@ bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut) {
   return problems.isEmpty();
 }
 
-bool VendorSupport::WriteVendorSearch(const VendorQuery &aQuery, MacFormat aFormat, MacfmtSettings::Output aOutput,
+bool VendorSupport::WriteVendorSearch(const VendorQuery &aQuery, MacFormat aFormat, RecordFormat aOutput,
                                       OutputBuffer &aOut, OutputBuffer &aErrors) {
   WriteProblems(aErrors);
   const std::vector<VendorBlock> found = SearchVendorBlocks(FRegistry->blocks(), aQuery);
-  if (aOutput == MacfmtSettings::Output::Csv && !found.empty())
-    aOut.Append(FieldName(aFormat) + ",prefix_bits,registry,assignment,organisation\n");
+  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(aOutput, aOut);
+  const std::string notationName = FieldName(aFormat);
   for (const VendorBlock &block : found) {
     const std::string first = FormatMac(block.prefix, aFormat);
     const std::string registry = VendorRegistryName(block.registry).toStdString();
     const std::string organisation = block.organisation.toStdString();
     const std::string bits = std::to_string(block.prefixBits);
-    switch (aOutput) {
-    case MacfmtSettings::Output::Text: {
+    if (aOutput == RecordFormat::Text) {
+      // One line a block: the first address with the prefix length, the
+      // registry and the name.
       std::string line = first + "/" + bits;
       line += "  " + registry + std::string(registry.size() < 4 ? 4 - registry.size() : 0, ' ') + "  ";
-      aOut.Append(line + EscapedForText(organisation) + "\n");
-      break;
+      line += EscapedForText(organisation);
+      const Field field{"block", line};
+      writer->Write({&field, 1});
+      continue;
     }
-    case MacfmtSettings::Output::Csv:
-      aOut.Append(first + "," + bits + "," + registry + "," + block.assignment().toStdString() + ",");
-      AppendCsvField(aOut, organisation);
-      aOut.Append('\n');
-      break;
-    case MacfmtSettings::Output::Json:
-      aOut.Append("{\"" + FieldName(aFormat) + "\":" + JsonText(first) + ",\"prefix_bits\":" + bits +
-                  ",\"registry\":" + JsonText(registry) + ",\"assignment\":" +
-                  JsonText(block.assignment().toStdString()) + ",\"organisation\":" + JsonText(organisation) + "}\n");
-      break;
-    }
+    const std::string assignment = block.assignment().toStdString();
+    const Field fields[] = {{notationName, first},
+                            {"prefix_bits", bits, FieldKind::Number},
+                            {"registry", registry},
+                            {"assignment", assignment},
+                            {"organisation", organisation}};
+    writer->Write(fields);
   }
   return !found.empty();
 }
+
+} // namespace macfmt

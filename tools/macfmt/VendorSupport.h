@@ -3,7 +3,9 @@
 #pragma once
 
 #include "ByteStreams.h"
-#include "MacfmtRun.h"
+#include "MacWriting.h"
+#include "Records.h"
+#include "VendorNote.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@ class VendorRegistry;
 class VendorQuery;
 } // namespace mac
 
+namespace macfmt {
+
 class VendorSupport {
 public:
   // aRegistryFolder, when not empty, replaces the default search for the
@@ -25,7 +29,7 @@ public:
   // The look-up for MacfmtSettings::vendorLookup; writes one warning a
   // problem (a missing or damaged file) to aErrors. Unset when no registry
   // file can be read at all.
-  std::function<std::optional<VendorNote>(const mac::MacAddress &)> Lookup(OutputBuffer &aErrors);
+  VendorLookup Lookup(OutputBuffer &aErrors);
 
   // Lists the registry files in use with their dates and entries, each
   // problem (a missing, damaged or skipped file) once on the line of its
@@ -36,10 +40,12 @@ public:
   // order: one a line (the block's first address in aFormat with its prefix
   // length, the registry, the organisation), or CSV or JSON records. Writes
   // each problem of the registry files to aErrors. True when one matched.
-  bool WriteVendorSearch(const mac::VendorQuery &aQuery, mac::MacFormat aFormat, MacfmtSettings::Output aOutput,
+  bool WriteVendorSearch(const mac::VendorQuery &aQuery, mac::MacFormat aFormat, RecordFormat aOutput,
                          OutputBuffer &aOut, OutputBuffer &aErrors);
 
 private:
   void WriteProblems(OutputBuffer &aErrors);
   std::unique_ptr<mac::VendorRegistry> FRegistry;
 };
+
+} // namespace macfmt

@@ -8,5 +8,5 @@
 
 int main(int argc, char **argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return macfmt::Run(arguments, StandardOutput(), StandardError());
+  return macfmt::Run(arguments, macfmt::StandardOutput(), macfmt::StandardError());
 }

@@ -9,6 +9,7 @@
 #include <QProcess>
 
 using namespace mac;
+using namespace macfmt;
 
 namespace {
 

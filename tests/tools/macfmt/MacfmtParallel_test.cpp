@@ -13,6 +13,7 @@
 #include <random>
 
 using namespace mac;
+using namespace macfmt;
 
 namespace {
 

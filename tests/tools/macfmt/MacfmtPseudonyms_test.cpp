@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 using namespace mac;
+using namespace macfmt;
 
 namespace {
 

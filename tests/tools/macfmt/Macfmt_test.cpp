@@ -3,6 +3,7 @@
 #include "MacExtract.h"
 #include "Macfmt.h"
 #include "MacfmtRun.h"
+#include "TextForms.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QProcess>
 
 using namespace mac;
+using namespace macfmt;
 
 namespace {
 
@@ -228,9 +230,9 @@ TEST(MacfmtRunner, ColumnsCountCharacters) {
   // Two-, three- and four-byte characters and a stray byte before the address.
   const std::string line = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80 1:2:3:4:5:6\n";
   for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
-    EXPECT_EQ(RunText(settings, line, piece).out, "source,line,column,input,DASH\nlist,1,6,1:2:3:4:5:6,01-02-03-04-05-06\n");
+    EXPECT_EQ(RunText(settings, line, piece).out, "source,line,column,input,dash_upper\nlist,1,6,1:2:3:4:5:6,01-02-03-04-05-06\n");
     EXPECT_EQ(RunText(settings, Utf16Bytes(u"\u00e9\u20ac\U0001F600 1:2:3:4:5:6", false), piece).out,
-              "source,line,column,input,DASH\nlist,1,5,1:2:3:4:5:6,01-02-03-04-05-06\n");
+              "source,line,column,input,dash_upper\nlist,1,5,1:2:3:4:5:6,01-02-03-04-05-06\n");
   }
 }
 
@@ -419,11 +421,11 @@ TEST(MacfmtProgram, JsonLinesAreValidWhateverTheInputHolds) {
   EXPECT_EQ(first["column"].toInt(), 7);
   EXPECT_EQ(first["link_local"].toString(), "fe80::380:c2ff:fe00:0");
   EXPECT_EQ(first["cast"].toString(), "multicast");
-  EXPECT_EQ(first["well_known"].toObject()["protocol"].toString(), "STP");
+  EXPECT_TRUE(first["well_known"].toString().startsWith("Spanning Tree Protocol (STP"));
   const QJsonObject second = QJsonDocument::fromJson(lines[1], &error).object();
   ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[1].toStdString();
-  EXPECT_TRUE(second["locally_administered"].toBool());
-  EXPECT_TRUE(second["vendor"].isNull());
+  EXPECT_EQ(second["administration"].toString(), "locally administered");
+  EXPECT_TRUE(second["organisation"].isNull());
   const QJsonObject third = QJsonDocument::fromJson(lines[2], &error).object();
   EXPECT_EQ(third["line"].toInt(), 2);
 }
@@ -437,16 +439,18 @@ TEST(MacfmtProgram, InfoNamesVendorsByTheLongestBlock) {
   EXPECT_EQ(json.errors, "");
   const QList<QByteArray> lines = json.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 4);
-  const QJsonObject block = QJsonDocument::fromJson(lines[0]).object()["vendor"].toObject();
+  // The fields of CSV, under the same names.
+  const QJsonObject block = QJsonDocument::fromJson(lines[0]).object();
   EXPECT_EQ(block["organisation"].toString(), "Marlin Telemetry s.r.o.");
   EXPECT_EQ(block["registry"].toString(), "MA-S");
   EXPECT_EQ(block["assignment"].toString(), "70B3D5F2F");
   EXPECT_EQ(block["prefix_bits"].toInt(), 36);
-  EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["vendor"].toObject()["organisation"].toString(),
+  EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["organisation"].toString(),
             "Quill, Ink & Co. \"Stationers\"");
-  EXPECT_TRUE(QJsonDocument::fromJson(lines[2]).object()["vendor"].isNull());
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[2]).object()["organisation"].isNull());
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[2]).object()["prefix_bits"].isNull());
   // A group address belongs to the block of its unicast twin.
-  EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object()["vendor"].toObject()["organisation"].toString(),
+  EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object()["organisation"].toString(),
             "Fernwald Instruments");
 
   const ProgramResult csv = RunProgram({"--registry", VendorFixtures(), "--info", "--csv", "a0:47:d7:00:00:01"});
@@ -478,14 +482,40 @@ TEST(MacfmtProgram, RegistryInfoShowsFilesAndProblems) {
   EXPECT_TRUE(convert.out.contains("vendor          unknown (no registry data)\n")) << convert.out.toStdString();
 }
 
+// One vocabulary: the same fields under the same names, in the same order,
+// with the same values (broadcast is broadcast and administered by no one in
+// both); no two CSV columns differ only in case (sqlite's .import would
+// rename one).
 TEST(MacfmtProgram, CsvAndJsonNameTheirFieldsAlike) {
-  const ProgramResult csv = RunProgram({"--csv", "-a", "1:2:3:4:5:6"});
-  const ProgramResult json = RunProgram({"--json", "-a", "1:2:3:4:5:6"});
-  QStringList columns = QString::fromUtf8(csv.out.left(csv.out.indexOf('\n'))).split(',');
-  columns.sort();
-  EXPECT_EQ(columns.join(' ').toStdString(), "BARE COLON DASH bare cisco colon column dash eui64 input line link_local "
-                                             "modified_eui64 source");
-  EXPECT_EQ(QJsonDocument::fromJson(json.out).object().keys(), columns);
+  for (const QStringList &options : {QStringList{"-a"}, QStringList{"-a", "--info"}}) {
+    const ProgramResult csv = RunProgram(QStringList{"--csv"} + options + QStringList{"ff:ff:ff:ff:ff:ff"});
+    const ProgramResult json = RunProgram(QStringList{"--json"} + options + QStringList{"ff:ff:ff:ff:ff:ff"});
+    const QList<QByteArray> csvLines = csv.out.trimmed().split('\n');
+    ASSERT_EQ(csvLines.size(), 2);
+    const QStringList columns = QString::fromUtf8(csvLines[0]).split(',');
+    const QStringList values = QString::fromUtf8(csvLines[1]).split(',');
+    const QJsonObject record = QJsonDocument::fromJson(json.out).object();
+    QStringList jsonNames;
+    for (const QByteArray &name : json.out.split('"'))
+      if (record.contains(QString::fromUtf8(name)) && !jsonNames.contains(QString::fromUtf8(name)))
+        jsonNames += QString::fromUtf8(name);
+    EXPECT_EQ(jsonNames, columns);
+    QSet<QString> folded;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+      EXPECT_TRUE(!folded.contains(columns[i].toLower())) << columns[i].toStdString();
+      folded.insert(columns[i].toLower());
+      const QJsonValue value = record[columns[i]];
+      EXPECT_EQ(value.isNull() ? QString() : value.isDouble() ? QString::number(value.toInt()) : value.toString(),
+                values[i])
+          << columns[i].toStdString();
+    }
+    if (options.contains("--info")) {
+      EXPECT_EQ(record["cast"].toString(), "broadcast");
+      EXPECT_EQ(record["administration"].toString(), "none (broadcast)");
+    }
+  }
+  EXPECT_TRUE(RunProgram({"--csv", "-a", "1:2:3:4:5:6"})
+                  .out.startsWith("source,line,column,input,dash,dash_upper,colon,colon_upper,bare,bare_upper,cisco,"));
 }
 
 // A registry whose vendor names are formulas or hold an escape sequence:
@@ -545,9 +575,7 @@ TEST(MacfmtProgram, HostileVendorNamesReachNoSpreadsheetOrTerminalAsTheyAre) {
     ASSERT_EQ(lines.size(), names.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
       const QJsonObject record = QJsonDocument::fromJson(lines[i]).object();
-      const QJsonValue organisation =
-          arguments.contains("--info") ? record["vendor"].toObject()["organisation"] : record["organisation"];
-      EXPECT_EQ(organisation.toString(), names[i]) << lines[i].toStdString();
+      EXPECT_EQ(record["organisation"].toString(), names[i]) << lines[i].toStdString();
     }
   }
 
