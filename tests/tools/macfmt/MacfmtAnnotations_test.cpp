@@ -3,6 +3,7 @@
 #include "Annotation.h"
 #include "MacExtract.h"
 #include "MacfmtRun.h"
+#include "TextForms.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,26 @@ TEST(MacfmtAnnotations, NamesAreEscapedAndHoldNoAddress) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(out.substr(found[0].offset, found[0].length), "00:11:22:33:44:66");
   EXPECT_EQ(out.substr(found[1].offset, found[1].length), "00:0c:29:0c:47:d5");
+}
+
+// What a terminal would act on, and what -x or -x --reverse would take for
+// an address, never reaches the output as it stands.
+TEST(MacfmtAnnotations, TextFormsEscapeControlsAndAddresses) {
+  const struct {
+    std::string name;
+    std::string escaped;
+  } cases[] = {
+      {"C1 \xc2\x85\xc2\x9b" "31m\xc2\x9d end", "C1 \\xc2\\x85\\xc2\\x9b31m\\xc2\\x9d end"},
+      {"bidi \xe2\x80\xae" "evil\xe2\x81\xa6" "x\xe2\x81\xa9", "bidi \\xe2\\x80\\xaeevil\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+      {"Caf\xc3\xa9 \xe2\x80\x8f kept", "Caf\xc3\xa9 \xe2\x80\x8f kept"}, // printable, and RLM is no embedding
+      {"via fe80::3e34:d0ff:fe23:b264 x", "via fe80\\x3a\\x3a3e34\\x3ad0ff\\x3afe23\\x3ab264 x"},
+      {"Labs 00-11-22-33-44-55 Inc", "Labs 00\\x2d11\\x2d22\\x2d33\\x2d44\\x2d55 Inc"},
+  };
+  for (const auto &c : cases) {
+    const std::string escaped = EscapedForText(c.name);
+    EXPECT_EQ(escaped, c.escaped) << c.name;
+    EXPECT_FALSE(MacAddressFinder(escaped, FindMode::MacOrSlaacAddresses).Next()) << escaped;
+  }
 }
 
 // Annotated text annotated again is the same text, wherever the blocks end;
