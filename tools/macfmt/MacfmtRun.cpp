@@ -1,6 +1,7 @@
 // The work of the macfmt command.
 #include "MacfmtRun.h"
 
+#include "CanonicalLines.h"
 #include "MacEui64.h"
 #include "MacLenientReading.h"
 #include "TextForms.h"
@@ -130,6 +131,10 @@ ReadResult MacfmtRunner::ReadSource(ByteSource &aSource, std::string_view aName,
              "a line of " + std::to_string(aLength) + " bytes");
     };
     handlers.paused = [this] { FlushAll(); };
+    if (WritesCanonicalLines(FSettings))
+      handlers.lines = [this](std::string_view aText, std::size_t &aNumber) {
+        return ConvertCanonicalLines(aText, FSettings, *FOut, aNumber);
+      };
     return ReadLines(aSource, FSettings.blockSize, handlers, aError);
   }
   FExtractor->Start(aName);

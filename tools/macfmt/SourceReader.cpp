@@ -62,7 +62,12 @@ ReadResult ReadLines(ByteSource &aSource, std::size_t aBlockSize, const LineHand
       aHandlers.started();
     have += static_cast<std::size_t>(count);
     std::size_t pos = 0;
-    while (const void *found = std::memchr(data + pos, '\n', have - pos)) {
+    for (;;) {
+      if (aHandlers.lines && !overlong)
+        pos += aHandlers.lines(std::string_view(data + pos, have - pos), line);
+      const void *found = std::memchr(data + pos, '\n', have - pos);
+      if (!found)
+        break;
       const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
       if (overlong)
         aHandlers.overlong(overlongLength + end - pos, line++);

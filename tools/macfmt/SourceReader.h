@@ -43,6 +43,10 @@ struct LineHandlers {
   std::function<void(std::string_view aLine, std::size_t aNumber)> line;
   // A line longer than MaxLineLength: only its length is known.
   std::function<void(std::size_t aLength, std::size_t aNumber)> overlong;
+  // Optional, asked before each line: takes whole lines at the start of
+  // aText in one go (a clean list's fast path) and returns the bytes it
+  // took, with aNumber advanced past them; the rest goes to line as before.
+  std::function<std::size_t(std::string_view aText, std::size_t &aNumber)> lines;
   // The source paused: what was written should go out now.
   std::function<void()> paused;
 };
