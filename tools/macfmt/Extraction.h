@@ -54,6 +54,9 @@ public:
   bool CopiesText() const { return !FSettings.onlyMatching && !FRecords; }
 
 private:
+  // -x writing text: the region copied with each address rewritten,
+  // annotated or replaced.
+  void RewriteRegion(std::string_view aRegion);
   bool FollowedBy(std::string_view aAfter, std::string_view aText) const;
   void CountUpTo(std::string_view aRegion, std::size_t aUpTo);
 
@@ -75,6 +78,7 @@ private:
   std::size_t FRegionBase = 0;
   std::string_view FFollowing;
   std::string FScratch; // a region's pseudonymised text
+  std::string FNotes;   // the annotations due after a MAC= field
 };
 
 } // namespace macfmt

@@ -30,12 +30,22 @@ std::size_t annotationBreak(std::string_view aRest, bool aPaused, bool aAfterSki
   if (lastLine != std::string_view::npos)
     return lastLine;
   if (aPaused) {
-    // An annotation that has begun ("[" without its "]") and the address
-    // before it wait for the rest.
-    const std::size_t open = aRest.rfind('[');
-    if (open != std::string_view::npos && aRest.find(']', open) == std::string_view::npos)
-      return FindLastAddressBreak(aRest.substr(0, open > 0 ? open - 1 : 0));
-    return FindLastAddressBreak(aRest);
+    // Annotations at the end of what was read ("[...] [..." with nothing
+    // after them but blanks) may go on, so they and the address or MAC=
+    // field before them wait for the rest.
+    std::size_t open = aRest.rfind('[');
+    if (open == std::string_view::npos)
+      return FindLastAddressBreak(aRest);
+    const std::size_t close = aRest.find(']', open);
+    if (close != std::string_view::npos && aRest.find_first_not_of(' ', close + 1) != std::string_view::npos)
+      return FindLastAddressBreak(aRest);
+    while (open >= 2 && aRest[open - 1] == ' ' && aRest[open - 2] == ']') {
+      const std::size_t earlier = aRest.rfind('[', open - 2);
+      if (earlier == std::string_view::npos)
+        break;
+      open = earlier;
+    }
+    return FindLastAddressBreak(aRest.substr(0, open > 0 ? open - 1 : 0));
   }
   if (aAfterSkip)
     return std::string_view::npos; // read on: the line may still end

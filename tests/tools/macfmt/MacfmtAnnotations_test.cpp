@@ -82,6 +82,24 @@ TEST(MacfmtAnnotations, NamesAreEscapedAndHoldNoAddress) {
   EXPECT_EQ(out.substr(found[1].offset, found[1].length), "00:0c:29:0c:47:d5");
 }
 
+// A firewall log's MAC= field is one token for key=value readers: the
+// annotations of its two addresses go after the whole field, once, wherever
+// the blocks end.
+TEST(MacfmtAnnotations, MacFieldsStayWhole) {
+  std::string log;
+  for (int i = 0; log.size() < 20000; ++i)
+    log += "IN=eth0 OUT= MAC=01:80:c2:00:00:00:00:0c:29:0c:47:" + std::to_string(10 + i % 90) +
+           ":08:00 SRC=10.0.0.1 DST=10.0.0.2\n";
+  const std::string once = RunText(Annotating(), log, 1 << 20);
+  EXPECT_EQ(once.substr(0, once.find('\n') + 1),
+            "IN=eth0 OUT= MAC=01:80:c2:00:00:00:00:0c:29:0c:47:10:08:00 [unknown vendor; multicast; STP] [VMware, Inc.] "
+            "SRC=10.0.0.1 DST=10.0.0.2\n");
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}}) {
+    EXPECT_TRUE(RunText(Annotating(), log, piece) == once) << "piece " << piece;
+    EXPECT_TRUE(RunText(Annotating(), once, piece) == once) << "again, piece " << piece;
+  }
+}
+
 // What a terminal would act on, and what -x or -x --reverse would take for
 // an address, never reaches the output as it stands.
 TEST(MacfmtAnnotations, TextFormsEscapeControlsAndAddresses) {

@@ -119,6 +119,24 @@ TEST(MacfmtRunner, BlocksNeverCutWhatARunNeedsBeforeIt) {
         << "piece " << piece;
 }
 
+// A range written in any notation of six groups reads back as its two
+// addresses (with dashes the two are set apart by " - ").
+TEST(MacfmtRunner, RangesReadBack) {
+  const std::string text = "ranges 00:0c:29:0c:47:d5-00:0c:29:0c:47:ff, 0011.2233.4455-0011.2233.4466\n";
+  for (const MacFormat format : {MacFormat::Dash, MacFormat::DashUpper, MacFormat::Colon, MacFormat::Cisco}) {
+    MacfmtSettings settings = Extracting();
+    settings.format = format;
+    const std::string written = RunText(settings, text, 1 << 20).out;
+    MacfmtSettings listing = Extracting(true);
+    listing.format = MacFormat::Colon;
+    EXPECT_EQ(RunText(listing, written, 1 << 20).out,
+              "00:0c:29:0c:47:d5\n00:0c:29:0c:47:ff\n00:11:22:33:44:55\n00:11:22:33:44:66\n")
+        << written;
+  }
+  EXPECT_EQ(RunText(Extracting(), text, 1 << 20).out,
+            "ranges 00-0C-29-0C-47-D5 - 00-0C-29-0C-47-FF, 00-11-22-33-44-55 - 00-11-22-33-44-66\n");
+}
+
 TEST(MacfmtRunner, ExtractionReportsLinesAndColumns) {
   MacfmtSettings settings = Extracting();
   settings.output = MacfmtSettings::Output::Csv;
