@@ -191,6 +191,25 @@ print(out.value.decode() if getattr(plugin, name)(b"00:1a:2b:3c:4d:5e", out) els
 done
 echo "ok: the MAC library linked into shared objects and used from them"
 
+# The Python module, where the build made one: installed into the prefix's
+# Python path with its stubs, and working from there alone.
+python_package=$(find "$prefix/lib" -path '*/python3*/tarnwick_mac' -type d -print -quit)
+if [[ -n $python_package ]]; then
+  for file in __init__.py __init__.pyi py.typed; do
+    [[ -f $python_package/$file ]] || fail "the Python package lacks $file"
+  done
+  answer=$(cd "$work" && PYTHONPATH="${python_package%/*}" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import sys, tarnwick_mac
+assert tarnwick_mac.__file__.startswith(sys.argv[1]), tarnwick_mac.__file__
+tarnwick_mac.use_registry(sys.argv[2])
+address = tarnwick_mac.parse("001a.2b3c.4d5e")
+print(address.format("DASH"), address.vendor, [str(m.address) for m in tarnwick_mac.find("at 0:1a:2b:3c:4d:5e")])' \
+    "$python_package" "$work/ieee") || fail "the installed Python module does not work"
+  [[ $answer == "00-1A-2B-3C-4D-5E Fernwald Instruments ['00:1a:2b:3c:4d:5e']" ]] \
+    || fail "the installed Python module answered '$answer'"
+  echo "ok: the Python module installed into ${python_package#"$prefix"/} and used from there"
+fi
+
 # The guide's examples, one C++ file made of its C++ blocks, compile and link.
 sed -n '/^```cpp$/,/^```$/{/^```/d;p}' "$here/../../docs/library.md" >"$work/guide.cpp"
 echo 'int main(int argc, char *argv[]) { return argc > 1 ? runWithLibrary(argc, argv) : 0; }' >>"$work/guide.cpp"
