@@ -141,7 +141,7 @@ def test_kinds_blocks_and_eui64s():
 
 def macfmt_vendors(addresses):
     run = macfmt("--registry", REGISTRY, "--info", "--json", *addresses)
-    return [(record["vendor"] or {}).get("organisation") for record in map(json.loads, run.stdout.splitlines())]
+    return [record["organisation"] for record in map(json.loads, run.stdout.splitlines())]
 
 
 def test_vendors_as_macfmt_names_them():
