@@ -67,7 +67,8 @@ int main(int argc, char **argv) {
   } cases[] = {
       {"Base64 encode (AVX2)", [&] { sink = TResourceHelper::EncodeBase64(bytes.constData(), quint32(bytes.size())).size(); }},
       {"Base64 decode (AVX2)", [&] { sink = TResourceHelper::DecodeBase64(base64).size(); }},
-      {"URL encode (AVX2 count)", [&] { sink = TResourceHelper::URLEncode(words).size(); }},
+      {"URL encode, words (AVX2 count)", [&] { sink = TResourceHelper::URLEncode(words).size(); }},
+      {"URL encode, prose (AVX2 count)", [&] { sink = TResourceHelper::URLEncode(prose).size(); }},
       {"HTML encode, prose (SSE2)", [&] { sink = TResourceHelper::HTMLEncode(prose + u'<').size(); }},
       {"HTML encode, markup (SSE2)", [&] { sink = TResourceHelper::HTMLEncode(markup).size(); }},
       {"JSON escape, prose (SSE2)", [&] { sink = TResourceHelper::JSON::EscapeText(prose).size(); }},
