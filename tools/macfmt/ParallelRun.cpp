@@ -137,9 +137,16 @@ PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFil
   std::size_t written = 0; // the pieces written so far
   bool stop = false;
   std::vector<char> foundBy(workers, 0);
+  // Output strings written out are handed back for later pieces, so that
+  // their memory is taken once, not mapped and faulted in for every piece.
+  std::vector<std::string> spare;
 
   const auto work = [&](unsigned aWorker) {
     MacfmtSettings settings = aSettings;
+    // A runner reads its source in blocks of this size, taken anew for every
+    // piece: smaller blocks fault in less memory per piece and stay in the
+    // cache. The output does not depend on the block size.
+    settings.blockSize = std::min<std::size_t>(settings.blockSize, std::size_t{256} << 10);
     const std::shared_ptr<void> held = aOptions.prepareWorker ? aOptions.prepareWorker(settings) : nullptr;
     StringSink outSink, errorSink;
     OutputBuffer out(outSink), errors(errorSink, 1 << 14);
@@ -152,8 +159,14 @@ PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFil
         if (stop || next >= pieces.size())
           break;
         piece = &pieces[next++];
+        if (!spare.empty()) {
+          piece->out = std::move(spare.back());
+          spare.pop_back();
+        }
       }
-      piece->out.reserve(static_cast<std::size_t>(piece->end - piece->begin) + (1 << 12));
+      // A filter writes about what it reads; -o little.
+      if (!settings.onlyMatching)
+        piece->out.reserve(static_cast<std::size_t>(piece->end - piece->begin) + (1 << 12));
       outSink.Target = &piece->out;
       errorSink.Target = &piece->errors;
       RangeSource source(aFile, piece->begin, piece->end);
@@ -185,16 +198,18 @@ PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFil
     }
     aOut.Append(piece.out);
     aErrors.Append(piece.errors);
-    std::string().swap(piece.out);
+    piece.out.clear();
     std::string().swap(piece.errors);
-    if (!piece.read || piece.stopped || aOut.Failed()) {
-      readFailed = !piece.read;
-      stopped = piece.stopped;
+    {
       std::lock_guard guard(lock);
-      stop = true;
-    } else {
-      std::lock_guard guard(lock);
-      written = i + 1;
+      spare.push_back(std::move(piece.out));
+      if (!piece.read || piece.stopped || aOut.Failed()) {
+        readFailed = !piece.read;
+        stopped = piece.stopped;
+        stop = true;
+      } else {
+        written = i + 1;
+      }
     }
     changed.notify_all();
     if (stop)
