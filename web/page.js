@@ -1,8 +1,9 @@
 // The page's wiring: the window's five fields over the MAC library compiled
-// to WebAssembly (macformatter-core.js with macformatter-wasm.js), the
-// vendor data (vendor-data.js),
-// the finder over a pasted text and the pseudonyms. No network: everything
-// the page needs came with it.
+// to WebAssembly (macformatter-core.js with macformatter-wasm.js), what the
+// window's tooltip says of the text, the vendor data (vendor-data.js and
+// the registry files opened, registries.js), and the log section (logs.js)
+// with its worker (macformatter-worker.js). No network: everything the page
+// needs came with it.
 "use strict";
 
 function decodeBase64(aText) {
@@ -12,9 +13,20 @@ function decodeBase64(aText) {
   return bytes;
 }
 
+// The worker runs from a blob of its code, since a page opened from file://
+// may start no worker from a file.
+function startWorker(aWasm, aVendors, aOpened) {
+  const url = URL.createObjectURL(new Blob([globalThis.macWorkerCode], { type: "text/javascript" }));
+  const worker = new Worker(url);
+  URL.revokeObjectURL(url);
+  worker.postMessage({ type: "start", wasm: aWasm, vendors: aVendors, opened: aOpened });
+  return worker;
+}
+
 (async () => {
+  const wasm = decodeBase64(globalThis.macCoreWasm);
   // The wasm's bytes are handed in, so the module fetches nothing.
-  const core = await createMacCore({ wasmBinary: decodeBase64(globalThis.macCoreWasm) });
+  const core = await createMacCore({ wasmBinary: wasm });
   const $ = (id) => document.getElementById(id);
 
   const input = $("edtMACsd");
@@ -25,24 +37,94 @@ function decodeBase64(aText) {
     [$("edtMACcc"), 2],
     [$("edtMACdhcp"), 4],
   ];
+  const fields = [input, ...outputs.map(([field]) => field)];
   const status = $("status");
 
-  // Large texts go to the library as UTF-8 in its own buffer.
-  const encoder = new TextEncoder();
-  function toCore(text) {
-    const buffer = core.inputBuffer(text.length * 3);
-    return encoder.encodeInto(text, buffer).written;
+  // Line breaks cannot stand in a text field, which drops them; the window's
+  // field keeps them, and so its reading sees them. The page shows each as
+  // its control picture (␍ ␊) and reads the picture as the line break.
+  const shownBreaks = { "\r": "\u240d", "\n": "\u240a" };
+  const readBreaks = { "\u240d": "\r", "\u240a": "\n" };
+  const shown = (aText) => aText.replace(/[\r\n]/g, (c) => shownBreaks[c]);
+  const heldText = (aValue) => aValue.replace(/[\u240d\u240a]/g, (c) => readBreaks[c]);
+
+  // ---- Vendor data: the page's own table and the registry files opened
+  const ownVendors = decodeBase64(globalThis.macVendorData);
+  core.inputBuffer(ownVendors.length).set(ownVendors);
+  const hasOwnVendors = core.loadVendors(ownVendors.length);
+  let worker = null;
+  const registries = macRegistries.create(core, (opened) => {
+    worker?.postMessage({ type: "registries", opened });
+    showVendorSources();
+    refresh(heldText(input.value), false);
+  });
+
+  function ageInMonths(aDay) {
+    const then = new Date(`${aDay}T00:00:00Z`);
+    if (Number.isNaN(then.getTime())) return 0;
+    return (Date.now() - then.getTime()) / (30.44 * 24 * 3600 * 1000);
   }
 
-  // ---- Vendor data
-  function loadVendorData() {
-    const bytes = decodeBase64(globalThis.macVendorData);
-    core.inputBuffer(bytes.length).set(bytes);
-    const loaded = core.loadVendors(bytes.length);
-    $("registry").textContent = loaded
-      ? `Vendors from the IEEE registries (MA-L, MA-M, MA-S, IAB) of ${core.vendorDate()}, ` +
-        `${core.vendorBlocks().toLocaleString("en")} blocks.`
-      : "No vendor data came with this page.";
+  function showVendorSources() {
+    const sources = core.vendorSources();
+    const list = $("registrySources");
+    list.replaceChildren(...sources.map((source) => {
+      const item = document.createElement("li");
+      const what = source.name ? `${source.name} (opened in this browser)` : "The IEEE registries built into this page";
+      const serves = source.serves.length ? `used for ${source.serves.join(", ")}` : "not used: newer data is";
+      item.textContent = `${what}, of ${source.date || "an unknown date"}: ` +
+        `${source.blocks.toLocaleString("en")} blocks, ${serves}.`;
+      return item;
+    }));
+    if (!sources.length) list.replaceChildren(Object.assign(document.createElement("li"),
+      { textContent: "No vendor data: open a registry CSV below." }));
+    $("btnForgetRegistry").hidden = registries.opened().length === 0;
+    const date = core.vendorDate();
+    const old = date && ageInMonths(date) > 12;
+    $("registry").textContent = date
+      ? `Vendors as registered on ${date}` + (old ? " (over a year ago: open a current oui.csv under “Vendor data”)." : ".")
+      : hasOwnVendors ? "" : "No vendor data came with this page.";
+  }
+
+  // ---- What the window's reading makes of the text, as its tooltip says it
+  let announced = "";
+  function showAbout(aText) {
+    const hint = core.explain(aText);
+    const date = core.vendorDate();
+    let vendor = "–";
+    let block = "";
+    let kind = "–";
+    let use = "";
+    let reading = "";
+    if (hint.address) {
+      if (hint.organisation) {
+        vendor = hint.organisation;
+        block = hint.block;
+      } else if (hint.noVendor) {
+        vendor = hint.noVendor;
+      } else if (core.vendorSources().length) {
+        vendor = `not in the registry of ${date || "unknown date"}`;
+      } else {
+        vendor = "no vendor data";
+      }
+      kind = hint.kind;
+      use = hint.use;
+    } else if (hint.reason) {
+      reading = `Not an address: ${hint.reason}` + (hint.lenient ? `; macfmt reads it as ${hint.lenient}.` : ".");
+    }
+    $("vendor").textContent = vendor;
+    $("vendorBlock").textContent = block ? ` (${block})` : "";
+    $("kind").textContent = kind;
+    $("use").textContent = use ? `; ${use}` : "";
+    $("reading").textContent = reading;
+    $("about").classList.toggle("has-address", Boolean(hint.address));
+    const words = hint.address
+      ? `Vendor: ${vendor}${block ? ` (${block})` : ""}. Kind: ${kind}${use ? `; ${use}` : ""}.`
+      : reading;
+    if (words !== announced) {
+      announced = words;
+      $("announcement").textContent = words;
+    }
   }
 
   // ---- The window's fields
@@ -53,44 +135,42 @@ function decodeBase64(aText) {
 
   // The refresh step: a complete address fills all five fields, the input
   // field rewritten in lower case with dashes; anything else empties the four
-  // outputs and leaves the input as it is. aText is what the input field
-  // holds, or the clipboard's text when it is loaded (a text field drops line
-  // breaks, which the reading must still see).
-  function refresh(aText) {
+  // outputs and leaves the input as it is. aText is the input field's text
+  // as the window would hold it (line breaks included).
+  function refresh(aText, aSetInput = true) {
     const notations = core.windowNotations(aText);
     if (notations) {
       setField(input, notations[1]);
       for (const [field, notation] of outputs) setField(field, notations[notation]);
     } else {
-      setField(input, aText);
+      if (aSetInput) setField(input, shown(aText));
       for (const [field] of outputs) setField(field, "");
     }
-    showAbout(notations ? notations[1] : null);
+    showAbout(notations ? notations[1] : aText);
+    fitNotationFont();
   }
 
-  function showAbout(aAddress) {
-    const about = aAddress ? core.describe(aAddress) : null;
-    $("vendor").textContent = !about ? "–" : about.vendor || about.noVendorReason || "not in the registries";
-    $("kind").textContent = about ? about.kind : "–";
-  }
+  input.addEventListener("input", () => refresh(heldText(input.value)));
 
-  input.addEventListener("input", () => refresh(input.value));
-
-  // The fields are 105 pixels wide, made for a 12-pixel font that is rarely
-  // installed; a wider stand-in would cut the notations off. So the fields'
-  // font shrinks a pixel at a time (down to 9 pixels) until the widest fits.
+  // Every notation whole in its field: where a field is too narrow for its
+  // font (a narrow screen, a wide stand-in for the font asked for), the
+  // fields' font shrinks until the widest notation fits.
+  const measure = document.createElement("canvas").getContext("2d");
   function fitNotationFont() {
-    const fields = [input, ...outputs.map(([field]) => field)];
-    const style = getComputedStyle(input);
-    const available = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 1;
-    const context = document.createElement("canvas").getContext("2d");
-    let size = 12;
-    for (; size > 9; --size) {
-      context.font = `${size}px ${style.fontFamily}`;
-      if (context.measureText("0A-1B-2C-3D-4E-5F").width <= available) break;
+    for (const field of fields) {
+      field.style.fontSize = "";
+      const style = getComputedStyle(field);
+      const available = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2;
+      let size = parseFloat(style.fontSize);
+      const text = field.value.length > 17 ? field.value : "DD-DD-DD-DD-DD-DD";
+      for (; size > 10; size -= 1) {
+        measure.font = `${style.fontWeight} ${size}px ${style.fontFamily}`;
+        if (measure.measureText(text).width <= available) break;
+      }
+      if (size !== parseFloat(style.fontSize)) field.style.fontSize = `${size}px`;
     }
-    for (const field of fields) field.style.fontSize = `${size}px`;
   }
+  new ResizeObserver(() => fitNotationFont()).observe($("frmMain"));
 
   // Clipboard use runs one step after the other, so that the clicks of a
   // double click have copied before the double click reads.
@@ -103,13 +183,17 @@ function decodeBase64(aText) {
   }
 
   function copyField(field) {
-    const text = field.value;
+    const text = field === input ? heldText(field.value) : field.value;
     return clipboardStep(async () => {
       await navigator.clipboard.writeText(text);
       status.textContent = text ? `Copied ${text}` : "Copied an empty text";
+      field.classList.add("copied");
+      setTimeout(() => field.classList.remove("copied"), 700);
     });
   }
 
+  // The window's load: the clipboard's text becomes the input field's whole
+  // text, read exactly as the window reads it.
   function loadClipboard() {
     return clipboardStep(async () => {
       refresh(await navigator.clipboard.readText());
@@ -119,7 +203,7 @@ function decodeBase64(aText) {
 
   $("btnCPsd").addEventListener("click", () => copyField(input));
   for (const [field] of outputs) field.addEventListener("click", () => copyField(field));
-  for (const field of [input, ...outputs.map(([f]) => f)]) field.addEventListener("dblclick", loadClipboard);
+  for (const field of fields) field.addEventListener("dblclick", loadClipboard);
 
   const copyKeys = { Digit1: input, Digit2: outputs[0][0], Digit3: outputs[1][0], Digit4: outputs[2][0],
                      Digit5: outputs[3][0] };
@@ -156,87 +240,77 @@ function decodeBase64(aText) {
   }
   window.addEventListener("hashchange", loadFragment);
 
-  // ---- Addresses in a pasted text
-  const logText = $("logText");
-  const logFormat = $("logFormat");
-  core.formatNames().forEach((name, number) => logFormat.add(new Option(name, String(number))));
-
-  // The addresses in aText, once each: the library's lines (see PageBinding.cpp).
-  function listAddresses(aText, aFormat) {
-    return core.findAddresses(toCore(aText), aFormat);
-  }
-
-  function showAddresses(aList) {
-    const lines = aList.split("\n");
-    const found = Number(lines[0]);
-    const rows = document.createDocumentFragment();
-    for (let i = 1; i < lines.length && lines[i]; ++i) {
-      const row = document.createElement("tr");
-      for (const cell of lines[i].split("\t")) row.insertCell().textContent = cell;
-      rows.append(row);
+  // ---- Registry files opened or dropped
+  async function openRegistries(aFiles) {
+    $("registryNote").textContent = `Reading ${aFiles.map((f) => f.name).join(", ")} …`;
+    try {
+      $("registryNote").textContent = (await registries.open(aFiles)).join(" ");
+    } catch (error) {
+      $("registryNote").textContent = `The registry could not be read: ${error.message || error}`;
     }
-    const body = $("logAddresses").tBodies[0];
-    body.replaceChildren(rows);
-    const distinct = body.rows.length;
-    $("logSummary").textContent = logText.value
-      ? `${found.toLocaleString("en")} addresses found, ${distinct.toLocaleString("en")} distinct`
-      : "";
   }
-
-  function findAddresses() {
-    showAddresses(listAddresses(logText.value, Number(logFormat.value)));
-  }
-
-  let findTimer = 0;
-  logText.addEventListener("input", () => {
-    clearTimeout(findTimer);
-    findTimer = setTimeout(findAddresses, 120);
-  });
-  logFormat.addEventListener("change", findAddresses);
-
-  // ---- Pseudonyms under a key made here and kept in the page only
-  let keyName = "";
-  function makeKey() {
-    const bytes = crypto.getRandomValues(new Uint8Array(32));
-    const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-    core.useKeyFile(hex + "\n");
-    keyName = "";
-    $("keyNote").textContent = "Key: made by this page when it opened, kept in it only.";
-  }
-
-  function download(data, name) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([data], { type: "text/plain" }));
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 0);
-  }
-
-  $("btnDownload").addEventListener("click", () => {
-    const view = core.pseudonymise(toCore(logText.value), $("keepVendor").checked);
-    download(view.slice(), "pseudonymised.txt");
-  });
-  $("btnSaveKey").addEventListener("click", () => download(core.keyFileText(), keyName || "macfmt.key"));
-  $("keyFile").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (!file) return;
-    if (core.useKeyFile(await file.text())) {
-      keyName = file.name;
-      $("keyNote").textContent = `Key: from ${file.name}.`;
-    } else {
-      $("keyNote").textContent = `${file.name} holds no key (64 hexadecimal digits); the key in use stays.`;
-    }
+  $("registry-file").addEventListener("change", (event) => {
+    const files = [...event.target.files];
+    if (files.length) openRegistries(files);
     event.target.value = "";
+  });
+  $("btnForgetRegistry").addEventListener("click", async () => {
+    await registries.forget();
+    $("registryNote").textContent = "The opened registry files are forgotten; the data built in is used.";
+  });
+
+  await registries.restore();
+  showVendorSources();
+  worker = startWorker(wasm, hasOwnVendors ? ownVendors : null, registries.opened());
+  const logs = macLogs.create(core, worker);
+
+  // ---- Drag and drop onto the page: registry CSV files to the vendor
+  // data, anything else to the log section.
+  const cover = $("dropCover");
+  let dragDepth = 0;
+  document.addEventListener("dragenter", (event) => {
+    if (![...(event.dataTransfer?.types || [])].includes("Files")) return;
+    ++dragDepth;
+    cover.hidden = false;
+  });
+  document.addEventListener("dragleave", () => {
+    if (dragDepth > 0 && --dragDepth === 0) cover.hidden = true;
+  });
+  document.addEventListener("dragover", (event) => {
+    if ([...(event.dataTransfer?.types || [])].includes("Files")) event.preventDefault();
+  });
+  document.addEventListener("drop", async (event) => {
+    dragDepth = 0;
+    cover.hidden = true;
+    const files = [...(event.dataTransfer?.files || [])];
+    if (!files.length) return;
+    event.preventDefault();
+    const registryFiles = [];
+    let log = null;
+    for (const file of files) {
+      if (macRegistries.looksLikeRegistry(await file.slice(0, 64).text())) registryFiles.push(file);
+      else log ??= file;
+    }
+    if (registryFiles.length) openRegistries(registryFiles);
+    if (log) logs.openFile(log);
   });
 
   fitNotationFont();
-  loadVendorData();
-  makeKey();
   loadFragment();
+  if (!location.hash) showAbout("");
   input.focus();
   // For the benchmark (bench/web_page_bench.py) and the tests: when the page
-  // became interactive, and its steps.
-  globalThis.macPage = { listAddresses, showAddresses, core, toCore };
+  // became interactive (the worker may still be starting: what it is given
+  // waits for it), and its steps.
+  globalThis.macPage = {
+    core,
+    listAddresses: (aText, aFormat) => {
+      const bytes = new TextEncoder().encode(aText);
+      core.inputBuffer(bytes.length).set(bytes);
+      return core.findAddresses(bytes.length, aFormat);
+    },
+    listData: logs.listData,
+  };
   document.documentElement.dataset.readyMs = String(performance.now());
   document.documentElement.dataset.ready = "true";
 })();

@@ -143,7 +143,8 @@ class Browser:
 
     # ---- input as a user gives it
     def center(self, element_id):
-        box = self.evaluate(f"(() => {{ const r = document.getElementById('{element_id}').getBoundingClientRect();"
+        box = self.evaluate(f"(() => {{ const e = document.getElementById('{element_id}');"
+                            f" e.scrollIntoView({{ block: 'nearest' }}); const r = e.getBoundingClientRect();"
                             f" return [r.x + r.width / 2, r.y + r.height / 2]; }})()")
         return box
 
