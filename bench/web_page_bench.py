@@ -14,11 +14,20 @@ Extraction: a pasted text of 100 kB, 1 MB and 10 MB, of ip neigh and arp -a
 lines (bench/macfmt_generate.py; nearly every address another) and of a DHCP
 server's log (2,000 hosts); the page's own step (the text to UTF-8 into the
 library's buffer, every address found, each distinct one with its notation,
-vendor and kind) in MB/s, warm; the listing's rendering timed apart. The peer
+vendor and kind) in MB/s, warm; and the way a paste goes, through the
+worker to the listing drawn, in ms. The peer
 is the regular expression a page without the library would use, over the
 same text in the same page, collecting distinct addresses alike.
 
+Files: a 10 MB and a 200 MB file of each kind opened in the page (its
+file input, as a user opens one), read in pieces by the page's worker and
+listed, from the file's choosing to the listing drawn, with the longest
+time the page's own thread was held meanwhile (the browser's long tasks);
+the peer, in the same page, reads the same file as one text and runs the
+same regular expression over it.
+
 Prints medians with [lowest..highest] and the ratios.
+    FILE_SIZES_MB=10,200 FILE_ROUNDS=5 to change the files' part.
 """
 import os
 import random
@@ -35,6 +44,10 @@ import cdp  # noqa: E402
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 7
 SIZES_KB = [int(s) for s in sys.argv[3].split(",")] if len(sys.argv) > 3 else [100, 1000, 10000]
+# The files: 10 and 200 MB, or the largest text's size when the sizes are given (bench/smoke.sh).
+FILE_SIZES_MB = [float(s) for s in os.environ.get(
+    "FILE_SIZES_MB", "10,200" if len(sys.argv) <= 3 else str(max(SIZES_KB) / 1000)).split(",")]
+FILE_ROUNDS = int(os.environ.get("FILE_ROUNDS", str(min(ROUNDS, 5))))
 PAGE = os.path.join(BUILD, "web", "index.html")
 
 PEER_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>peer</title>
@@ -130,7 +143,7 @@ def extraction(chromium, work):
                 ratio = statistics.median(ours) / statistics.median(peer)
                 print(f"  {kind:6} {len(text) / 1e6:5.1f} MB ({summary}): ours {spread(ours)} MB/s   "
                       f"regex peer {spread(peer)} MB/s   ours/peer {ratio:.2f}   "
-                      f"listing rendered {spread(render)} ms")
+                      f"pasted to listed {spread(render)} ms")
                 if size_kb == 10000:
                     at_10_mb.append(min(ours))
     if at_10_mb:
@@ -158,10 +171,71 @@ def extract_runs(browser, text):
         ours.append(size_mb / (o[0] / 1000))
         peer.append(size_mb / (p / 1000))
         if run <= 3:
-            render.append(browser.evaluate("(() => { const t0 = performance.now();"
-                                           " macPage.showAddresses(benchList);"
-                                           " return performance.now() - t0; })()"))
+            # As a paste goes: through the worker, to the listing drawn.
+            render.append(browser.evaluate("macPage.listData(benchText).then(r => r.ms)"))
     return ours, peer, render, summary
+
+
+def neigh_file(work, size_mb):
+    path = os.path.join(work, f"neigh-{size_mb}mb.txt")
+    with open(path, "wb") as f:
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "macfmt_generate.py"), "neigh",
+                        str(int(size_mb * 1_000_000))], stdout=f, check=True)
+    return path
+
+
+def mix_file(work, size_mb):
+    """A network's syslog, every line drawn anew (macfmt_generate.py mix)."""
+    path = os.path.join(work, f"syslog-{size_mb}mb.txt")
+    with open(path, "wb") as f:
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "macfmt_generate.py"), "mix",
+                        str(int(size_mb * 1_000_000))], stdout=f, check=True)
+    return path
+
+
+def choose_file(browser, selector, path):
+    document = browser.page("DOM.getDocument")["root"]["nodeId"]
+    node = browser.page("DOM.querySelector", nodeId=document, selector=selector)["nodeId"]
+    browser.page("DOM.setFileInputFiles", nodeId=node, files=[path])
+
+
+def files(chromium, work):
+    print("files opened in the page (median [lowest..highest] of the runs):")
+    with cdp.Browser(chromium) as browser:
+        browser.page("Page.enable")
+        browser.open("file://" + PAGE)
+        browser.evaluate("(() => { globalThis.benchLongTasks = []; new PerformanceObserver(list => {"
+                         " for (const e of list.getEntries()) benchLongTasks.push(e.duration); })"
+                         ".observe({ type: 'longtask' }); const peer = document.createElement('input');"
+                         " peer.type = 'file'; peer.id = 'benchPeerFile'; peer.hidden = true;"
+                         " document.body.append(peer); })()")
+        for size_mb in FILE_SIZES_MB:
+            for kind, make in (("neigh", neigh_file), ("syslog", mix_file)):
+                path = make(work, size_mb)
+                size = os.path.getsize(path) / 1e6
+                choose_file(browser, "#benchPeerFile", path)
+                ours, peer, held = [], [], []
+                summary = ""
+                for run in range(FILE_ROUNDS + 1):  # the first run warms up and is not counted
+                    before = browser.evaluate("Number(document.documentElement.dataset.listed || 0)")
+                    browser.evaluate("benchLongTasks.length = 0")
+                    choose_file(browser, "#log-file", path)
+                    browser.wait_for(f"Number(document.documentElement.dataset.listed || 0) > {before}", timeout=120)
+                    ms = float(browser.evaluate("document.documentElement.dataset.listedMs"))
+                    longest = browser.evaluate("Math.max(0, ...benchLongTasks)")
+                    p = browser.evaluate(f"(async () => {{ const file = document.getElementById('benchPeerFile').files[0];"
+                                         f" const t0 = performance.now(); {REGEX_PEER}(await file.text());"
+                                         " return performance.now() - t0; })()")
+                    if run == 0:
+                        summary = browser.evaluate("document.getElementById('logSummary').textContent")
+                        continue
+                    ours.append(size / (ms / 1000))
+                    peer.append(size / (p / 1000))
+                    held.append(longest)
+                ratio = statistics.median(ours) / statistics.median(peer)
+                print(f"  {kind:6} {size:5.1f} MB ({summary}): ours {spread(ours)} MB/s   regex peer {spread(peer)} MB/s"
+                      f"   ours/peer {ratio:.2f}   page held at most {spread(held, 0)} ms")
+                os.remove(path)
 
 
 def main():
@@ -180,6 +254,7 @@ def main():
         started = time.monotonic()
         startup(chromium, "file://" + os.path.join(work, "peer.html"))
         extraction(chromium, work)
+        files(chromium, work)
         print(f"({time.monotonic() - started:.0f} s)")
     return 0
 
