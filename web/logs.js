@@ -108,6 +108,8 @@ globalThis.macLogs = (() => {
     let descending = false;
     let startedAt = 0;
 
+    // The jobs whose progress is shown (a listing, a download): Cancel ends them.
+    const shownJobs = new Set();
     function showProgress(aDone, aTotal) {
       progress.hidden = false;
       progressBar.value = aTotal ? aDone / aTotal : 1;
@@ -129,7 +131,9 @@ globalThis.macLogs = (() => {
       if (large) showProgress(0, size);
       const { job, done } = run({ type: "list", source: data }, large ? showProgress : null);
       listingJob = job;
+      if (large) shownJobs.add(job);
       const result = await done;
+      shownJobs.delete(job);
       if (!result || job !== listingJob) return;
       progress.hidden = true;
       showListing(result.columns, result.found);
@@ -355,7 +359,8 @@ globalThis.macLogs = (() => {
     });
 
     $("btnCancel").addEventListener("click", () => {
-      cancel(listingJob);
+      for (const job of shownJobs) cancel(job);
+      shownJobs.clear();
       progress.hidden = true;
       sourceNote.textContent = "Reading cancelled.";
     });
@@ -375,9 +380,11 @@ globalThis.macLogs = (() => {
       const name = source && source.kind === "file" ? source.name : "";
       const large = sourceSize(data) > 2e6;
       if (large) showProgress(0, sourceSize(data));
-      const { done } = run({ type: "pseudonymise", source: data, key: aCore.keyFileText(),
-                             keepVendor: $("keepVendor").checked }, large ? showProgress : null);
+      const { job, done } = run({ type: "pseudonymise", source: data, key: aCore.keyFileText(),
+                                  keepVendor: $("keepVendor").checked }, large ? showProgress : null);
+      if (large) shownJobs.add(job);
       const result = await done;
+      shownJobs.delete(job);
       progress.hidden = true;
       if (!result) return;
       download(result.blob, pseudonymisedName(name));

@@ -32,7 +32,7 @@ async function readPieces(aJob, aSource, aFeed) {
   let lastReport = 0;
   do {
     const piece = new Uint8Array(await blob.slice(done, done + pieceBytes).arrayBuffer());
-    if (cancelled.has(aJob)) return false;
+    if (cancelled.delete(aJob)) return false;
     core.inputBuffer(piece.length).set(piece);
     done += piece.length;
     aFeed(piece.length, done >= total);

@@ -418,6 +418,24 @@ def test_registry_csv_opened_and_kept(page, work):
     check("opened" not in page.text("registrySources"), "forgotten")
 
 
+def test_dropped_files(page, work):
+    # A log and a registry file dropped together: each goes where it belongs.
+    csv = os.path.join(work, "dropped", "oui.csv")
+    os.makedirs(os.path.dirname(csv), exist_ok=True)
+    with open(csv, "w", encoding="utf-8") as f:
+        f.write("Registry,Assignment,Organization Name,Organization Address\nMA-L,FCFA21,Dropped Ltd,Here\n")
+    page.open()
+    before = page.listed()
+    data = {"items": [], "files": [os.path.join(HERE, "sample.log"), csv], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.b.page("Input.dispatchDragEvent", type=kind, x=200, y=200, data=data)
+    page.wait_listed(before)
+    equal(page.text("logSummary"), "8 addresses found, 6 distinct", "the dropped log listed")
+    page.b.wait_for("document.getElementById('registrySources').textContent.includes('oui.csv')")
+    page.b.click("btnForgetRegistry")
+    page.b.wait_for("!document.getElementById('registrySources').textContent.includes('oui.csv')")
+
+
 def test_announcements_and_double_click(page):
     page.open()
     page.b.type_text("00-1a-2b-3c-4d")
@@ -630,6 +648,7 @@ def main():
             ("log file read in pieces, listed, sorted, filtered", lambda: test_log_file_in_pieces(page, work)),
             ("paste keeps CR LF, typing waits", lambda: test_paste_keeps_line_breaks_and_typing_waits(page, download_dir)),
             ("registry CSV opened and kept", lambda: test_registry_csv_opened_and_kept(page, work)),
+            ("dropped log and registry files", lambda: test_dropped_files(page, work)),
             ("announcements and the double click", lambda: test_announcements_and_double_click(page)),
             ("key download tells chmod 600", lambda: test_key_download_tells_chmod(page)),
             ("every width and scheme", lambda: test_every_width_and_scheme(page)),
