@@ -26,7 +26,7 @@ set(TARNWICK_MAC_SOVERSION 1)
 set(mac_core_installed_headers
   MacAddress.h MacExport.h
   MacWindowReading.h MacLenientReading.h MacWriting.h
-  MacKinds.h MacEui64.h MacExtract.h MacReadingHint.h MacPseudonym.h
+  MacKinds.h MacEui64.h MacExtract.h MacReadingHint.h MacPseudonym.h MacPseudonymStream.h
   VendorTable.h)
 set(maclib_installed_headers
   MacWindowNotation.h VendorRegistryKind.h VendorRegistry.h VendorSearch.h)

@@ -4,6 +4,7 @@
 #include "Ipv6Text_p.h"
 #include "MacChars_p.h"
 #include "MacEui64.h"
+#include "MacExtract_p.h"
 #include "MacGrammar_p.h"
 
 #include <algorithm>
@@ -143,18 +144,23 @@ bool ReadCommonForm(const char *aText, MacAddress &aAddress) {
 #endif
 }
 
-// The position of the first ":", "-" or "." at or after aFrom, or the size.
-std::size_t FindSeparator(std::string_view aText, std::size_t aFrom) {
+// The position of the first ":", "-" or "." (a run's separator) or "=" or
+// "|" (what may end a label) at or after aFrom, or the size.
+std::size_t FindStop(std::string_view aText, std::size_t aFrom) {
   const char *data = aText.data();
   const std::size_t size = aText.size();
 #if defined(__SSE2__)
   const __m128i colon = _mm_set1_epi8(':');
   const __m128i dash = _mm_set1_epi8('-');
   const __m128i dot = _mm_set1_epi8('.');
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i bar = _mm_set1_epi8('|');
   while (aFrom + 16 <= size) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + aFrom));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, colon), _mm_cmpeq_epi8(block, dash)),
-                                      _mm_cmpeq_epi8(block, dot));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, colon), _mm_cmpeq_epi8(block, dash)),
+                     _mm_cmpeq_epi8(block, dot)),
+        _mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, bar)));
     const int mask = _mm_movemask_epi8(hits);
     if (mask != 0)
       return aFrom + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
@@ -162,9 +168,92 @@ std::size_t FindSeparator(std::string_view aText, std::size_t aFrom) {
   }
 #endif
   for (; aFrom < size; ++aFrom)
-    if (ClassOf(data[aFrom]) & chars::Separator)
+    if (ClassOf(data[aFrom]) & chars::Separator || data[aFrom] == '=' || data[aFrom] == '|')
       return aFrom;
   return size;
+}
+
+bool IsHexByte(char c) { return ClassOf(c) & chars::Hex; }
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+// The words before a label's end that name an address, lower case, blanks,
+// "-" and "_" read as one blank.
+constexpr std::string_view addressLabels[] = {
+    "mac address", "mac addr", "macaddress", "macaddr", "mac", "hardware address", "hardware addr", "hw address",
+    "hw addr", "hwaddr", "chassis id", "chassisid", "port id", "portid", "device id", "deviceid", "bssid",
+    "bridge address", "bridge mac", "burned in address", "bia", "ethernet address", "physical address",
+    "station address", "client mac"};
+
+// Whether the words that end at aEnd (blanks before it skipped) are a label
+// of addressLabels, from a word's start.
+bool LabelEndsAt(std::string_view aText, std::size_t aEnd) {
+  std::size_t end = aEnd;
+  while (end > 0 && aEnd - end < 32 && IsBlankByte(aText[end - 1]))
+    --end;
+  char label[24];
+  std::size_t n = 0; // written backwards from label[sizeof label]
+  bool blank = false;
+  std::size_t i = end;
+  for (; i > 0 && n < sizeof label; --i) {
+    const char c = aText[i - 1];
+    if (c == ' ' || c == '\t' || c == '-' || c == '_') {
+      if (!blank && n > 0)
+        label[sizeof label - ++n] = ' ';
+      blank = true;
+      continue;
+    }
+    if (!((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+      break;
+    label[sizeof label - ++n] = static_cast<char>(c | 0x20);
+    blank = false;
+  }
+  const std::string_view words(label + sizeof label - n, n);
+  const bool wholeWords = i == 0 || n == sizeof label || !(ClassOf(aText[i - 1]) & chars::Word);
+  for (const std::string_view known : addressLabels) {
+    if (!words.ends_with(known))
+      continue;
+    const std::size_t before = words.size() - known.size();
+    if (before > 0 ? words[before - 1] == ' ' : wholeWords)
+      return true;
+  }
+  return false;
+}
+
+// Twelve digits at aText[aPos] that no word byte follows, nor a separator
+// and a digit (they would be part of a longer run).
+bool ReadTwelveDigits(std::string_view aText, std::size_t aPos, MacAddress &aAddress) {
+  if (aPos + 12 > aText.size())
+    return false;
+  for (std::size_t i = 0; i < 12; ++i)
+    if (!IsHexByte(aText[aPos + i]))
+      return false;
+  const std::size_t after = aPos + 12;
+  if (after < aText.size() && (ClassOf(aText[after]) & chars::Word ||
+                               (ClassOf(aText[after]) & chars::Separator && after + 1 < aText.size() &&
+                                IsHexByte(aText[after + 1]))))
+    return false;
+  for (std::size_t i = 0; i < 6; ++i)
+    aAddress[i] = static_cast<std::uint8_t>(chars::HexValue(aText[aPos + 2 * i]) << 4 |
+                                            chars::HexValue(aText[aPos + 2 * i + 1]));
+  return true;
+}
+
+// Six groups of two digits split by single blanks at aText[aPos], neither
+// run on by a seventh group nor by a word byte.
+bool ReadSpacedGroups(std::string_view aText, std::size_t aPos, MacAddress &aAddress) {
+  if (aPos + 17 > aText.size())
+    return false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char *group = aText.data() + aPos + 3 * i;
+    if (!IsHexByte(group[0]) || !IsHexByte(group[1]) || (i < 5 && group[2] != ' '))
+      return false;
+    aAddress[i] = static_cast<std::uint8_t>(chars::HexValue(group[0]) << 4 | chars::HexValue(group[1]));
+  }
+  const std::size_t after = aPos + 17;
+  if (after < aText.size() && ClassOf(aText[after]) & (chars::Word | chars::Separator))
+    return false;
+  return !(after + 2 < aText.size() && aText[after] == ' ' && IsHexByte(aText[after + 1]) &&
+           IsHexByte(aText[after + 2]) && (after + 3 == aText.size() || !(ClassOf(aText[after + 3]) & chars::Word)));
 }
 
 // The groups of one part of a run, as the grammar reads them.
@@ -222,7 +311,8 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
 
   // The common case first, read without the general walk.
   if (MacAddress address; aEnd - aStart == 17 && ReadCommonForm(data + aStart, address)) {
-    FPending.push_back(MacMatch{aStart, 17, address});
+    if (!StandsAsMask(FText, aStart))
+      FPending.push_back(MacMatch{aStart, 17, address});
     return;
   }
 
@@ -235,7 +325,8 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
     const grammar::Groups &g = part.groups;
     const auto add = [&](std::size_t aFirst, std::size_t aLast, const MacAddress &aAddress) {
       const std::size_t begin = g.start[aFirst];
-      FPending.push_back(MacMatch{part.base + begin, g.start[aLast] + g.length[aLast] - begin, aAddress});
+      if (!StandsAsMask(FText, part.base + begin))
+        FPending.push_back(MacMatch{part.base + begin, g.start[aLast] + g.length[aLast] - begin, aAddress});
     };
     const auto separators = [&](std::size_t aFirst, std::size_t aCount, char aWanted) {
       for (std::size_t i = aFirst; i + 1 < aFirst + aCount; ++i)
@@ -269,6 +360,13 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
       add(3, 5, b);
       return;
     }
+    // Port security's address and VLAN: 0011.2233.4455:10.
+    if (n == 4 && separators(0, 3, '.') && g.separator[2] == ':' && g.length[3] <= 4 &&
+        std::all_of(text.data() + g.start[3], text.data() + g.start[3] + g.length[3], IsDigit) &&
+        grammar::ReadMacGroups(text, g, 0, 3, a)) {
+      add(0, 2, a);
+      return;
+    }
     if ((n == 14 || n == 12) && part.base == runStart && part.base >= 4 &&
         std::memcmp(FText.data() + part.base - 4, "MAC=", 4) == 0 &&
         (part.base == 4 || !(ClassOf(FText[part.base - 5]) & chars::Word)) && separators(0, n, ':')) {
@@ -298,7 +396,10 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
       if (part.groups.count == 0)
         part.base = pos;
       // Every form has groups of 1, 2, 4 or 6 digits.
-      if (part.groups.count == grammar::Groups::MaxGroups || length == 0 || length == 3 || length == 5 ||
+      // A VLAN of three digits may follow three dotted groups after ":".
+      const bool vlan = length == 3 && part.groups.count == 3 && data[pos - 1] == ':' &&
+                        std::all_of(data + pos, data + wordEnd, IsDigit);
+      if (part.groups.count == grammar::Groups::MaxGroups || length == 0 || (length == 3 && !vlan) || length == 5 ||
           length > 6) {
         part.spoilt = true;
         // Nothing of this part is taken: on to the next word that is not
@@ -325,6 +426,46 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
     }
   }
   flush();
+}
+
+std::optional<MacMatch> MacAddressFinder::ReadLabelled(std::size_t aStop) const {
+  const std::string_view text = FText;
+  const std::size_t size = text.size();
+  const char stop = text[aStop];
+  std::size_t value = aStop + 1;
+  if (stop == '.') { // a label led out with dots: "Base MAC Address........ "
+    while (value < size && text[value] == '.')
+      ++value;
+    while (value < size && IsBlankByte(text[value]))
+      ++value;
+    if (value < size && (text[value] == ':' || text[value] == '='))
+      ++value;
+  }
+  while (value < size && value - aStop < 40 && IsBlankByte(text[value]))
+    ++value;
+  if (value + 12 > size || !IsHexByte(text[value]))
+    return std::nullopt;
+  MacAddress address;
+  std::size_t length = 0;
+  if (ReadTwelveDigits(text, value, address))
+    length = 12;
+  else if (ReadSpacedGroups(text, value, address))
+    length = 17;
+  else
+    return std::nullopt;
+  if (stop == '|' && length == 12) {
+    // A table's cell of twelve digits, letters and decimal digits among
+    // them (no counter, no word): a bridge or address table's column.
+    std::size_t after = value + 12;
+    while (after < size && IsBlankByte(text[after]))
+      ++after;
+    const auto digits = std::count_if(text.data() + value, text.data() + value + 12, IsDigit);
+    if (after < size && text[after] == '|' && digits > 0 && digits < 12)
+      return MacMatch{value, 12, address};
+  }
+  if (!LabelEndsAt(text, aStop))
+    return std::nullopt;
+  return MacMatch{value, length, address};
 }
 
 void MacAddressFinder::ReadSlaacRun(std::size_t aStart, std::size_t aEnd) {
@@ -364,10 +505,20 @@ std::optional<MacMatch> MacAddressFinder::Next() {
   const std::size_t size = FText.size();
   const char *data = FText.data();
   while (FPos < size) {
-    const std::size_t separator = FindSeparator(FText, FPos);
+    const std::size_t separator = FindStop(FText, FPos);
     if (separator >= size) {
       FPos = size;
       break;
+    }
+    if (const char stop = data[separator]; stop != '-') {
+      if (const std::optional<MacMatch> labelled = ReadLabelled(separator)) {
+        FPos = labelled->offset + labelled->length;
+        return labelled;
+      }
+      if (stop == '=' || stop == '|') {
+        FPos = separator + 1;
+        continue;
+      }
     }
     // The run around the separator; the bytes before it down to FPos hold
     // no separator, and a run never reaches back past FPos (a run that ended
@@ -379,6 +530,8 @@ std::optional<MacMatch> MacAddressFinder::Next() {
                             (start + 17 == size || !(ClassOf(data[start + 17]) & runBytes)) &&
                             ReadCommonForm(data + start, address)) {
       FPos = start + 17;
+      if (StandsAsMask(FText, start))
+        continue;
       return MacMatch{start, 17, address};
     }
     const std::size_t end = RunEnd(FText, separator + 1);
@@ -407,6 +560,9 @@ std::size_t FindLastAddressBreak(std::string_view aText) {
   // "MAC=", and a blank or "/" between the digits or letters of a date and
   // what follows it (conservatively: any blank or "/" with a letter or digit
   // before it and a digit or blank after it).
+  // A line break first: no address, label or date goes across one.
+  if (const void *line = ::memrchr(aText.data(), '\n', aText.size()); line && line != aText.data())
+    return static_cast<std::size_t>(static_cast<const char *>(line) - aText.data());
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = aText.size(); i > 0; --i) {
     const std::size_t p = i - 1;

@@ -36,7 +36,10 @@ enum class FindMode {
 // text between addresses, not a group, so it splits the run into parts. A
 // part is taken when it is as a whole
 // - six groups of one or two digits split by ":" or "-" (mixed allowed),
-// - three groups of four digits split by "." or by "-" (0a1b.2c3d.4e5f),
+// - three groups of four digits split by ".", by "-" or by ":"
+//   (0a1b.2c3d.4e5f; three groups cannot be IPv6), three dotted ones with
+//   ":" and a VLAN of one to four decimal digits after them
+//   (0011.2233.4455:10, port security's address and VLAN),
 // - two groups of six digits split by ":" or "-" (0a1b2c-3d4e5f),
 // - a range: two colon addresses joined by "-", or two dotted ones (both
 //   are taken),
@@ -48,9 +51,24 @@ enum class FindMode {
 // versions, dates. Six groups of two decimal digits split by ":" whose first
 // three read as a time of day (00-23, 00-59, 00-59) are a time stamp when a
 // date stands right before them with one blank between (2026-12-16,
-// 2026/12/16, or a syslog day such as "Dec 16" or "Dec  6"). Twelve bare
-// digits and groups split by spaces are not looked for: in free text they
-// are as often counters, hashes or hex dumps.
+// 2026/12/16, or a syslog day such as "Dec 16" or "Dec  6"). An address
+// right after another one and "/", or after the word "mask" (netmask too)
+// and blanks, ":" or "=", is a mask and not taken
+// (dl_src=00:0c:29:0c:47:d5/ff:ff:ff:00:00:00).
+//
+// Twelve bare digits and six two-digit groups split by single blanks are
+// in free text as often counters, hashes or hex dumps; they are taken only
+// after a label that names an address and its ":", "=", dots or table bar
+// (blanks around them allowed): MAC address, MAC, hardware address, HW addr,
+// hwaddr, chassis id, port id, device id, BSSID, bridge address, bridge
+// MAC, burned-in address, BIA, ethernet, physical or station address,
+// client MAC, and so base, system, first or last MAC (address); blanks, "-"
+// and "_" in a label count as one blank, letter case does not count
+// ("First MAC Address       : 8C5973AE89B0", "Device ID : 5c 0e 8b 11 11
+// 11", "Port id: aabbccddeeff:P1"). A table's cell of exactly twelve
+// digits, letters and decimal digits among them, is taken too
+// ("| ENA|8000|C4836F193CC0|"). The digits must not run on into a word, a
+// seventh group or another run.
 //
 // In SlaacAddresses mode a match is an IPv6 address (what the system's
 // parser reads, after any non-hexadecimal word before it) whose bytes 12
@@ -71,6 +89,7 @@ public:
 private:
   void ReadRun(std::size_t aStart, std::size_t aEnd);
   void ReadSlaacRun(std::size_t aStart, std::size_t aEnd);
+  std::optional<MacMatch> ReadLabelled(std::size_t aStop) const;
 
   std::string_view FText;
   FindMode FMode;
@@ -85,7 +104,8 @@ MAC_EXPORT bool IsAddressBreak(char aByte);
 // The offset of the first such byte in aText, or npos.
 MAC_EXPORT std::size_t FindFirstAddressBreak(std::string_view aText);
 // Where a block of a stream may end: the last break where a cut loses no
-// address and gains none. Not the "=" of "MAC=", nor a blank or "/" that
+// address and gains none. The last line break when there is one (a label
+// and its address stand on one line); otherwise not the "=" of "MAC=", nor a blank or "/" that
 // has a letter or digit before it and a digit or blank after it (it may
 // stand in a date that a time stamp's rule reads), nor a blank or "/" at
 // the very end. npos when aText holds no such break.

@@ -105,7 +105,11 @@ bool ReadMacGroups(std::string_view aText, const Groups &aGroups, std::size_t aF
     }
     return true;
   case 3:
-    return AllOfLength(aGroups, aFirst, 3, 4, 4) && SeparatorsFit(aGroups, aFirst, 3, false) &&
+    // Three groups of four cannot be IPv6 (eight groups, or "::"), so ":"
+    // splits them as well as "." and "-" do (0090:96af:cc39).
+    return AllOfLength(aGroups, aFirst, 3, 4, 4) &&
+           (SeparatorsFit(aGroups, aFirst, 3, false) ||
+            (aGroups.separator[aFirst] == ':' && aGroups.separator[aFirst + 1] == ':')) &&
            ReadPairedGroups(aText, aGroups, aFirst, 3, aOut.data());
   case 2:
     return AllOfLength(aGroups, aFirst, 2, 6, 6) && IsDashOrColon(aGroups.separator[aFirst]) &&

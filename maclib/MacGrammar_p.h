@@ -14,7 +14,7 @@
 namespace mac::grammar {
 
 enum FormSet : unsigned {
-  SeparatedForms = 1, // 6 groups of 1-2 digits split by ":" or "-" (mixed); 4.4.4 split by "." or "-"; 6+6 split by ":" or "-"
+  SeparatedForms = 1, // 6 groups of 1-2 digits split by ":" or "-" (mixed); 4.4.4 split by ".", "-" or ":"; 6+6 split by ":" or "-"
   SpacedForm = 2,     // six groups of exactly two digits split by single spaces
   BareForm = 4,       // twelve digits without separators
   Eui64Forms = 8,     // 8 groups of 2 digits split by ":" or "-" (mixed); 4.4.4.4 split by "." or "-"; 16 bare digits

@@ -15,8 +15,9 @@ namespace mac {
 // The address that aText (ASCII or UTF-8) holds, or nothing. Accepted:
 // - what ParseMacAddress accepts: six groups of one or two hexadecimal
 //   digits split by ":" or "-" (mixed allowed), or twelve digits;
-// - three groups of four digits split by "." or by "-": 0a1b.2c3d.4e5f,
-//   0a1b-2c3d-4e5f;
+// - three groups of four digits split by ".", by "-" or by ":":
+//   0a1b.2c3d.4e5f, 0a1b-2c3d-4e5f, 0a1b:2c3d:4e5f (three groups cannot be
+//   IPv6);
 // - two groups of six digits split by ":" or "-": 0a1b2c:3d4e5f;
 // - six groups of two digits split by single spaces: 0a 1b 2c 3d 4e 5f;
 // each with spaces and tabs around it and one line break at the end (LF,

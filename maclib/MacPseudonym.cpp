@@ -6,6 +6,9 @@
 #include "MacChars_p.h"
 #include "MacAddressMemo.h"
 #include "MacExtract.h"
+#include "MacKinds.h"
+#include "MacPseudonymScan_p.h"
+#include "MacPseudonymStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,14 +34,37 @@ MacAddress fromNumber(std::uint64_t aValue) {
   return address;
 }
 
-// The keyed permutation of the bits an address does not keep.
+// Addresses that name no device and stay as they are: the all-zero address
+// and the group addresses that a protocol reserves (broadcast, bridge
+// groups, IPv4 and IPv6 multicast, ...; see MacKinds).
+bool keptAsItIs(const MacAddress &aAddress) {
+  if (!IsMulticast(aAddress) && toNumber(aAddress) != 0)
+    return false;
+  return FindWellKnownAddress(aAddress).has_value();
+}
+
+// The keyed permutation of all 48 bits, walked on past the addresses kept as
+// they are so that no other address lands on one of them.
 class Permutation {
 public:
   Permutation(const PseudonymKey &aKey, bool aKeepVendor) : FHmac(aKey.bytes), FKeepVendor(aKeepVendor) {}
 
   MacAddress operator()(const MacAddress &aAddress) const {
+    if (keptAsItIs(aAddress))
+      return aAddress;
+    // Cycle walking: the permutation applied again while it gives a kept
+    // address is a permutation of the other addresses.
+    MacAddress result = Step(aAddress);
+    while (keptAsItIs(result))
+      result = Step(result);
+    return result;
+  }
+
+private:
+  // One pass of the permutation over every address.
+  MacAddress Step(const MacAddress &aAddress) const {
     // The bits kept are the round function's tweak, so each OUI (or each
-    // value of the group bit) has a permutation of its own.
+    // value of the group and local bits) has a permutation of its own.
     const int halfBits = FKeepVendor ? 12 : 23;
     const std::uint64_t value = toNumber(aAddress);
     const std::uint64_t free = FKeepVendor ? value & 0xffffff : (value >> 40 >> 2) << 40 | (value & 0xffffffffff);
@@ -46,7 +72,7 @@ public:
     if (FKeepVendor)
       tweak[0] = aAddress[0], tweak[1] = aAddress[1], tweak[2] = aAddress[2];
     else
-      tweak[0] = aAddress[0] & 0x01;
+      tweak[0] = aAddress[0] & 0x03; // the group and the local bit
     const std::uint32_t mask = (std::uint32_t{1} << halfBits) - 1;
     std::uint32_t left = static_cast<std::uint32_t>(free >> halfBits) & mask;
     std::uint32_t right = static_cast<std::uint32_t>(free) & mask;
@@ -71,13 +97,15 @@ public:
     const std::uint64_t mixed = std::uint64_t{left} << halfBits | right;
     if (FKeepVendor)
       return fromNumber((value & 0xffffff000000) | mixed);
-    // Bits 40..45 of mixed become the first byte's six high bits; the
-    // locally administered bit is set and the group bit kept.
-    const std::uint64_t first = (mixed >> 40) << 2 | 0x02 | (aAddress[0] & 0x01);
+    // Bits 40..45 of mixed become the first byte's six high bits; the group
+    // bit is kept and the locally administered bit inverted: a universal
+    // address gets a local pseudonym (never a vendor's address), and a
+    // local one, whose 46 bits the local pseudonyms of universal addresses
+    // already use up, a universal-looking one.
+    const std::uint64_t first = (mixed >> 40) << 2 | ((aAddress[0] & 0x02) ^ 0x02) | (aAddress[0] & 0x01);
     return fromNumber(first << 40 | (mixed & 0xffffffffff));
   }
 
-private:
   HmacSha256 FHmac;
   bool FKeepVendor;
 };
@@ -239,10 +267,64 @@ std::size_t WriteLikeNotation(std::string_view aWritten, const MacAddress &aNew,
   return n;
 }
 
+void AppendPseudonymPlace(std::string_view aWritten, scan::Notation aNotation, const MacAddress &aPseudonym,
+                          std::string &aOut) {
+  const char *const digits = writtenUpper(aWritten) ? chars::UpperDigits : chars::LowerDigits;
+  switch (aNotation) {
+  case scan::Notation::Digits: {
+    char buffer[32];
+    aOut.append(buffer, WriteLikeNotation(aWritten, aPseudonym, buffer));
+    return;
+  }
+  case scan::Notation::Ipv6:
+    appendRewrittenIpv6(aWritten, aPseudonym, aOut);
+    return;
+  case scan::Notation::Eui64Groups:
+  case scan::Notation::ModifiedEui64: {
+    // Every digit in its place; ff fe stay.
+    const bool modified = aNotation == scan::Notation::ModifiedEui64;
+    const std::uint8_t identifier[8] = {static_cast<std::uint8_t>(aPseudonym[0] ^ (modified ? 0x02 : 0)),
+                                        aPseudonym[1], aPseudonym[2], 0xff, 0xfe, aPseudonym[3], aPseudonym[4],
+                                        aPseudonym[5]};
+    if (std::count_if(aWritten.begin(), aWritten.end(), [](char c) { return hexValue(c) >= 0; }) < 16) {
+      // Groups without their leading zeros: written so again.
+      for (std::size_t group = 0; group < 4; ++group) {
+        if (group > 0)
+          aOut += ':';
+        const unsigned value = unsigned{identifier[2 * group]} << 8 | identifier[2 * group + 1];
+        bool started = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+          const unsigned digit = value >> shift & 0xf;
+          if (digit != 0 || started || shift == 0) {
+            aOut += digits[digit];
+            started = true;
+          }
+        }
+      }
+      return;
+    }
+    std::size_t nibble = 0;
+    for (const char c : aWritten) {
+      if (hexValue(c) < 0 || nibble >= 16) {
+        aOut += c;
+        continue;
+      }
+      const std::uint8_t byte = identifier[nibble / 2];
+      aOut += digits[nibble % 2 == 0 ? byte >> 4 : byte & 0x0f];
+      ++nibble;
+    }
+    return;
+  }
+  }
+}
+
 struct Pseudonymiser::Impl {
   explicit Impl(const PseudonymKey &aKey, bool aKeepVendor) : permutation(aKey, aKeepVendor) {}
   Permutation permutation;
   MacAddressMemo<MacAddress> memo; // 2 MiB
+  // For Rewrite: the addresses its texts showed so far.
+  std::unique_ptr<KnownAddresses> known;
+  std::unique_ptr<PseudonymStreamReader> reader;
 };
 
 Pseudonymiser::Pseudonymiser(const PseudonymKey &aKey, bool aKeepVendor)
@@ -255,48 +337,26 @@ MacAddress Pseudonymiser::Pseudonym(const MacAddress &aAddress) {
 }
 
 std::size_t Pseudonymiser::Rewrite(std::string_view aText, std::string &aOut) {
-  MacAddressFinder finder(aText, FindMode::MacOrSlaacAddresses);
-  std::size_t copied = 0, replaced = 0;
-  // Matches go in batches: each one's memo slot is fetched while the next
-  // are found, so the look-ups wait less for memory.
-  constexpr std::size_t batchSize = 32;
-  MacMatch batch[batchSize];
-  std::size_t batched = 0, next = 0;
-  for (;;) {
-    if (next == batched) {
-      batched = next = 0;
-      while (batched < batchSize) {
-        std::optional<MacMatch> found = finder.Next();
-        if (!found)
-          break;
-        d->memo.Prefetch(found->address);
-        batch[batched++] = *found;
-      }
-      if (batched == 0)
-        break;
-    }
-    const MacMatch *const match = &batch[next++];
-    const std::string_view written = aText.substr(match->offset, match->length);
-    aOut.append(aText.substr(copied, match->offset - copied));
-    const MacAddress pseudonym = Pseudonym(match->address);
-    if (HasIpv6Shape(written)) { // an IPv6 address formed from a MAC address
-      appendRewrittenIpv6(written, pseudonym, aOut);
-    } else {
-      char buffer[32];
-      aOut.append(buffer, WriteLikeNotation(written, pseudonym, buffer));
-    }
-    copied = match->offset + match->length;
-    ++replaced;
+  if (!d->reader) {
+    d->known = std::make_unique<KnownAddresses>();
+    d->reader = std::make_unique<PseudonymStreamReader>(*d->known, this);
   }
-  aOut.append(aText.substr(copied));
-  return replaced;
+  const std::size_t before = d->reader->Replaced();
+  d->reader->Write(aText, &aOut);
+  d->reader->Finish(&aOut);
+  return d->reader->Replaced() - before;
 }
 
 std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, bool aKeepVendor) {
-  Pseudonymiser pseudonymiser(aKey, aKeepVendor);
+  KnownAddresses known;
+  AddressCollector collector(known);
+  collector.Collect(aText);
+  collector.Finish();
+  PseudonymStream stream(aKey, aKeepVendor, known);
   std::string out;
   out.reserve(aText.size());
-  pseudonymiser.Rewrite(aText, out);
+  stream.Write(aText, out);
+  stream.Finish(out);
   return out;
 }
 

@@ -3,17 +3,24 @@
 // two addresses never give the same one, and without the key a pseudonym
 // tells nothing of its address.
 //
-// A pseudonym keeps the group bit and sets the locally administered bit, so
-// it is never a vendor's address; the other 46 bits are the address's 46
-// bits through a keyed permutation: a Feistel network of 8 rounds (as
-// format-preserving encryption uses for small domains) whose round function
-// is HMAC-SHA-256 under the key. Being a permutation, it never gives two
-// addresses one pseudonym, however many there are (a hash cut to 46 bits
-// would, once in two runs over ten million addresses).
+// All 48 bits of the address enter a keyed permutation: a Feistel network of
+// 8 rounds (as format-preserving encryption uses for small domains) whose
+// round function is HMAC-SHA-256 under the key, over the 46 bits beside the
+// group and the locally administered bit, with those two bits as its tweak.
+// The pseudonym keeps the group bit and inverts the local bit: a universal
+// address gets a locally administered pseudonym (never a vendor's address),
+// a locally administered one, whose 46 bits the pseudonyms of the universal
+// addresses already use up, a universal-looking one. Being a permutation,
+// it never gives two addresses one pseudonym, however many there are (a hash
+// cut to 46 bits would, once in two runs over ten million addresses).
+// Broadcast, the all-zero address and the group addresses that MacKinds
+// names as reserved (01:80:c2:00:00:0x, 01:00:5e:..., 33:33:..., ...) are
+// their own pseudonyms; the permutation is walked on past them (cycle
+// walking), so no other address gets one of them.
 //
 // With aKeepVendor the first three bytes (the OUI, all its bits included)
 // are kept and the last three go through a permutation of their own for
-// each OUI: vendors can still be counted, the local bit is not set (the
+// each OUI: vendors can still be counted, the local bit is not changed (the
 // pseudonym may be the address of another device of that vendor), and two
 // addresses still never share a pseudonym.
 #pragma once
@@ -43,9 +50,9 @@ MAC_EXPORT std::string WritePseudonymKey(const PseudonymKey &aKey);
 // The pseudonym of one address.
 MAC_EXPORT MacAddress Pseudonymise(const MacAddress &aAddress, const PseudonymKey &aKey, bool aKeepVendor);
 
-// Every address that macfmt -x finds in aText replaced by its pseudonym in
-// the notation it was written in, the rest of the text byte for byte (see
-// Pseudonymiser::Rewrite).
+// aText with every notation of every address recognised anywhere in it
+// replaced by its pseudonym, written in that notation, the rest byte for
+// byte: the two passes of MacPseudonymStream.h over one text.
 MAC_EXPORT std::string PseudonymiseText(std::string_view aText, const PseudonymKey &aKey, bool aKeepVendor);
 
 // aNew written the way aWritten (an address as -x finds it) is written:
@@ -67,14 +74,15 @@ public:
 
   MacAddress Pseudonym(const MacAddress &aAddress);
 
-  // Appends aText to aOut with every address -x finds replaced by its
-  // pseudonym (WriteLikeNotation). An IPv6 address formed from a MAC
-  // address (ff:fe in its interface identifier, as -x --reverse finds them)
-  // carries that address: its interface identifier is replaced by the one
-  // formed from the pseudonym, its first 64 bits kept, and it is written as
-  // RFC 5952 says (upper case when it was). Returns the number replaced.
-  // aText must not end inside an address: a stream is cut where
-  // FindLastAddressBreak says.
+  // Appends aText to aOut with every notation of every address recognised
+  // in it or in the texts given to Rewrite before replaced by its pseudonym
+  // (MacPseudonymStream.h, WriteLikeNotation). An IPv6 address formed from a
+  // MAC address (ff:fe in its interface identifier, as -x --reverse finds
+  // them) carries that address: its interface identifier is replaced by the
+  // one formed from the pseudonym, its first 64 bits kept, and it is written
+  // as RFC 5952 says (upper case when it was). Returns the number replaced.
+  // aText is read as a whole: a stream is cut where FindLastAddressBreak
+  // says, or better read through PseudonymStream.
   std::size_t Rewrite(std::string_view aText, std::string &aOut);
 
 private:

@@ -84,10 +84,47 @@ TEST(MacExtract, NoMatchesInsideLongerRunsOrOtherNumbers) {
       "0a 1b 2c 3d 4e 5f",                        // spaced groups
       "0a1b.2c3d.4e5f.6a7b",                      // four dotted groups
       "10.0.0.1.2.3",                             // dotted numbers
-      "0a1b.2c3d.4e5f:60",                        // dotted and colon
+      "0a1b.2c3d.4e5f:6a",                        // dotted and colon, no VLAN after it
+      "0a1b.2c3d.4e5f:12345",                     // no VLAN either
+      "0a1b:2c3d:4e5f:6a7b",                      // four groups of four
+      "Serial Number.......... 18E8292278F5",     // twelve digits after a label that names no address
+      "MAC Address: 18E8292278F5A",               // thirteen after one that does
+      "Chassis Id: 18E8292278F5-1",               // running on
+      "Device ID : 5c 0e 8b 11 11 11 22",         // seven spaced groups: a dump
+      "| 1234|000000001234|",                     // a counter in a table
+      "| 1234|deadbeefcafe|",                     // a word in a table
   };
   for (const char *line : lines)
     EXPECT_EQ(Found(line), Texts{}) << line;
+}
+
+// Twelve digits and spaced groups after a label that names an address, a
+// table's cell, port security's address and VLAN, the colon form of three
+// groups of four; masks are no addresses.
+TEST(MacExtract, LabelledAddressesAndMasks) {
+  const struct {
+    const char *line;
+    Texts found;
+  } cases[] = {
+      {"First MAC Address       : 8C5973AE89B0", {"8C5973AE89B0"}},
+      {"Chassis Id: 9C7A03A10D60", {"9C7A03A10D60"}},
+      {"  Port id: aabbccddeeff:P1", {"aabbccddeeff"}},
+      {"Base MAC Address........ 001122AABBCC", {"001122AABBCC"}},
+      {"bssid=0011223344ff signal=-40", {"0011223344ff"}},
+      {"System-MAC | 0011223344ff", {"0011223344ff"}},
+      {"Device ID : 5c 0e 8b 11 11 11", {"5c 0e 8b 11 11 11"}},
+      {"Chassis Id   : 54 80 28 aa bb cd", {"54 80 28 aa bb cd"}},
+      {"hwaddr 0011.2233.4455 hw_addr: a0b1c2d3e4f5", {"0011.2233.4455", "a0b1c2d3e4f5"}},
+      {"| ENA|8000|C4836F193CC0|", {"C4836F193CC0"}},
+      {"Last Source Address:Vlan   : 0011.2233.4455:10", {"0011.2233.4455"}},
+      {"secure 0011.2233.4455:100 and 0011.2233.4456:4094", {"0011.2233.4455", "0011.2233.4456"}},
+      {"vendor id 0090:96af:cc39 seen", {"0090:96af:cc39"}},
+      {"dl_src=00:0c:29:0c:47:d5/ff:ff:ff:00:00:00,actions=drop", {"00:0c:29:0c:47:d5"}},
+      {"mac 00:0c:29:0c:47:d5 mask ff:ff:ff:00:00:00 netmask=ff-ff-ff-00-00-00", {"00:0c:29:0c:47:d5"}},
+      {"eth0/00:0c:29:0c:47:d5", {"00:0c:29:0c:47:d5"}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Found(c.line), c.found) << c.line;
 }
 
 TEST(MacExtract, WordsThatAreNotHexAreTextBeforeOrAfter) {

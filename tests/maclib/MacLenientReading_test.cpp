@@ -32,6 +32,7 @@ TEST(MacReading, AcceptsWhatPeoplePaste) {
       {"0a1b2c:3d4e5f", example},
       {"0a1b2c-3d4e5f", example},
       {"0a1b-2c3d-4e5f", example},
+      {"0a1b:2c3d:4e5f", example}, // three groups cannot be IPv6
   };
   for (const auto &c : cases) {
     const auto address = ParseMacAddressLenient(c.text);
@@ -54,7 +55,7 @@ TEST(MacReading, RefusesWhatWouldNeedPaddingOrGuessing) {
       "0aa:1b:2c:3d:4e:5f",    // three digits
       "0a1.b2c3.d4e5f",        // dots in the wrong places
       "0a1b.2c3d.4e5",         // short dotted group
-      "0a1b:2c3d:4e5f",        // dotted groups with colons
+      "0a1b:2c3d.4e5f",        // colon and dot mixed
       "0a  1b 2c 3d 4e 5f",    // two spaces
       "a 1b 2c 3d 4e 5f",      // one digit between spaces
       "0a 1b:2c 3d 4e 5f",     // spaces mixed with colons

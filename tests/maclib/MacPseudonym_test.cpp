@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <random>
 #include <regex>
+#include <thread>
 #include <vector>
 
 using namespace mac;
@@ -55,7 +56,7 @@ TEST(HmacSha256, AgreesWithOpenSslOverRandomKeysAndMessages) {
   Sha256UseProcessorInstructions(processor);
 }
 
-TEST(MacPseudonym, SetsTheLocalBitKeepsTheGroupBitOrTheVendorAndIsStable) {
+TEST(MacPseudonym, InvertsTheLocalBitKeepsTheGroupBitOrTheVendorAndIsStable) {
   const PseudonymKey key = KeyOf(1);
   Pseudonymiser cached(key, false), cachedVendor(key, true);
   std::mt19937_64 random(7);
@@ -65,7 +66,16 @@ TEST(MacPseudonym, SetsTheLocalBitKeepsTheGroupBitOrTheVendorAndIsStable) {
     for (int b = 0; b < 6; ++b)
       address[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
     const MacAddress pseudonym = Pseudonymise(address, key, false);
-    EXPECT_EQ(pseudonym[0] & 0x03, 0x02 | (address[0] & 0x01));
+    if (pseudonym == address)
+      continue; // kept as it is (a reserved group address)
+    EXPECT_EQ(pseudonym[0] & 0x03, (address[0] & 0x03) ^ 0x02);
+    // The local bit is part of the address: its two values, two pseudonyms
+    // with nothing else in common.
+    MacAddress twin = address;
+    twin[0] ^= 0x02;
+    const MacAddress twinPseudonym = Pseudonymise(twin, key, false);
+    EXPECT_NE(twinPseudonym, pseudonym);
+    EXPECT_FALSE(std::equal(pseudonym.begin() + 1, pseudonym.end(), twinPseudonym.begin() + 1));
     EXPECT_EQ(cached.Pseudonym(address), pseudonym);
     EXPECT_EQ(cached.Pseudonym(address), pseudonym); // from the remembered answer
     const MacAddress vendorKept = Pseudonymise(address, key, true);
@@ -74,7 +84,8 @@ TEST(MacPseudonym, SetsTheLocalBitKeepsTheGroupBitOrTheVendorAndIsStable) {
   }
   // The same key gives the same pseudonym in every run and build (a web page
   // and another process must agree; the figures were worked out apart, with
-  // Python's hmac); another key another one.
+  // Python's hmac), a universal address the same as before the local bit
+  // entered the permutation; another key another one.
   const MacAddress address{0x00, 0x0c, 0x29, 0x0c, 0x47, 0xd5};
   EXPECT_EQ(FormatMac(Pseudonymise(address, key, false), MacFormat::Colon), "6e:37:69:a8:b7:ed");
   EXPECT_EQ(FormatMac(Pseudonymise(address, key, true), MacFormat::Colon), "00:0c:29:4b:02:5c");
@@ -82,25 +93,32 @@ TEST(MacPseudonym, SetsTheLocalBitKeepsTheGroupBitOrTheVendorAndIsStable) {
 }
 
 // Ten million addresses (a sweep through the low bytes and a spread over
-// the high ones) give ten million pseudonyms; with the vendor kept, every
-// address of one OUI a different one.
+// the high ones, the local and group bits taking every value) give ten
+// million pseudonyms; with the vendor kept, every address of one OUI a
+// different one. Worked out on eight threads, to stay quick.
 TEST(MacPseudonym, NoTwoAddressesShareAPseudonym) {
   const PseudonymKey key = KeyOf(3);
-  Pseudonymiser pseudonymiser(key, false);
   constexpr std::uint64_t count = 10'000'000;
-  std::vector<std::uint64_t> seen;
-  seen.reserve(count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t value = (i * 0x9E3779B97F4Bull) & 0xffffffffffffull; // odd factor: distinct values
-    MacAddress address;
-    for (int b = 0; b < 6; ++b)
-      address[static_cast<std::size_t>(5 - b)] = static_cast<std::uint8_t>(value >> (8 * b));
-    const MacAddress pseudonym = pseudonymiser.Pseudonym(address);
-    std::uint64_t number = 0;
-    for (const std::uint8_t byte : pseudonym)
-      number = number << 8 | byte;
-    seen.push_back(number);
-  }
+  constexpr std::uint64_t threads = 8;
+  std::vector<std::uint64_t> seen(count);
+  std::vector<std::thread> workers;
+  for (std::uint64_t t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      Pseudonymiser pseudonymiser(key, false);
+      for (std::uint64_t i = t; i < count; i += threads) {
+        const std::uint64_t value = (i * 0x9E3779B97F4Bull) & 0xffffffffffffull; // odd factor: distinct values
+        MacAddress address;
+        for (int b = 0; b < 6; ++b)
+          address[static_cast<std::size_t>(5 - b)] = static_cast<std::uint8_t>(value >> (8 * b));
+        const MacAddress pseudonym = pseudonymiser.Pseudonym(address);
+        std::uint64_t number = 0;
+        for (const std::uint8_t byte : pseudonym)
+          number = number << 8 | byte;
+        seen[i] = number;
+      }
+    });
+  for (std::thread &worker : workers)
+    worker.join();
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 

@@ -265,6 +265,68 @@ for i in range(120):
     else:
         add(f"client-id 01:{colon(mac())} duid 00:01:00:01:{colon(mac())}:{colon(mac())}")
 
+# Addresses named by a label: twelve digits or spaced groups after it, a
+# table's cell, port security's address and VLAN, three colon groups of four,
+# masks that are no addresses (a generator of its own, so the lines above
+# stay as they were).
+rng = random.Random(20270105)
+
+
+def bare(m, upper=False):
+    return m.hex().upper() if upper else m.hex()
+
+
+def spaced(m):
+    return " ".join(f"{x:02x}" for x in m)
+
+
+for i in range(12):  # show system (Dell, Netgear, Extreme)
+    a, b = mac(), mac()
+    add(f"System MAC Address............................ {bare(a, True)}", a)
+    add(f"Burned In MAC Address......................... {bare(b, True)}", b)
+    add(f"Serial Number................................. {bare(mac(), True)}")
+    add(f"First MAC Address       : {bare(a, True)}", a)
+    add(f"Last MAC Address        : {bare(b, True)}", b)
+    add(f"Base MAC address: {bare(a)}", a)
+for i in range(12):  # LLDP and CDP neighbours (ProCurve, Comware)
+    c, p = mac(), mac()
+    add(f"  Chassis Id: {bare(c, True)}", c)
+    add(f"  Port id: {bare(p)}:P{i + 1}", p)
+    add(f"  Chassis Id   : {spaced(c)}", c)
+    add(f"  Device ID : {spaced(p)}", p)
+    add(f"  Port Id   : {spaced(p)}", p)
+    add(f"  System Capabilities : bridge, router")
+for i in range(12):  # spanning tree bridge tables
+    a = mac()
+    add(f"| ENA|{rng.randrange(1, 16) * 4096}|{bare(a, True)}|", a)
+    add(f"| ENA|{rng.randrange(1, 16) * 4096}|{rng.randrange(10**11, 10**12)}|")
+    add(f"Bridge Address = {bare(a)}  Priority = 32768", a)
+for i in range(12):  # wireless
+    a = mac()
+    add(f"BSSID: {bare(a)} channel {rng.randrange(1, 14)} rssi -{rng.randrange(30, 90)}", a)
+    add(f"hw_addr={bare(a, True)} state=AUTHORIZED", a)
+for i in range(12):  # port security, colon groups of four
+    a, b = mac(), mac()
+    add(f"Last Source Address:Vlan   : {dotted(a)}:{rng.randrange(1, 4095)}", a)
+    add(f"  secure mac {dotted(b)}:{rng.randrange(1, 100)} vlan access", b)
+    add(f"client {ip4()} vendor-class hw {dotted(a, ':')}", a)
+for i in range(12):  # masks, which are no addresses
+    a, b = mac(), mac()
+    add(f"cookie=0x0, table=0, priority=100,dl_src={colon(a)}/ff:ff:ff:00:00:00 actions=drop", a)
+    add(f" mac-address {dotted(b)} mask ffff.ff00.0000", b)
+    add(f"filter ether src {colon(a)} netmask ff:ff:ff:ff:00:00", a)
+# Hard negatives of the same shapes.
+for i in range(24):
+    kind = i % 4
+    if kind == 0:
+        add(f"Flash checksum: {bare(mac(), True)}")
+    elif kind == 1:
+        add(f"  hash {bare(mac())} {bare(mac())}{rng.randrange(10)}")
+    elif kind == 2:
+        add(f"Device ID : {spaced(mac())} {rng.randrange(16, 255):02x} (dump)")
+    else:
+        add(f"  route 2001:db8:{rng.getrandbits(16):x}::/48 via fe80::1")
+
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(folder, "corpus.txt"), "w") as corpus, open(os.path.join(folder, "expected.txt"), "w") as expected:
     for text, addresses in lines:
