@@ -7,6 +7,7 @@
 #include "ClickableFields.h"
 #include "Clipboard.h"
 #include "InputFieldHint.h"
+#include "NotationFont.h"
 #include "ProgramPictures.h"
 #include "uHelpCopyright.h"
 
@@ -15,7 +16,6 @@
 
 #include <QLineEdit>
 #include <QShortcut>
-#include <QStyle>
 #include <QScopeGuard>
 
 TfrmMain *frmMain = nullptr;
@@ -52,26 +52,6 @@ QString controlText(const QObject &aControl) {
   return aControl.property("text").toString();
 }
 
-// The fields are 105 pixels wide, made for "Segoe UI" at 12 pixels, which is
-// rarely installed here and whose stand-ins run wider: a notation that does
-// not fit would be shown cut off. So the fields' font shrinks a pixel at a
-// time (down to 9 pixels) until the widest notation fits.
-void fitNotationFont(const QList<QLineEdit *> &aFields) {
-  static const QString widest = QStringLiteral("0A-1B-2C-3D-4E-5F");
-  for (QLineEdit *field : aFields) {
-    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
-    const QMargins margins = field->textMargins();
-    // QLineEdit keeps 2 pixels on each side of the text and 1 for the caret.
-    const int available = field->width() - 2 * frame - margins.left() - margins.right() - 2 * 2 - 1;
-    QFont font = field->font();
-    int pixelSize = QFontInfo(font).pixelSize();
-    while (pixelSize > 9 && QFontMetrics(font).horizontalAdvance(widest) > available) {
-      font.setPixelSize(--pixelSize);
-    }
-    field->setFont(font);
-  }
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *aParent)
@@ -85,7 +65,11 @@ TfrmMain::TfrmMain(QWidget *aParent)
   setWindowIcon(ProgramPicture(QStringLiteral(":/icons/macformatter-64.png")));
   ui.btnCPsd->setIcon(ProgramPicture(QStringLiteral(":/icons/clipboard-16.png")));
   ui.btnHelp->setIcon(ProgramPicture(QStringLiteral(":/icons/help-16.png")));
-  fitNotationFont({ui.edtMACsd, ui.edtMACcd, ui.edtMACsc, ui.edtMACcc, ui.edtMACdhcp});
+  ChooseNotationFont({{ui.edtMACsd, mac::mnDashLower},
+                      {ui.edtMACcd, mac::mnDashUpper},
+                      {ui.edtMACsc, mac::mnColonLower},
+                      {ui.edtMACcc, mac::mnColonUpper},
+                      {ui.edtMACdhcp, mac::mnPlainLower}});
 
   connect(ui.edtMACsd, &QLineEdit::textChanged, this, [this] { edtMACsdChange(ui.edtMACsd); });
   for (QLineEdit *field : {ui.edtMACsd, ui.edtMACcd, ui.edtMACsc, ui.edtMACcc, ui.edtMACdhcp})

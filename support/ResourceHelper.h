@@ -338,10 +338,9 @@ public:
 
   // Each loadable image format's extension, upper case with its dot (".PNG"),
   // from the image-format registry; empty before the start-up work and after
-  // the exit work. The start-up work only readies the list: it is built on
-  // its first use, once, because asking the registry loads every image-format
-  // plugin, which would cost the program's start several milliseconds.
-  // May be called from any thread.
+  // the exit work. The start-up work builds it, once, from the registry as it
+  // stands then: a host that changes its plugin paths later gets the same
+  // list. May be called from any thread.
   static QStringList GraphicExtensions();
   // Where GetMimeType's table is read from when it is first needed.
   static QString MimeTypesFile; // "/etc/mime.types"
@@ -358,7 +357,9 @@ public:
   static TCommonImagesLoader CommonImagesLoader; // not owned; empty by default
 
   // The extensions of the image-format registry as GraphicExtensions holds
-  // them, asked anew. Complete only once the application object exists.
+  // them, asked anew: the formats that QImageReader::supportedImageFormats
+  // names, read from the plugins' metadata without loading the plugins.
+  // Complete only once the application object exists.
   static QStringList LoadableImageExtensions();
   // Whether extention (with its dot, any letter case) is a loadable image format.
   static bool IsRegisteredFormat(const QString &extention);

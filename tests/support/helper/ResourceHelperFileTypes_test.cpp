@@ -3,7 +3,9 @@
 #include "ResourceHelper.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,35 @@ TEST(GraphicExtensions, RegisteredFormats) {
   for (const QString &item : TResourceHelper::GraphicExtensions()) {
     EXPECT_TRUE(item.startsWith(u'.') && item.size() > 1 && item == item.toUpper()) << qPrintable(item);
   }
+}
+
+// Whether an image-format plugin is loaded into this process.
+bool ImagePluginLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// The list is built by the start-up work from the registry of that moment,
+// without loading a plugin: a host that narrows its plugin paths afterwards
+// gets the same answers.
+TEST(GraphicExtensions, BuiltAtStartUpWithoutLoadingPlugins) {
+  const QStringList paths = QCoreApplication::libraryPaths();
+  TResourceHelper::ClassInitialize();
+  EXPECT_FALSE(ImagePluginLoaded());
+  QCoreApplication::setLibraryPaths({});
+  for (const char *extension : {".jpg", ".gif", ".tiff", ".ico", ".webp"})
+    EXPECT_TRUE(TResourceHelper::IsRegisteredFormat(extension)) << extension;
+  QCoreApplication::setLibraryPaths(paths);
+  EXPECT_FALSE(ImagePluginLoaded());
+}
+
+// What the plugins' metadata says is what the registry answers when it
+// loads each plugin and asks it.
+TEST(GraphicExtensions, SameAsTheRegistryLoadingEachPlugin) {
+  QStringList asked;
+  for (const QByteArray &format : QImageReader::supportedImageFormats())
+    asked << u'.' + QString::fromLatin1(format).toUpper();
+  EXPECT_EQ(TResourceHelper::LoadableImageExtensions(), asked);
 }
 
 struct MimeCase {
