@@ -41,15 +41,6 @@ QString MatchLineBreaks(QString aMsgid, const QString &aMsgstr) {
   return aMsgid;
 }
 
-// The msgid of an entry's message beside the translation aMsgstr: its text
-// in the source language (aSource) when that is not empty, else the ident,
-// with the line breaks at its ends matched to aMsgstr's.
-QString MsgidFor(const QString &aSource, const QString &aIdent, const QString &aMsgstr) {
-  QString msgid = MatchLineBreaks(aSource.isEmpty() ? aIdent : aSource, aMsgstr);
-  if (msgid.isEmpty())
-    msgid = MatchLineBreaks(aIdent, aMsgstr);
-  return msgid;
-}
 
 // The text that the entry of aIdent files under the language key aKey, as
 // TextOf finds it in the entry, or nothing.
@@ -69,6 +60,15 @@ QByteArray HeaderOf(const TPoExportOptions &aOptions) {
       c = u' ';
   }
   QByteArray header = "Project-Id-Version: " + project.toUtf8() + "\n";
+  if (aOptions.Template) {
+    // As xgettext leaves them, for msginit to fill in.
+    header += "PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\nLast-Translator: FULL NAME <EMAIL@ADDRESS>\n"
+              "Language-Team: LANGUAGE <LL@li.org>\nLanguage: \n";
+    header += "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n";
+    if (aOptions.Source)
+      header += "X-Source-Language: " + aOptions.Source->toString().toLatin1() + "\n";
+    return header;
+  }
   header += "PO-Revision-Date: " + aOptions.RevisionDate.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toLatin1() +
             "+0000\n";
   header += "Last-Translator: \nLanguage-Team: \n";
@@ -81,6 +81,13 @@ QByteArray HeaderOf(const TPoExportOptions &aOptions) {
 
 } // namespace
 
+QString PoMsgidFor(const QString &aSource, const QString &aIdent, const QString &aMsgstr) {
+  QString msgid = MatchLineBreaks(aSource.isEmpty() ? aIdent : aSource, aMsgstr);
+  if (msgid.isEmpty())
+    msgid = MatchLineBreaks(aIdent, aMsgstr);
+  return msgid;
+}
+
 TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &aOptions) {
   TPoExport result;
   result.Po = po::PoStatement("msgid", {}) + po::PoStatement("msgstr", HeaderOf(aOptions));
@@ -89,7 +96,7 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
   for (qsizetype i = 0; i < idents.Count(); ++i) {
     const auto *entry = static_cast<const TTranslationEntry *>(idents.Objects(i));
     const QString &ident = entry->Ident();
-    const QString msgstr = TextOf(*entry, aOptions.Language).value_or(QString());
+    const QString msgstr = aOptions.Template ? QString() : TextOf(*entry, aOptions.Language).value_or(QString());
     QString source;
     if (aOptions.Source)
       source = TextOf(*entry, *aOptions.Source).value_or(QString());
@@ -101,7 +108,7 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
       if (const QString unfit = UnfitForPo(text); why.isEmpty() && !unfit.isEmpty())
         why = QStringLiteral("%1 holds %2").arg(QLatin1String(what), unfit);
     }
-    const QString msgid = MsgidFor(source, ident, msgstr);
+    const QString msgid = PoMsgidFor(source, ident, msgstr);
     if (why.isEmpty() && msgid.isEmpty())
       why = QStringLiteral("no msgid can be made that msgfmt accepts with this text");
     if (!why.isEmpty()) {
@@ -109,7 +116,9 @@ TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &a
       continue;
     }
     result.Po += '\n';
-    const auto record = aOptions.Sources ? aOptions.Sources->Find(ident, aOptions.Language.toString()) : std::nullopt;
+    const auto record = aOptions.Sources && !aOptions.Template
+                            ? aOptions.Sources->Find(ident, aOptions.Language.toString())
+                            : std::nullopt;
     if (record && record->Translation == msgstr) {
       QByteArrayList comments;
       for (const QString &comment : record->Comments)
@@ -292,6 +301,49 @@ FiledText FiledTextIn(const TTranslationFile &aCatalogue, const QString &aIdent,
   return filed;
 }
 
+// The source language of a file whose header names none: the language
+// (other than aLanguage) whose texts equal the msgids of the most messages,
+// as an export would write them beside each translation; the idents where
+// no language's texts equal more msgids than the idents do.
+TPoSourceChoice FindSourceLanguage(const TTranslationFile &aCatalogue, const std::vector<po::TPoMessage> &aMessages,
+                                   const QString &aPoName, const TLangString &aLanguage) {
+  QHash<QString, int> agreeing; // language key, upper case -> messages
+  int identsAgreeing = 0;
+  int compared = 0;
+  const QString languageKey = aLanguage.toString();
+  for (const po::TPoMessage &message : aMessages) {
+    if (message.IsHeader() || !message.HasContext || message.Plural)
+      continue;
+    const QString ident = DecodeUtf8(message.Context, aPoName, message.Line);
+    if (!aCatalogue.FindIdent(ident))
+      continue;
+    const QString text = DecodeUtf8(message.Str, aPoName, message.Line);
+    const QString msgid = message.Id == message.Context ? ident : DecodeUtf8(message.Id, aPoName, message.Line);
+    ++compared;
+    if (PoMsgidFor(QString(), ident, text) == msgid)
+      ++identsAgreeing;
+    aCatalogue.ForEachTranslation(ident, [&](QStringView aKey, QStringView aText) {
+      if (!aText.isEmpty() && aKey.compare(languageKey, Qt::CaseInsensitive) != 0 &&
+          PoMsgidFor(aText.toString(), ident, text) == msgid)
+        ++agreeing[aKey.toString().toUpper()];
+    });
+  }
+  TPoSourceChoice choice;
+  choice.Compared = compared;
+  choice.Agreeing = identsAgreeing;
+  QStringList languages = agreeing.keys();
+  languages.sort();
+  for (const QString &language : languages) {
+    const int count = agreeing.value(language);
+    if (count > 0 && count >= identsAgreeing && (!choice.Language || count > choice.Agreeing)) {
+      choice.Taken = TPoSourceChoice::Found;
+      choice.Language = TLangString(language);
+      choice.Agreeing = count;
+    }
+  }
+  return choice;
+}
+
 } // namespace
 
 TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QString &aPoName,
@@ -303,62 +355,77 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
     throw EToolFailure(QStringLiteral("%1:%2").arg(aPoName, e.message()));
   }
 
+  TPoImport result;
+  for (const po::TPoMessage &message : messages) {
+    if (message.IsHeader()) {
+      CheckHeader(message, aPoName, aLanguage);
+      if (const auto named = SourceLanguageOf(message)) {
+        result.Source.Taken = TPoSourceChoice::Header;
+        result.Source.Language = named;
+      }
+    }
+  }
+  if (!result.Source.Language && aOptions.Source) {
+    result.Source.Taken = TPoSourceChoice::Option;
+    result.Source.Language = aOptions.Source;
+  }
+  if (!result.Source.Language)
+    result.Source = FindSourceLanguage(aCatalogue, messages, aPoName, aLanguage);
+
   TakenIdents taken(messages.size()); // the idents given their text, and by which line
   std::vector<std::pair<QString, QString>> changes; // (ident, text), set at the end in one pass
+  std::vector<std::pair<QString, QString>> sourceTexts; // (ident, msgid) of idents added
   struct Record {
     QString Ident;
     TTranslationSource Source;
   };
   std::vector<Record> records;
-  std::optional<TLangString> sourceLanguage;
-  QString sourceKey; // the source language's code, one text for every record
+  const std::optional<TLangString> &sourceLanguage = result.Source.Language;
+  // The source language's code, one text for every record.
+  const QString sourceKey = sourceLanguage ? sourceLanguage->toString() : QString();
   const QString languageKey = aLanguage.toString();
   changes.reserve(messages.size());
   records.reserve(messages.size());
-  TPoImport result;
   for (const po::TPoMessage &message : messages) {
-    if (message.IsHeader()) {
-      CheckHeader(message, aPoName, aLanguage);
-      sourceLanguage = SourceLanguageOf(message);
-      sourceKey = sourceLanguage ? sourceLanguage->toString() : QString();
+    if (message.IsHeader())
       continue;
-    }
     const QString ident = DecodeUtf8(message.Context, aPoName, message.Line);
     const QString text = DecodeUtf8(message.Str, aPoName, message.Line);
     // A msgid that is the ident (no source language) shares its text.
     const QString msgid = message.Id == message.Context ? ident : DecodeUtf8(message.Id, aPoName, message.Line);
-    auto skip = [&](const QString &aWhy) {
-      result.Skipped << QStringLiteral("%1: skipped \"%2\": %3").arg(Where(aPoName, message.Line), ident, aWhy);
+    auto skip = [&](TPoSkipKind aKind, const QString &aWhy) {
+      result.Skipped.push_back(
+          {aKind, QStringLiteral("%1: skipped \"%2\": %3").arg(Where(aPoName, message.Line), ident, aWhy)});
     };
     if (message.Fuzzy) {
-      skip(QStringLiteral("marked fuzzy"));
+      skip(TPoSkipKind::Fuzzy, QStringLiteral("marked fuzzy"));
       ++result.Fuzzy;
       continue;
     }
     if (!message.HasContext) {
-      result.Skipped << QStringLiteral("%1: skipped \"%2\": no msgctxt, so no ident")
-                            .arg(Where(aPoName, message.Line), msgid);
+      result.Skipped.push_back({TPoSkipKind::NoContext, QStringLiteral("%1: skipped \"%2\": no msgctxt, so no ident")
+                                                            .arg(Where(aPoName, message.Line), msgid)});
       continue;
     }
     if (message.Plural) {
-      skip(QStringLiteral("plural forms are not supported"));
+      skip(TPoSkipKind::Plural, QStringLiteral("plural forms are not supported"));
       continue;
     }
     // The catalogue is only read until the end, so what it holds is what it
     // held before the file.
     const std::optional<QString> filed = aCatalogue.FindIdent(ident);
     if (!filed && !aOptions.AddIdents) {
-      skip(QStringLiteral("no such ident in the catalogue"));
+      skip(TPoSkipKind::Unknown, QStringLiteral("no such ident in the catalogue"));
       ++result.Unknown;
       continue;
     }
     if (!filed && ident.isEmpty()) {
-      skip(QStringLiteral("an empty ident cannot be added"));
+      skip(TPoSkipKind::EmptyIdent, QStringLiteral("an empty ident cannot be added"));
       continue;
     }
     const QString catalogueIdent = filed ? *filed : ident;
     if (const int earlier = taken.Take(catalogueIdent, message.Line); earlier != 0) {
-      skip(QStringLiteral("the same ident as line %1, which counts").arg(earlier));
+      skip(TPoSkipKind::Repeated, QStringLiteral("the same ident as line %1, which counts").arg(earlier));
       continue;
     }
     QStringList comments;
@@ -372,19 +439,26 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       continue;
     }
     if (text.contains(QChar(0))) {
-      skip(QStringLiteral("the text holds a NUL character"));
+      skip(TPoSkipKind::Nul, QStringLiteral("the text holds a NUL character"));
       continue;
     }
     QString today;
     if (filed) {
       const QString source =
           sourceLanguage ? TextIn(aCatalogue, catalogueIdent, sourceKey).value_or(QString()) : QString();
-      today = MsgidFor(source, catalogueIdent, text);
+      today = PoMsgidFor(source, catalogueIdent, text);
     } else {
       today = MatchLineBreaks(ident, text);
+      // An ident added from a file whose source language is known takes its
+      // msgid as its text in that language: the text it is translated from.
+      if (sourceLanguage && msgid != today && sourceKey != languageKey) {
+        sourceTexts.emplace_back(catalogueIdent, msgid);
+        today = msgid;
+      }
     }
     if (msgid != today && !aOptions.Force) {
-      skip(QStringLiteral("translated from \"%1\", but the source text is now \"%2\"; --force takes it")
+      skip(TPoSkipKind::Stale,
+           QStringLiteral("translated from \"%1\", but the source text is now \"%2\"; --force takes it")
                .arg(msgid, today));
       ++result.Stale;
       continue;
@@ -398,6 +472,8 @@ TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QS
       changes.emplace_back(catalogueIdent, text);
   }
   aCatalogue.SetTranslations(aLanguage, changes);
+  if (!sourceTexts.empty())
+    aCatalogue.SetTranslations(*sourceLanguage, sourceTexts);
   if (aOptions.Sources) {
     for (const Record &record : records)
       aOptions.Sources->Set(record.Ident, languageKey, record.Source);

@@ -11,11 +11,15 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace trntool {
 
 struct TPoExportOptions {
   TLangString Language;                // the language of the msgstr texts
+  // A template (.pot) for msginit and msgmerge: every msgstr empty, the
+  // header's fields left for msginit to fill, Language not used.
+  bool Template = false;
   std::optional<TLangString> Source;   // the language of the msgid texts
   QString ProjectName;                 // the header's Project-Id-Version
   QDateTime RevisionDate;              // the header's PO-Revision-Date (UTC)
@@ -49,15 +53,51 @@ struct TPoExport {
 // was translated from as the previous msgid (#|), as msgmerge marks it.
 TPoExport ExportPo(const TTranslationFile &aCatalogue, const TPoExportOptions &aOptions);
 
+// The msgid of an entry's message beside the translation aMsgstr: aSource
+// (its text in the source language) when that is not empty, else the ident,
+// with a line break added or removed at either end where aMsgstr has one
+// and the msgid does not, or the other way round (msgfmt refuses such a pair).
+QString PoMsgidFor(const QString &aSource, const QString &aIdent, const QString &aMsgstr);
+
 struct TPoImportOptions {
+  // The language whose texts the msgids are, where the file's header does
+  // not name one (X-Source-Language).
+  std::optional<TLangString> Source;
   // Take translations whose msgid is not today's source text.
   bool Force = false;
   // Add the idents that the catalogue does not hold (a catalogue made from
-  // a template); otherwise their messages are skipped.
+  // a template), with the msgid as the text in the source language where
+  // that language is known; otherwise their messages are skipped.
   bool AddIdents = false;
   // Where to record what each translation taken was made from (its msgid,
   // the file's source language, the translator comments).
   TTranslationSources *Sources = nullptr;
+};
+
+// Why a message of a PO file was not taken.
+enum class TPoSkipKind {
+  Fuzzy,      // marked fuzzy
+  NoContext,  // no msgctxt, so no ident
+  Plural,     // plural forms
+  Unknown,    // an ident the catalogue does not hold (without AddIdents)
+  EmptyIdent, // an empty ident, which cannot be added
+  Repeated,   // an ident that an earlier message of the file gave already
+  Nul,        // a text with a NUL character
+  Stale,      // made from an earlier source text (without Force)
+};
+
+struct TPoSkip {
+  TPoSkipKind Kind;
+  QString Text; // "FILE:LINE: skipped \"IDENT\": why"
+};
+
+// Where the source language of a file's msgids came from.
+struct TPoSourceChoice {
+  enum From { Header, Option, Found, Idents };
+  From Taken = Idents;
+  std::optional<TLangString> Language; // none: the msgids are the idents
+  int Agreeing = 0; // Found and Idents: the messages whose msgid is that text
+  int Compared = 0; // Found and Idents: the messages compared (their idents held)
 };
 
 struct TPoImport {
@@ -65,7 +105,8 @@ struct TPoImport {
   int Unchanged = 0;    // translations already as the file says
   int Untranslated = 0; // messages with an empty msgstr, left alone
   int Added = 0;        // idents added (AddIdents)
-  QStringList Skipped;  // "LINE: why" for each message not taken
+  std::vector<TPoSkip> Skipped; // each message not taken, in file order
+  TPoSourceChoice Source;
   // Of the skipped messages: fuzzy ones, unknown idents, and translations
   // refused because their msgid is not today's source text.
   int Fuzzy = 0;
@@ -86,10 +127,14 @@ struct TPoImport {
 // export wrote changes nothing.
 //
 // A translation is tied to the text it was made from: its msgid must be the
-// msgid that an export would write today (from the source language that
-// the header's X-Source-Language names, else from the ident). One that
-// differs was made from an earlier source text and is skipped, unless
-// aOptions.Force.
+// msgid that an export would write today from the source language. That
+// language is the one the header's X-Source-Language names; else
+// aOptions.Source; else the language whose texts equal the msgids of the
+// most messages (the whole file compared, the imported language left out);
+// and only where no language's texts equal more msgids than the idents do,
+// the msgids are taken for the idents. Which one was taken, and why, is in
+// the result's Source. A translation that differs was made from an earlier
+// source text and is skipped, unless aOptions.Force.
 TPoImport ImportPo(TTranslationFile &aCatalogue, const QByteArray &aPo, const QString &aPoName,
                    const TLangString &aLanguage, const TPoImportOptions &aOptions = {});
 

@@ -5,10 +5,12 @@
 #include "TranslationSources.h"
 
 #include "CatalogueAccess.h"
+#include "FileChecks.h"
 #include "rtl/Exception.h"
 #include "rtl/SafeFileWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -22,6 +24,16 @@ namespace trntool {
 namespace {
 
 const QByteArray FormatLine = "# trntool translation sources 1";
+// The second format's first line: the fingerprints (64 hexadecimal digits
+// each) of the catalogue that the records belong to and of the one before.
+const QByteArray FormatLine2 = "# trntool translation sources 2 catalogue=";
+const QByteArray PreviousField = " previous=";
+constexpr qsizetype FingerprintDigits = 64;
+
+bool IsFingerprint(QByteArrayView aText) {
+  return aText.size() == FingerprintDigits &&
+         std::all_of(aText.begin(), aText.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 constexpr int FieldCount = 6;
 
 QString Escaped(const QString &aText) {
@@ -419,14 +431,15 @@ std::vector<qint32> TTranslationSources::Ordered() const {
 QString TTranslationSources::FileNameFor(const QString &aCatalogueName) { return aCatalogueName + QLatin1String(".sources"); }
 
 TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
+  return LoadFile(FileNameFor(aCatalogueName));
+}
+
+TTranslationSources TTranslationSources::LoadFile(const QString &aFileName) {
   TTranslationSources sources;
-  const QString name = FileNameFor(aCatalogueName);
-  QFile file(name);
-  if (!file.exists())
+  const QString &name = aFileName;
+  if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
     return sources;
-  if (!file.open(QIODevice::ReadOnly))
-    throw EToolFailure(QStringLiteral("%1: %2").arg(name, file.errorString()));
-  sources.FRead = file.readAll();
+  sources.FRead = ReadRegularFile(name);
   auto damaged = [&name](qsizetype aLine) {
     return EToolFailure(QStringLiteral("%1:%2: damaged; the translations' sources cannot be read "
                                        "(remove the file to start afresh)")
@@ -448,8 +461,18 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
     const QByteArrayView line = text.sliced(lineStart, lineEnd - lineStart);
     lineStart = lineEnd + 1;
     if (i == 0) {
-      if (line != FormatLine)
+      if (line == FormatLine)
+        continue;
+      const qsizetype previousAt = FormatLine2.size() + FingerprintDigits;
+      if (!line.startsWith(FormatLine2) || line.size() != previousAt + PreviousField.size() + FingerprintDigits ||
+          line.sliced(previousAt, PreviousField.size()) != PreviousField)
         throw damaged(0);
+      const QByteArrayView catalogue = line.sliced(FormatLine2.size(), FingerprintDigits);
+      const QByteArrayView previous = line.sliced(previousAt + PreviousField.size());
+      if (!IsFingerprint(catalogue) || !IsFingerprint(previous))
+        throw damaged(0);
+      sources.FCatalogue = catalogue.toByteArray();
+      sources.FPrevious = previous.toByteArray();
       continue;
     }
     if (line.isEmpty())
@@ -506,19 +529,37 @@ TTranslationSources TTranslationSources::Load(const QString &aCatalogueName) {
   return sources;
 }
 
-void TTranslationSources::Save(const QString &aCatalogueName) const {
+QByteArray TTranslationSources::Serialized(const QByteArray &aCatalogue, const QByteArray &aPrevious) const {
   const std::vector<qint32> ordered = Ordered();
-  qsizetype total = FormatLine.size() + 1;
+  QByteArray head = FormatLine;
+  if (!aCatalogue.isEmpty() || !aPrevious.isEmpty())
+    head = FormatLine2 + aCatalogue + PreviousField + aPrevious;
+  qsizetype total = head.size() + 1;
   for (const qint32 i : ordered)
     total += FRecords[static_cast<std::size_t>(i)].Size + 1;
   QByteArray text;
   text.reserve(total);
-  text += FormatLine;
+  text += head;
   text += '\n';
   for (const qint32 i : ordered) {
     text += FRecords[static_cast<std::size_t>(i)].Bytes();
     text += '\n';
   }
+  return text;
+}
+
+std::vector<std::pair<QString, QString>> TTranslationSources::Keys() const {
+  std::vector<std::pair<QString, QString>> keys;
+  for (const qint32 i : Ordered()) {
+    const Record &record = FRecords[static_cast<std::size_t>(i)];
+    keys.emplace_back(DecodedField(record.Ident()).value_or(QString()),
+                      DecodedField(LanguageOf(record.Bytes(), record.IdentSize)).value_or(QString()));
+  }
+  return keys;
+}
+
+void TTranslationSources::Save(const QString &aCatalogueName) const {
+  const QByteArray text = Serialized(FCatalogue, FPrevious);
   const QString name = FileNameFor(aCatalogueName);
   try {
     rtl::TSafeFileWriter out(name);

@@ -2,7 +2,9 @@
 // message it was imported from, with the source language of that file and
 // the translator's comments. Kept beside the catalogue in a small text file
 // of its own (<catalogue>.sources), since the catalogue's format has no
-// room for it; written crash-safely.
+// room for it; written crash-safely. Its first line names the catalogue it
+// belongs to by the fingerprint of the catalogue's bytes (CatalogueCommit.h
+// keeps the two in step).
 #pragma once
 
 #include <QByteArray>
@@ -34,11 +36,31 @@ public:
   static QString FileNameFor(const QString &aCatalogueName);
 
   // Reads the sources of aCatalogueName; none when the file is missing.
-  // Raises EToolFailure naming the file and line when it is damaged.
+  // Raises EToolFailure naming the file and line when it is damaged, and
+  // when it is no regular file or too large (FileChecks.h).
   static TTranslationSources Load(const QString &aCatalogueName);
+  // The same of the sources file aFileName itself.
+  static TTranslationSources LoadFile(const QString &aFileName);
   // Writes them beside aCatalogueName (crash-safe: the old file stays whole
-  // until the new one is complete). Raises EToolFailure.
+  // until the new one is complete), with the fingerprints they hold. Raises
+  // EToolFailure.
   void Save(const QString &aCatalogueName) const;
+  // The bytes of the file, its first line naming the fingerprints of the
+  // catalogue it belongs to and of the one before it (the first format's
+  // line, which names none, when both are empty).
+  QByteArray Serialized(const QByteArray &aCatalogue, const QByteArray &aPrevious) const;
+
+  // The fingerprints that the file's first line names: of the catalogue the
+  // records belong to (all zeros while that catalogue is being saved), and of
+  // the catalogue before it. Both empty for a file of the first format.
+  const QByteArray &CatalogueFingerprint() const { return FCatalogue; }
+  const QByteArray &PreviousFingerprint() const { return FPrevious; }
+  void SetFingerprints(const QByteArray &aCatalogue, const QByteArray &aPrevious) {
+    FCatalogue = aCatalogue;
+    FPrevious = aPrevious;
+  }
+  // The ident and language of every record, in the file's order.
+  std::vector<std::pair<QString, QString>> Keys() const;
 
   // The record of aIdent's translation into aLanguage, or nothing.
   std::optional<TTranslationSource> Find(const QString &aIdent, const QString &aLanguage) const;
@@ -93,6 +115,8 @@ private:
   bool FReadInOrder = true;
   qint32 FReadCount = 0;
   bool FChanged = false;
+  QByteArray FCatalogue;
+  QByteArray FPrevious;
   QByteArray FLine; // Set's line, its memory used again from one call to the next
 };
 

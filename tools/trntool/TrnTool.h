@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 namespace trntool {
 
@@ -11,6 +13,30 @@ namespace trntool {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1; // a failure, or problems found by check
 inline constexpr int ExitUsage = 2;
+
+// One option. The usage text, the parser, and the tests of the man page and
+// the completion script all come from the table of these.
+struct TOptionSpec {
+  std::string_view Name;     // the long name, without "--"
+  char ShortName;            // 0 when there is none
+  std::string_view Argument; // the value's name in the usage text; empty when it takes none
+  std::string_view Help;     // one sentence, unwrapped
+};
+
+// One command, with the options it takes (by their long names).
+struct TCommandSpec {
+  std::string_view Name;
+  std::string_view Synopsis; // its operands and options, as the usage text shows them
+  std::vector<std::string_view> Options;
+  std::string_view Help;
+};
+
+// Every option and every command, in the order the usage text lists them.
+std::vector<TOptionSpec> OptionTable();
+std::vector<TCommandSpec> CommandTable();
+
+// The text of --help, made from the two tables.
+QString UsageText();
 
 // Runs the command given by aArguments (without the program name). Results
 // go to aOut (UTF-8), messages to aErr. Returns the exit status.

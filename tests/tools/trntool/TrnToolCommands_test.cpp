@@ -209,12 +209,14 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
                  "msgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"\n\"eins\\n\"\n\"zwei\"");
   edited += "\n#, fuzzy\nmsgctxt \"Ok\"\nmsgid \"Okay\"\nmsgstr \"Gut\"\n";
   WriteFileBytes(po, edited);
-  // What is not taken makes the import fail, though the rest is taken.
+  // What is not taken makes the import fail, though the rest is taken; an
+  // untranslated message is left alone and is no failure.
   result = run({"import", trn, po, "--lang", "de"});
   EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_EQ(result.out, trn.toStdString() + ": 1 translation changed, 1 unchanged, 1 untranslated left alone, 1 skipped\n");
+  EXPECT_EQ(result.out, po.toStdString() + ": msgids read as the EN texts, as its header's X-Source-Language says\n" +
+                            trn.toStdString() + ": 1 translation changed, 1 unchanged, 1 untranslated left alone, 1 skipped\n");
   EXPECT_NE(result.err.find("skipped \"Ok\": marked fuzzy"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("trntool: 2 messages not taken; the others are in"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("trntool: 1 message not taken; the others are in"), std::string::npos) << result.err;
   EXPECT_EQ(run({"get", trn, "Lines", "DE"}).out, "eins\nzwei\n");
   EXPECT_EQ(run({"get", trn, "Ok", "DE"}).out, "In Ordnung\n");
 
@@ -226,9 +228,11 @@ TEST_F(TrnToolCommands, ExportAndImportThroughTheCommands) {
     int status;
     const char *count;
   } rows[] = {
+      {{}, 1, "2 messages not taken"},
       {{"--skip", "fuzzy,untranslated"}, 1, "1 message not taken"},
       {{"--skip=fuzzy,untranslated,unknown"}, 0, ""},
-      {{"--skip", "unknown"}, 1, "2 messages not taken"},
+      {{"--skip", "unknown"}, 1, "1 message not taken"},
+      {{"--sk=fuzzy,unknown"}, 0, ""}, // an option abbreviated
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.skip.join(u' ').toStdString());

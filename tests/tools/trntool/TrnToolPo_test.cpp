@@ -13,6 +13,14 @@
 
 namespace {
 
+// The lines of the messages an import skipped.
+QStringList SkippedTexts(const trntool::TPoImport &aImport) {
+  QStringList texts;
+  for (const trntool::TPoSkip &skip : aImport.Skipped)
+    texts << skip.Text;
+  return texts;
+}
+
 using trntool::ExportPo;
 using trntool::ImportPo;
 using trntool::TPoExportOptions;
@@ -210,7 +218,7 @@ TEST_F(PoWithGettext, RoundTripIsByteIdentical) {
   trntool::TPoImport imported = ImportPo(catalogue, first, german, TLangString("DE"));
   EXPECT_EQ(imported.Changed, 0);
   EXPECT_EQ(imported.Untranslated, 2); // EmptyGerman and Untranslated
-  EXPECT_TRUE(imported.Skipped.isEmpty());
+  EXPECT_TRUE(SkippedTexts(imported).isEmpty());
   EXPECT_EQ(ExportPo(catalogue, optionsFor("DE")).Po, first);
 
   // Into a catalogue without German texts, the import brings every one back.
@@ -237,7 +245,7 @@ TEST_F(PoWithGettext, TranslationsAreTiedToTheirSourceText) {
   importOptions.Sources = &sources;
   trntool::TPoImport imported = ImportPo(catalogue, first, german, TLangString("DE"), importOptions);
   EXPECT_EQ(imported.Unchanged, 10);
-  EXPECT_TRUE(imported.Skipped.isEmpty()) << imported.Skipped.join(u'\n').toStdString();
+  EXPECT_TRUE(SkippedTexts(imported).isEmpty()) << SkippedTexts(imported).join(u'\n').toStdString();
   EXPECT_TRUE(sources.Changed());
   // export, import, export: the same bytes, the comments included.
   EXPECT_EQ(exportChecked(options()), first);
@@ -259,10 +267,10 @@ TEST_F(PoWithGettext, TranslationsAreTiedToTheirSourceText) {
   old.replace("msgstr \"In Ordnung\"", "msgstr \"Gut\"");
   imported = ImportPo(catalogue, old, german, TLangString("DE"), importOptions);
   EXPECT_EQ(imported.Stale, 1);
-  ASSERT_EQ(imported.Skipped.size(), 1);
-  EXPECT_TRUE(imported.Skipped[0].contains("skipped \"Ok\": translated from \"Okay\", but the source text is now "
+  ASSERT_EQ(SkippedTexts(imported).size(), 1);
+  EXPECT_TRUE(SkippedTexts(imported)[0].contains("skipped \"Ok\": translated from \"Okay\", but the source text is now "
                                            "\"Okay!\"; --force takes it"))
-      << imported.Skipped[0].toStdString();
+      << SkippedTexts(imported)[0].toStdString();
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Ok"), TLangString("DE")), u"In Ordnung");
   // Forced, it is taken, and stays fuzzy: it was still made from "Okay".
   importOptions.Force = true;
@@ -315,8 +323,8 @@ TEST_F(PoWithGettext, FilesEditedByGettextToolsStillImport) {
   EXPECT_EQ(imported.Changed, 1); // Greeting back to the PO's text
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Greeting"), TLangString("DE")), u"Grüße aus Köln 日本");
   // Fuzzy messages are skipped and named; the obsolete one is not even read.
-  EXPECT_TRUE(imported.Skipped.filter(QStringLiteral("\"Ok\": marked fuzzy")).size() == 1) << imported.Skipped.join(u'\n').toStdString();
-  EXPECT_EQ(imported.Skipped.filter(QStringLiteral("marked fuzzy")).size(), imported.Skipped.size());
+  EXPECT_TRUE(SkippedTexts(imported).filter(QStringLiteral("\"Ok\": marked fuzzy")).size() == 1) << SkippedTexts(imported).join(u'\n').toStdString();
+  EXPECT_EQ(SkippedTexts(imported).filter(QStringLiteral("marked fuzzy")).size(), SkippedTexts(imported).size());
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Ok"), TLangString("DE")), u"In Ordnung");
   EXPECT_EQ(catalogue.GetTranslationsCount(QStringLiteral("NoSource")), 0);
 }
@@ -333,11 +341,11 @@ TEST(PoImport, ReportsWhatItSkipsAndRefusesWhatItCannotRead) {
                               "msgctxt \"Other\"\nmsgid \"o\"\nmsgid_plural \"os\"\nmsgstr[0] \"x\"\n\n";
   const trntool::TPoImport imported = ImportPo(catalogue, header + messages, "de.po", TLangString("DE"));
   EXPECT_EQ(imported.Changed, 1);
-  ASSERT_EQ(imported.Skipped.size(), 4);
-  EXPECT_TRUE(imported.Skipped[0].startsWith(QLatin1String("de.po:4: skipped \"Unknown\": no such ident")));
-  EXPECT_TRUE(imported.Skipped[1].contains(QLatin1String("no msgctxt")));
-  EXPECT_TRUE(imported.Skipped[2].contains(QLatin1String("as line 11")));
-  EXPECT_TRUE(imported.Skipped[3].contains(QLatin1String("plural")));
+  ASSERT_EQ(SkippedTexts(imported).size(), 4);
+  EXPECT_TRUE(SkippedTexts(imported)[0].startsWith(QLatin1String("de.po:4: skipped \"Unknown\": no such ident")));
+  EXPECT_TRUE(SkippedTexts(imported)[1].contains(QLatin1String("no msgctxt")));
+  EXPECT_TRUE(SkippedTexts(imported)[2].contains(QLatin1String("as line 11")));
+  EXPECT_TRUE(SkippedTexts(imported)[3].contains(QLatin1String("plural")));
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Known"), TLangString("DE")), "Bekannt");
 
   const std::pair<QByteArray, const char *> refused[] = {
@@ -375,10 +383,10 @@ TEST(PoImport, AddsEachIdentOnceLetterCaseAside) {
   options.AddIdents = true;
   const trntool::TPoImport imported = ImportPo(catalogue, messages, "de.po", TLangString("DE"), options);
   EXPECT_EQ(imported.Added, 4);
-  ASSERT_EQ(imported.Skipped.size(), 3);
-  EXPECT_TRUE(imported.Skipped[0].startsWith(QLatin1String("de.po:5: skipped \"save.BUTTON\": the same ident as line 1,")));
-  EXPECT_TRUE(imported.Skipped[1].startsWith(QStringLiteral("de.po:13: skipped \"\u00e4RGER\": the same ident as line 9,")));
-  EXPECT_TRUE(imported.Skipped[2].startsWith(QStringLiteral("de.po:21: skipped \"\u212aey\": the same ident as line 17,")));
+  ASSERT_EQ(SkippedTexts(imported).size(), 3);
+  EXPECT_TRUE(SkippedTexts(imported)[0].startsWith(QLatin1String("de.po:5: skipped \"save.BUTTON\": the same ident as line 1,")));
+  EXPECT_TRUE(SkippedTexts(imported)[1].startsWith(QStringLiteral("de.po:13: skipped \"\u00e4RGER\": the same ident as line 9,")));
+  EXPECT_TRUE(SkippedTexts(imported)[2].startsWith(QStringLiteral("de.po:21: skipped \"\u212aey\": the same ident as line 17,")));
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Save.Button"), TLangString("DE")), "1");
   EXPECT_EQ(catalogue.GetTranslation(QStringLiteral("Save.Buttons"), TLangString("DE")), "7");
 }

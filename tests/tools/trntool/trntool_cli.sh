@@ -82,8 +82,7 @@ msginit --no-translator -l de -i "$template" -o lib-de.po 2>/dev/null
 awk '/^msgctxt "TTranslationFile.SetIdent-NoDuplicatesAllowed-/ { hit = 1 }
      hit && /^msgstr ""$/ { print "msgstr \"Keine doppelten Idents: %s\""; hit = 0; next } { print }' \
   lib-de.po >lib-de.new && mv lib-de.new lib-de.po
-expect 1 "1 translation changed" "$trntool" import lib.trn lib-de.po --lang DE --add
-expect 0 "" "$trntool" import lib.trn lib-de.po --lang DE --add --skip untranslated
+expect 0 "1 translation changed" "$trntool" import lib.trn lib-de.po --lang DE --add
 expect 0 "Keine doppelten Idents" "$trntool" list lib.trn DE
 if ! "$trntool" export lib.trn --lang DE | msgfmt --check -o /dev/null -; then
   echo "FAIL: msgfmt refused the export of the catalogue made from the template"
