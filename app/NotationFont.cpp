@@ -3,13 +3,13 @@
 
 #include "MacWindowNotation.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -20,8 +20,10 @@ constexpr int LineEditHorizontalMargin = 2;
 // The caret stands after the last character and must be seen too.
 constexpr int CaretWidth = 1;
 
-bool Installed(const QString &aFamily) {
-  return QFontDatabase::families().contains(aFamily, Qt::CaseInsensitive);
+// Whether aFont, asked for aFamily, is served by that family rather than by
+// the font system's fallback.
+bool Installed(const QFont &aFont, const QString &aFamily) {
+  return QFontInfo(aFont).family().compare(aFamily, Qt::CaseInsensitive) == 0;
 }
 
 QFont WithFamily(const QFont &aFont, const QString &aFamily) {
@@ -70,34 +72,40 @@ bool NotationFits(const QLineEdit &aField, const QFont &aFont, const QString &aT
 }
 
 void ChooseNotationFont(const QList<std::pair<QLineEdit *, mac::MacNotation>> &aFields) {
-  for (const auto &[field, notation] : aFields) {
-    const QFont requested = field->font();
-    auto fits = [&, field = field, notation = notation](const QFont &aFont) {
-      return NotationFits(*field, aFont, WidestNotation(notation, QFontMetricsF(aFont)));
-    };
-    // The window's own font, where it is installed and shows every address whole.
-    if (QFontInfo(requested).family().compare(requested.family(), Qt::CaseInsensitive) == 0 && fits(requested))
+  if (aFields.isEmpty())
+    return;
+  // The fields share one font and one size: a font fits when the widest
+  // address of each field's notation fits that field.
+  const QFont requested = aFields.first().first->font();
+  auto fitsAll = [&aFields](const QFont &aFont) {
+    const QFontMetricsF metrics(aFont);
+    return std::all_of(aFields.begin(), aFields.end(), [&](const auto &aField) {
+      return NotationFits(*aField.first, aFont, WidestNotation(aField.second, metrics));
+    });
+  };
+  // The window's own font, where it is installed and shows every address whole.
+  if (QFontInfo(requested).family().compare(requested.family(), Qt::CaseInsensitive) == 0 && fitsAll(requested))
+    return;
+  std::optional<QFont> chosen;
+  qreal narrowest = 0;
+  for (const QString &family : NotationFallbackFamilies()) {
+    const QFont candidate = WithFamily(requested, family);
+    if (!Installed(candidate, family))
       continue;
-    std::optional<QFont> narrowest;
-    qreal narrowestAdvance = 0;
-    bool chosen = false;
-    for (const QString &family : NotationFallbackFamilies()) {
-      if (!Installed(family))
-        continue;
-      const QFont candidate = WithFamily(requested, family);
-      if (fits(candidate)) {
-        field->setFont(candidate);
-        chosen = true;
-        break;
-      }
-      const QFontMetricsF metrics(candidate);
-      const qreal advance = metrics.horizontalAdvance(WidestNotation(notation, metrics));
-      if (!narrowest || advance < narrowestAdvance) {
-        narrowest = candidate;
-        narrowestAdvance = advance;
-      }
+    if (fitsAll(candidate)) {
+      chosen = candidate;
+      break;
     }
-    if (!chosen && narrowest)
-      field->setFont(*narrowest);
+    // None fits: the one whose widest address is narrowest.
+    const QFontMetricsF metrics(candidate);
+    const qreal advance = metrics.horizontalAdvance(WidestNotation(mac::mnDashUpper, metrics));
+    if (!chosen || advance < narrowest) {
+      chosen = candidate;
+      narrowest = advance;
+    }
+  }
+  if (chosen) {
+    for (const auto &[field, notation] : aFields)
+      field->setFont(*chosen);
   }
 }

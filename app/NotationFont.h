@@ -31,7 +31,8 @@ QRect NotationTextRect(const QLineEdit &aField);
 // Whether aText, with the caret after it, fits aField's text rectangle in aFont.
 bool NotationFits(const QLineEdit &aField, const QFont &aFont, const QString &aText);
 
-// Gives each of aFields (with the notation it shows) the window's font when
-// the widest address of its notation fits in it, else the first stand-in
-// that fits, else the narrowest one installed. Sizes stay as they are.
+// Leaves aFields (each with the notation it shows) in the window's font when
+// the widest address of each field's notation fits in it; else gives them
+// the first stand-in that fits them all, else the narrowest one installed.
+// Sizes stay as they are.
 void ChooseNotationFont(const QList<std::pair<QLineEdit *, mac::MacNotation>> &aFields);
