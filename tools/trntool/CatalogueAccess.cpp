@@ -31,6 +31,9 @@ bool HeldByAnother(const QString &aFileName) {
   return false;
 }
 
+// The support library's reason when another open's lock excludes an open.
+const char LockedMessage[] = "The file is in use: another open of it does not share it.";
+
 [[noreturn]] void FailInUse(const QString &aFileName) {
   throw EToolFailure(QStringLiteral("%1 is in use by another program").arg(aFileName));
 }
@@ -134,7 +137,7 @@ template <class Reader> auto ReadShared(const QString &aFileName, Reader aRead) 
     rtl::TFileStream file(aFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
     return aRead(file);
   } catch (const rtl::EFOpenError &e) {
-    if (HeldByAnother(aFileName))
+    if (e.message().contains(QLatin1String(LockedMessage)) || HeldByAnother(aFileName))
       FailInUse(aFileName);
     throw EToolFailure(e.message());
   } catch (const rtl::Exception &e) {
@@ -188,7 +191,12 @@ std::unique_ptr<TTranslationFile> OpenForEditing(const QString &aFileName, bool 
   try {
     catalogue->LoadFromFile(aFileName);
   } catch (const rtl::Exception &e) {
-    if (exists && HeldByAnother(aFileName))
+    // Made meanwhile by another command: opened as it is now.
+    if (!exists && QFileInfo::exists(aFileName))
+      return OpenForEditing(aFileName, aMayCreate);
+    // The library says so when another open's lock excludes this one; the
+    // probe catches a holder that the library's message does not name.
+    if (exists && (e.message().contains(QLatin1String(LockedMessage)) || HeldByAnother(aFileName)))
       FailInUse(aFileName);
     // The catalogue's message names the failure by its idents; the stream's
     // own message says it plainly. Where the stream opens now (a holder gone

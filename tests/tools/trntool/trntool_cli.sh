@@ -32,12 +32,12 @@ expect 2 "Usage: trntool" "$trntool"
 expect 0 "Usage: trntool" "$trntool" --help
 expect 0 "trntool $version" "$trntool" --version
 
-# The man page: the options as written, and the tool and version in its footer.
-manual="$(MANWIDTH=200 man -l "$man_page" 2>/dev/null)"
-for text in "export FILE --lang LANG [--source LANG]" "[--skip KINDS] [--force] [--add]" \
-  "set FILE IDENT LANG TEXT [--force]"; do
-  [[ $manual == *"$text"* ]] || { echo "FAIL: the man page does not read: $text"; failures=$((failures + 1)); }
-done
+# The man page: every command's form as the usage text (made from the
+# command table) gives it, and the tool and version in its footer.
+manual="$(MANWIDTH=300 man -l "$man_page" 2>/dev/null)"
+while read -r form; do
+  [[ $manual == *"trntool $form"* ]] || { echo "FAIL: the man page does not read: trntool $form"; failures=$((failures + 1)); }
+done < <("$trntool" --help | sed -n '/^Commands:/,/^  --help/p' | grep -E '^  [a-z]' | sed 's/^  //')
 [[ $(tail -n 1 <<<"$manual") == "trntool $version "* ]] \
   || { echo "FAIL: the man page's footer: $(tail -n 1 <<<"$manual")"; failures=$((failures + 1)); }
 expect 2 "unknown command" "$trntool" frob app.trn
@@ -77,13 +77,24 @@ expect 0 "Sehr gut" "$trntool" get app.trn Ok DE
 expect 1 "holds language de, not FR" "$trntool" import app.trn de.po --lang FR
 
 # A translation from the installed template: msginit makes the PO file,
-# import --add makes the catalogue of it, msgfmt accepts its export.
+# import --add makes the catalogue of it, msgfmt accepts its export. The
+# template carries the English texts as msgids and the idents as contexts.
+grep -q '^msgid "TTranslationFile.SetIdent: There are no duplicate idents allowed' "$template" \
+  || { echo "FAIL: the template has no English text as msgid"; failures=$((failures + 1)); }
+msgfmt --check -o /dev/null "$template" 2>/dev/null || { echo "FAIL: msgfmt refused the template"; failures=$((failures + 1)); }
 msginit --no-translator -l de -i "$template" -o lib-de.po 2>/dev/null
 awk '/^msgctxt "TTranslationFile.SetIdent-NoDuplicatesAllowed-/ { hit = 1 }
      hit && /^msgstr ""$/ { print "msgstr \"Keine doppelten Idents: %s\""; hit = 0; next } { print }' \
   lib-de.po >lib-de.new && mv lib-de.new lib-de.po
 expect 0 "1 translation changed" "$trntool" import lib.trn lib-de.po --lang DE --add
 expect 0 "Keine doppelten Idents" "$trntool" list lib.trn DE
+# msgmerge brings the translation up to the catalogue's template; the merged
+# file, with no X-Source-Language, imports by the English texts found.
+"$trntool" export lib.trn --template --source EN >lib.pot
+msgmerge --quiet --no-wrap --update lib-de.po lib.pot || { echo "FAIL: msgmerge refused the template"; failures=$((failures + 1)); }
+msgfmt --check -o /dev/null lib-de.po 2>/dev/null || { echo "FAIL: msgfmt refused the merged file"; failures=$((failures + 1)); }
+sed -i '/^"X-Source-Language: /d' lib-de.po
+expect 0 "msgids read as the EN texts, which" "$trntool" import lib.trn lib-de.po --lang DE
 if ! "$trntool" export lib.trn --lang DE | msgfmt --check -o /dev/null -; then
   echo "FAIL: msgfmt refused the export of the catalogue made from the template"
   failures=$((failures + 1))
@@ -95,6 +106,33 @@ expect 1 "damaged record" "$trntool" check app.trn
 expect 1 "has 1 problem and is left as it is" "$trntool" set app.trn Ok EN x
 expect 0 "2 entries written" "$trntool" repair app.trn -o mended.trn
 expect 0 "2 entries, no problems" "$trntool" check mended.trn
+
+# The files read beside the catalogue get the catalogue's checks: a FIFO
+# answers at once, a device and a huge sparse file are named, not read.
+"$trntool" set checked.trn Ok DE Gut >/dev/null
+rm checked.trn.sources && mkfifo checked.trn.sources
+expect 1 "checked.trn.sources is not a regular file" "$trntool" export checked.trn --lang DE
+expect 1 "checked.trn.sources is not a regular file" "$trntool" remove checked.trn Ok DE
+rm checked.trn.sources
+truncate -s 100G checked.trn.sources
+expect 1 "checked.trn.sources is larger than 2 GiB" "$trntool" import checked.trn de.po --lang DE
+rm checked.trn.sources
+mkfifo fifo.po
+expect 1 "fifo.po is not a regular file" "$trntool" import checked.trn fifo.po --lang DE
+expect 1 "/dev/zero is not a regular file" "$trntool" import checked.trn /dev/zero --lang DE
+truncate -s 100G huge.po
+expect 1 "huge.po is larger than 2 GiB" "$trntool" import checked.trn huge.po --lang DE
+rm -f fifo.po huge.po
+
+# Concurrent edits: each either saves or says the catalogue is in use.
+for i in $(seq 1 12); do "$trntool" set busy.trn "Ident$i" EN "Text $i" >"busy.$i" 2>&1 & done
+wait
+for i in $(seq 1 12); do
+  if [[ -s busy.$i ]] && ! grep -q "busy.trn is in use by another program" "busy.$i"; then
+    echo "FAIL: a concurrent set said: $(cat "busy.$i")"
+    failures=$((failures + 1))
+  fi
+done
 
 # File names are bytes: an argument that is not text in the locale's
 # encoding is refused, never taken for the file that its U+FFFD spelling names.
