@@ -61,19 +61,8 @@ list(TRANSFORM maclib_installed_headers PREPEND ${PROJECT_SOURCE_DIR}/maclib/)
 install(FILES ${mac_core_installed_headers} ${maclib_installed_headers}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarnwick-mac)
 
-# The prefix that a .pc file names: found from where the file lies, so that
-# an installed tree can move, unless the folders are absolute.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(TARNWICK_MAC_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  set(TARNWICK_MAC_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
-  set(TARNWICK_MAC_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
-else()
-  file(RELATIVE_PATH up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
-  string(REGEX REPLACE "/$" "" up "${up}")
-  set(TARNWICK_MAC_PC_PREFIX "\${pcfiledir}/${up}")
-  set(TARNWICK_MAC_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-  set(TARNWICK_MAC_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-endif()
+# The folders that the .pc files name.
+include(${PROJECT_SOURCE_DIR}/cmake/PkgConfigFolders.cmake)
 
 # One package each: TARGET, its package name and its pkg-config module.
 foreach(part IN ITEMS "${mac_core_installed};TarnwickMacCore;tarnwick-mac-core"

@@ -83,8 +83,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TarnwickSupportConfig.cmake
         DESTINATION ${config_dir})
 
 # pkg-config: a static library brings its dependencies in Requires, so that
-# plain "pkg-config --libs" links; a shared one needs only Qt there. The
-# prefix is found from where the .pc file lies, so an installed tree can move.
+# plain "pkg-config --libs" links; a shared one needs only Qt there. Its
+# folders as cmake/PkgConfigFolders.cmake finds them.
 set(TARNWICK_SUPPORT_PC_REQUIRES "Qt6Core Qt6Gui Qt6Widgets Qt6Sql")
 set(private_requires "libpcre2-16 libsystemd libcrypto icu-uc icu-i18n sqlite3")
 if(support_type STREQUAL "STATIC_LIBRARY")
@@ -93,17 +93,7 @@ if(support_type STREQUAL "STATIC_LIBRARY")
 else()
   set(TARNWICK_SUPPORT_PC_REQUIRES_PRIVATE "Requires.private: ${private_requires}\n")
 endif()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(TARNWICK_SUPPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  set(TARNWICK_SUPPORT_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
-  set(TARNWICK_SUPPORT_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
-else()
-  file(RELATIVE_PATH up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
-  string(REGEX REPLACE "/$" "" up "${up}")
-  set(TARNWICK_SUPPORT_PC_PREFIX "\${pcfiledir}/${up}")
-  set(TARNWICK_SUPPORT_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-  set(TARNWICK_SUPPORT_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/PkgConfigFolders.cmake)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tarnwick-support.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.pc
                @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-support.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
