@@ -22,7 +22,9 @@ same text in the same page, collecting distinct addresses alike.
 Files: a 10 MB and a 200 MB file of each kind opened in the page (its
 file input, as a user opens one), read in pieces by the page's worker and
 listed, from the file's choosing to the listing drawn, with the longest
-time the page's own thread was held meanwhile (the browser's long tasks);
+time the page's own thread was held meanwhile (the browser's long tasks)
+and the worker's memory after it (the library's memory, which only grows:
+its peak in that page so far);
 the peer, in the same page, reads the same file as one text and runs the
 same regular expression over it.
 
@@ -233,8 +235,10 @@ def files(chromium, work):
                     peer.append(size / (p / 1000))
                     held.append(longest)
                 ratio = statistics.median(ours) / statistics.median(peer)
+                memory = int(browser.evaluate("document.documentElement.dataset.workerMemory")) / 2**20
                 print(f"  {kind:6} {size:5.1f} MB ({summary}): ours {spread(ours)} MB/s   regex peer {spread(peer)} MB/s"
-                      f"   ours/peer {ratio:.2f}   page held at most {spread(held, 0)} ms")
+                      f"   ours/peer {ratio:.2f}   page held at most {spread(held, 0)} ms"
+                      f"   worker's memory {memory:.0f} MiB")
                 os.remove(path)
 
 

@@ -138,6 +138,7 @@ globalThis.macLogs = (() => {
       progress.hidden = true;
       showListing(result.columns, result.found);
       document.documentElement.dataset.listedMs = String(performance.now() - startedAt);
+      document.documentElement.dataset.workerMemory = String(result.memory);
     }
 
     function showListing(aColumns, aFound) {

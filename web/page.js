@@ -147,7 +147,6 @@ function startWorker(aWasm, aVendors, aOpened) {
       for (const [field] of outputs) setField(field, "");
     }
     showAbout(notations ? notations[1] : aText);
-    fitNotationFont();
   }
 
   input.addEventListener("input", () => refresh(heldText(input.value)));
@@ -162,10 +161,9 @@ function startWorker(aWasm, aVendors, aOpened) {
       const style = getComputedStyle(field);
       const available = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 2;
       let size = parseFloat(style.fontSize);
-      const text = field.value.length > 17 ? field.value : "DD-DD-DD-DD-DD-DD";
       for (; size > 10; size -= 1) {
         measure.font = `${style.fontWeight} ${size}px ${style.fontFamily}`;
-        if (measure.measureText(text).width <= available) break;
+        if (measure.measureText("DD-DD-DD-DD-DD-DD").width <= available) break;
       }
       if (size !== parseFloat(style.fontSize)) field.style.fontSize = `${size}px`;
     }

@@ -9,7 +9,7 @@
 // descending, filter }, { type: "pseudonymise", job, source, key, keepVendor },
 // { type: "cancel", job }.
 // Messages out: { type: "ready" }, { type: "progress", job, done, total },
-// { type: "listed", job, found, columns }, { type: "view", job, order, totals },
+// { type: "listed", job, found, columns, memory }, { type: "view", job, order, totals },
 // { type: "pseudonymised", job, blob, replaced }, { type: "failed", job, message }.
 "use strict";
 
@@ -60,7 +60,8 @@ async function list(aJob, aSource) {
     listing = tally.columns();
     sortedOrders.clear();
     const columns = listing;
-    postMessage({ type: "listed", job: aJob, found: tally.found(), columns });
+    // memory: the instance's memory, which grows and never shrinks: its peak.
+    postMessage({ type: "listed", job: aJob, found: tally.found(), columns, memory: core.HEAPU8.length });
   } finally {
     tally.delete();
   }
