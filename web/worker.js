@@ -32,7 +32,7 @@ async function readPieces(aJob, aSource, aFeed) {
   let lastReport = 0;
   do {
     const piece = new Uint8Array(await blob.slice(done, done + pieceBytes).arrayBuffer());
-    if (cancelled.delete(aJob)) return false;
+    if (cancelled.has(aJob)) return false;
     core.inputBuffer(piece.length).set(piece);
     done += piece.length;
     aFeed(piece.length, done >= total);
@@ -170,5 +170,5 @@ onmessage = (event) => {
   }
   queue = queue.then(() => steps[message.type](message)).catch((error) => {
     postMessage({ type: "failed", job: message.job, message: String(error && error.message || error) });
-  });
+  }).finally(() => cancelled.delete(message.job));
 };
