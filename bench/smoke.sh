@@ -53,6 +53,7 @@ run macfmt_compare.sh env MACFMT_BENCH_SIZES=1 MACFMT_BENCH_LINES=1000 "$here/ma
 run macfmt_features.sh env MACFMT_FEATURES_SIZES=1 "$here/macfmt_features.sh" "$build" 1
 run vendor_lookup_vs_netaddr.py "$here/vendor_lookup_vs_netaddr.py" "$build" 1
 run python_vs_netaddr.py "$here/python_vs_netaddr.py" "$build" 1 1000
+run js_vs_oui_data.sh "$here/js_vs_oui_data.sh" "$build" 1 1000
 run vendor_index_build.sh env VENDOR_INDEX_MIB=0.25 "$here/vendor_index_build.sh" "$build" 1
 run web_page_bench.py "$here/web_page_bench.py" "$build" 1 100
 run trntool_import_compare.sh env TRNTOOL_BENCH_SIZES=1000 "$here/trntool_import_compare.sh" "$build" 1
