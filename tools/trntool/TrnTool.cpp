@@ -509,8 +509,9 @@ int CommandImport(const Context &aContext) {
   }
   for (int kind = 0; kind <= static_cast<int>(TPoSkipKind::Stale); ++kind) {
     if (more.value(kind) > 0)
-      WriteLine(aContext.Err, QStringLiteral("trntool: ... and %1 more %2")
-                                  .arg(Plural(more.value(kind), "message", "messages"),
+      WriteLine(aContext.Err, QStringLiteral("trntool: ... and %1 more %2 %3")
+                                  .arg(more.value(kind))
+                                  .arg(QLatin1String(more.value(kind) == 1 ? "message" : "messages"),
                                        SkipKindText(static_cast<TPoSkipKind>(kind))));
   }
   QString summary = QStringLiteral("%1: %2 changed, %3 unchanged")

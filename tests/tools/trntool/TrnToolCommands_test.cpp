@@ -345,3 +345,138 @@ TEST_F(TrnToolCommands, ACatalogueThatIsNoRegularFileOrTooLargeIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A PO file without X-Source-Language whose msgids are the English texts:
+// the language is found and said; untranslated messages are no failure; of
+// many messages skipped alike three are named, the rest counted.
+TEST_F(TrnToolCommands, PoFileWithoutSourceHeaderImportsByTheTextsFound) {
+  QByteArray po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  po += "\n# from the platform\nmsgctxt \"Ok\"\nmsgid \"Okay\"\nmsgstr \"Passt\"\n";
+  po += "\nmsgctxt \"Lines\"\nmsgid \"\"\n\"one\\n\"\n\"two\\\\three\"\nmsgstr \"\"\n";
+  for (int i = 0; i < 5; ++i)
+    po += QByteArray("\nmsgctxt \"Gone") + QByteArray::number(i) + "\"\nmsgid \"x\"\nmsgstr \"y\"\n";
+  const QString file = dir.file(QStringLiteral("platform.po"));
+  WriteFileBytes(file, po);
+  Result result = run({"import", trn, file, "--lang", "DE", "--skip", "unknown"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("platform.po: msgids read as the EN texts, which 2 of 2 msgids equal"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("1 translation changed, 0 unchanged, 1 untranslated left alone, 5 skipped"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.err.find("skipped \"Gone2\": no such ident"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("\"Gone3\""), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("... and 2 more messages of idents the catalogue does not hold"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(run({"get", trn, "Ok", "DE"}).out, "Passt\n");
+
+  // --source names the language where the header does not; the header wins over it.
+  po.replace("msgstr \"Passt\"", "msgstr \"Gut so\"");
+  WriteFileBytes(file, po);
+  result = run({"import", trn, file, "--lang", "DE", "--source", "EN", "--skip", "unknown"});
+  EXPECT_NE(result.out.find("msgids read as the EN texts, as --source says"), std::string::npos) << result.out;
+  po.replace("charset=UTF-8\\n\"\n", "charset=UTF-8\\n\"\n\"X-Source-Language: EN\\n\"\n");
+  WriteFileBytes(file, po);
+  result = run({"import", trn, file, "--lang", "DE", "--source", "DE", "--skip", "unknown"});
+  EXPECT_NE(result.out.find("as its header's X-Source-Language says"), std::string::npos) << result.out;
+  // The translator's comment came with it and comes back.
+  EXPECT_NE(run({"export", trn, "--lang", "DE", "--source", "EN"}).out.find("# from the platform\nmsgctxt \"Ok\""),
+            std::string::npos);
+}
+
+// A translation set by hand is tied to its source text as an imported one
+// is: when the English text changes, export marks it fuzzy.
+TEST_F(TrnToolCommands, SetRecordsTheSourceSoThatAChangeMarksItFuzzy) {
+  ASSERT_EQ(run({"set", trn, "Lines", "DE", "eins\nzwei", "--source", "EN"}).status, 0);
+  ASSERT_EQ(run({"set", trn, "Ok", "DE", "Gut"}).status, 0); // the source language its records name
+  EXPECT_EQ(run({"export", trn, "--lang", "DE", "--source", "EN"}).err, "");
+  ASSERT_EQ(run({"set", trn, "Ok", "EN", "Fine"}).status, 0);
+  const Result exported = run({"export", trn, "--lang", "DE", "--source", "EN"});
+  EXPECT_NE(exported.out.find("#, fuzzy\n#| msgid \"Okay\"\nmsgctxt \"Ok\"\nmsgid \"Fine\"\nmsgstr \"Gut\"\n"),
+            std::string::npos)
+      << exported.out;
+  EXPECT_NE(exported.err.find("1 translation marked fuzzy"), std::string::npos) << exported.err;
+}
+
+// A sources file that names another catalogue (one put back from a backup)
+// is never read as current: check reports it, export leaves it out, edits
+// wait for repair, which keeps the records that still hold.
+TEST_F(TrnToolCommands, SourcesOutOfStepAreFoundAndRepaired) {
+  const QString po = dir.file(QStringLiteral("de.po"));
+  WriteFileBytes(po, "msgid \"\"\nmsgstr \"\"\n\"X-Source-Language: EN\\n\"\n\n# kept\nmsgctxt \"Ok\"\n"
+                     "msgid \"Okay\"\nmsgstr \"Prima\"\n");
+  ASSERT_EQ(run({"import", trn, po, "--lang", "DE"}).status, 0);
+  const QByteArray backup = FileBytes(trn);
+  ASSERT_EQ(run({"set", trn, "Lines", "DE", "Zeilen"}).status, 0);
+  const QByteArray sources = FileBytes(trn + ".sources");
+  // The catalogue goes back, its sources stay.
+  WriteFileBytes(trn, backup);
+  Result result = run({"check", trn});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("app.trn.sources is out of step with"), std::string::npos) << result.out;
+  result = run({"export", trn, "--lang", "DE", "--source", "EN"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("its records are left out"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("# kept"), std::string::npos);
+  result = run({"set", trn, "Ok", "DE", "x"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("'trntool repair"), std::string::npos) << result.err;
+  EXPECT_EQ(FileBytes(trn), backup);
+  EXPECT_EQ(FileBytes(trn + ".sources"), sources);
+
+  result = run({"repair", trn});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("brought in step with"), std::string::npos) << result.out;
+  EXPECT_EQ(run({"check", trn}).status, 0);
+  // The record of "Lines" DE described a translation the catalogue no longer
+  // holds and is gone; that of "Ok" holds and its comment comes back.
+  EXPECT_FALSE(FileBytes(trn + ".sources").contains("Zeilen"));
+  EXPECT_NE(run({"export", trn, "--lang", "DE", "--source", "EN"}).out.find("# kept\nmsgctxt \"Ok\""),
+            std::string::npos);
+}
+
+// A save cut off between the side record and the catalogue: repair drops
+// the side record when the catalogue was not saved, and completes it when
+// it was.
+TEST_F(TrnToolCommands, CutOffSaveOfTheSourcesIsSettled) {
+  ASSERT_EQ(run({"set", trn, "Ok", "DE", "Gut", "--source", "EN"}).status, 0);
+  const QString sources = trn + ".sources";
+  const QString pending = sources + ".pending";
+  const QByteArray before = FileBytes(sources);
+  // The side record as step 1 leaves it: the new records, the old catalogue named.
+  QByteArray side = before;
+  const qsizetype stamp = side.indexOf("catalogue=") + 10;
+  const QByteArray catalogue = side.mid(stamp, 64);
+  side.replace(stamp, 64, QByteArray(64, '0'));
+  side.replace(side.indexOf("previous=") + 9, 64, catalogue);
+  side += "Ok\tFR\tEN\tOkay\tBien\tcomment\n";
+  WriteFileBytes(pending, side);
+  Result result = run({"check", trn});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("a save of"), std::string::npos) << result.out;
+  EXPECT_EQ(run({"import", trn, "-", "--lang", "DE"}).status, 1); // refused before standard input is read
+  result = run({"repair", trn});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("had not reached"), std::string::npos) << result.out;
+  EXPECT_FALSE(QFile::exists(pending));
+  EXPECT_EQ(FileBytes(sources), before);
+
+  // Now the catalogue was saved after step 1: the side record is completed.
+  WriteFileBytes(pending, side);
+  ASSERT_EQ(run({"set", trn, "Ok", "FR", "Bien"}).status, 1); // refused while the side record is there
+  {
+    TTranslationFile edited; // another program of the library, which knows no sources
+    edited.LoadFromFile(trn);
+    edited.AddOrSet(QStringLiteral("Ok"), TLangString("FR"), QStringLiteral("Bien"));
+    edited.Save();
+  }
+  result = run({"repair", trn});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("completed"), std::string::npos) << result.out;
+  EXPECT_EQ(run({"check", trn}).status, 0);
+  EXPECT_TRUE(FileBytes(sources).contains("Ok\tFR\tEN\tOkay\tBien\tcomment\n"));
+}
+
+} // namespace
