@@ -14,6 +14,13 @@ long TextSource::Read(char *aBuffer, std::size_t aCount, std::string &) {
   return static_cast<long>(count);
 }
 
+bool TextSource::Rewind(std::string &aError) {
+  if (!FRewindable)
+    return ByteSource::Rewind(aError);
+  FPos = 0;
+  return true;
+}
+
 bool TextSink::Write(const char *aData, std::size_t aCount, std::string &) {
   FText.append(aData, aCount);
   return true;

@@ -18,6 +18,13 @@ public:
   // that waits (a pipe, a terminal) returns what it has rather than wait
   // for a full block.
   virtual long Read(char *aBuffer, std::size_t aCount, std::string &aError) = 0;
+  // Whether the source can be read again from its start (a regular file):
+  // then Rewind goes back there, false with aError set when it cannot.
+  virtual bool CanRewind() const { return false; }
+  virtual bool Rewind(std::string &aError) {
+    aError = "cannot be read again";
+    return false;
+  }
 };
 
 class ByteSink {
@@ -35,15 +42,19 @@ ByteSink &StandardOutput();
 ByteSink &StandardError();
 
 // A text in memory handed out in pieces of at most aPiece bytes (for tests
-// of block boundaries).
+// of block boundaries); with aRewindable it is read again as a file is.
 class TextSource : public ByteSource {
 public:
-  explicit TextSource(std::string aText, std::size_t aPiece = 1 << 20) : FText(std::move(aText)), FPiece(aPiece) {}
+  explicit TextSource(std::string aText, std::size_t aPiece = 1 << 20, bool aRewindable = false)
+      : FText(std::move(aText)), FPiece(aPiece), FRewindable(aRewindable) {}
   long Read(char *aBuffer, std::size_t aCount, std::string &aError) override;
+  bool CanRewind() const override { return FRewindable; }
+  bool Rewind(std::string &aError) override;
 
 private:
   std::string FText;
   std::size_t FPiece;
+  bool FRewindable;
   std::size_t FPos = 0;
 };
 

@@ -13,7 +13,10 @@ namespace {
 
 class DescriptorSource : public ByteSource {
 public:
-  DescriptorSource(int aDescriptor, bool aOwned) : FDescriptor(aDescriptor), FOwned(aOwned) {}
+  DescriptorSource(int aDescriptor, bool aOwned) : FDescriptor(aDescriptor), FOwned(aOwned) {
+    struct stat status {};
+    FRegular = ::fstat(aDescriptor, &status) == 0 && S_ISREG(status.st_mode);
+  }
   ~DescriptorSource() override {
     if (FOwned)
       ::close(FDescriptor);
@@ -30,9 +33,21 @@ public:
     }
   }
 
+  // A regular file (standard input redirected from one too) is read again
+  // from where it was first read.
+  bool CanRewind() const override { return FRegular && FStart >= 0; }
+  bool Rewind(std::string &aError) override {
+    if (CanRewind() && ::lseek(FDescriptor, FStart, SEEK_SET) == FStart)
+      return true;
+    aError = FRegular ? std::strerror(errno) : "cannot be read again";
+    return false;
+  }
+
 private:
   int FDescriptor;
   bool FOwned;
+  bool FRegular = false;
+  off_t FStart = ::lseek(FDescriptor, 0, SEEK_CUR);
 };
 
 class DescriptorSink : public ByteSink {

@@ -117,12 +117,6 @@ void Extractor::RewriteRegion(std::string_view aRegion) {
 }
 
 void Extractor::Region(std::string_view aRegion, std::size_t aOffset, std::string_view aFollowing) {
-  if (FSettings.pseudonymiser) {
-    FScratch.clear();
-    FFound += FSettings.pseudonymiser->Rewrite(aRegion, FScratch);
-    FText->Append(FScratch);
-    return;
-  }
   FRegionBase = aOffset;
   FFollowing = aFollowing;
   if (FRecords && FCounted < FRegionBase) {

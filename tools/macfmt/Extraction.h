@@ -3,12 +3,12 @@
 // copied through, annotated or replaced by pseudonyms, or written alone or
 // as records (-o). A region is a byte range and the work keeps no state
 // but the counts and the place, so a driver may hand it regions of its
-// own; it allocates nothing for an address of the text modes.
+// own; it allocates nothing for an address of the text modes. (Pseudonyms
+// are the work of mac::PseudonymStream, which reads the text its own way.)
 #pragma once
 
 #include "AddressRecord.h"
 #include "ByteStreams.h"
-#include "MacPseudonym.h"
 
 #include <memory>
 #include <string>
@@ -29,7 +29,6 @@ struct ExtractionSettings {
   RecordContents contents;
   VendorLookup vendorLookup;
   bool annotate = false;
-  std::shared_ptr<mac::Pseudonymiser> pseudonymiser;
 };
 
 class Extractor {
@@ -77,7 +76,6 @@ private:
   std::size_t FCounted = 0;
   std::size_t FRegionBase = 0;
   std::string_view FFollowing;
-  std::string FScratch; // a region's pseudonymised text
   std::string FNotes;   // the annotations due after a MAC= field
 };
 

@@ -463,7 +463,7 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
       errors.Append("macfmt: " + arguments.keyFile + ": " + error + "\n");
       return ExitUsage;
     }
-    arguments.settings.pseudonymiser = std::make_shared<Pseudonymiser>(*key, arguments.keepVendor);
+    arguments.settings.pseudonyms = MacfmtSettings::Pseudonyms{*key, arguments.keepVendor};
   }
   std::unique_ptr<VendorSupport> vendors;
   if (arguments.registryInfo || arguments.settings.info || arguments.settings.annotate)
@@ -487,18 +487,15 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
   MacfmtRunner runner(arguments.settings, out, errors);
   ParallelOptions parallel;
   parallel.jobs = arguments.jobs > 0 ? arguments.jobs : AvailableProcessors();
-  // Each worker has a pseudonymiser and a vendor registry of its own: their
-  // memos and caches are not shared between threads. The registry's
-  // problems were reported above, once.
-  parallel.prepareWorker = [&arguments, &key](MacfmtSettings &aSettings) -> std::shared_ptr<void> {
+  // Each worker has a vendor registry of its own: its caches are not shared
+  // between threads. The registry's problems were reported above, once.
+  parallel.prepareWorker = [&arguments](MacfmtSettings &aSettings) -> std::shared_ptr<void> {
     struct Held {
       DiscardingSink discarded;
       OutputBuffer problems{discarded, 1 << 12};
       std::unique_ptr<VendorSupport> vendors;
     };
     auto held = std::make_shared<Held>();
-    if (aSettings.pseudonymiser && key)
-      aSettings.pseudonymiser = std::make_shared<Pseudonymiser>(*key, arguments.keepVendor);
     if (aSettings.vendorLookup) {
       held->vendors = std::make_unique<VendorSupport>(arguments.registryFolder);
       aSettings.vendorLookup = held->vendors->Lookup(held->problems);

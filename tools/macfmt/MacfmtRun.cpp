@@ -7,6 +7,7 @@
 #include "TextForms.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace mac;
 
@@ -26,7 +27,6 @@ ExtractionSettings extractionSettings(const MacfmtSettings &aSettings) {
   settings.contents = {aSettings.format, aSettings.allFormats, aSettings.info};
   settings.vendorLookup = aSettings.vendorLookup;
   settings.annotate = aSettings.annotate;
-  settings.pseudonymiser = aSettings.pseudonymiser;
   return settings;
 }
 
@@ -60,6 +60,11 @@ void MacfmtRunner::FlushAll() {
 }
 
 void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
+  if (FSettings.pseudonyms) { // a text of one line, read as a file is
+    TextSource source(std::string(aText) + "\n", std::size_t{1} << 20, true);
+    RunSource(source, "argument " + std::to_string(aIndex));
+    return;
+  }
   if (!FExtractor) {
     HandleLine(aText, Place{{}, aIndex, 1});
     return;
@@ -70,7 +75,86 @@ void MacfmtRunner::RunArgument(std::string_view aText, std::size_t aIndex) {
     FOut->Append('\n');
 }
 
+bool MacfmtRunner::CollectAddresses(ByteSource &aSource, std::string_view aName) {
+  TextDecoder decoder(aSource);
+  AddressCollector collector(*FKnown);
+  std::vector<char> buffer(std::max<std::size_t>(FSettings.blockSize, 2 * MaxLineLength));
+  std::string error;
+  for (;;) {
+    const long count = decoder.Read(buffer.data(), buffer.size(), error);
+    if (count < 0) {
+      FErrors.Append("macfmt: " + std::string(aName) + ": " + error + "\n");
+      return false;
+    }
+    if (count == 0)
+      break;
+    collector.Collect(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+  }
+  collector.Finish();
+  if (!aSource.Rewind(error)) {
+    FErrors.Append("macfmt: " + std::string(aName) + ": " + error + "\n");
+    return false;
+  }
+  return true;
+}
+
+void MacfmtRunner::KnownAddressesFull(std::string_view aName) {
+  FErrors.Append("macfmt: " + std::string(aName) + ": more than " + std::to_string(FKnown->Size()) +
+                 " different addresses, more than macfmt keeps to replace each of their notations; stopped, and "
+                 "the output written may still hold one\n");
+  FStopped = true;
+}
+
+ReadResult MacfmtRunner::ReadPseudonymised(ByteSource &aSource, std::string_view aName,
+                                           const std::function<void()> &aStarted, std::string &aError) {
+  PseudonymStream stream(FSettings.pseudonyms->key, FSettings.pseudonyms->keepVendor, *FKnown);
+  std::vector<char> buffer(std::max<std::size_t>(FSettings.blockSize, 2 * MaxLineLength));
+  std::string written;
+  for (bool first = true;; first = false) {
+    const long count = aSource.Read(buffer.data(), buffer.size(), aError);
+    if (count < 0)
+      return ReadResult::Failed;
+    if (first)
+      aStarted();
+    written.clear();
+    if (count == 0) {
+      stream.Finish(written);
+      FOut->Append(written);
+      break;
+    }
+    stream.Write(std::string_view(buffer.data(), static_cast<std::size_t>(count)), written);
+    // A short read: the input paused, and what waits goes out.
+    const bool paused = static_cast<std::size_t>(count) < buffer.size();
+    if (paused)
+      stream.Flush(written);
+    FOut->Append(written);
+    if (stream.Full())
+      break;
+    if (paused)
+      FlushAll();
+  }
+  if (stream.Full()) {
+    KnownAddressesFull(aName);
+    return ReadResult::Stopped;
+  }
+  return ReadResult::Done;
+}
+
 bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
+  if (FSettings.pseudonyms) {
+    if (!FKnown)
+      FKnown = FSettings.knownAddresses ? FSettings.knownAddresses : std::make_shared<KnownAddresses>();
+    // On a file the addresses are collected first, so that every notation
+    // of each is replaced before its first sighting too.
+    if (!FSettings.knownAddresses && aSource.CanRewind()) {
+      if (!CollectAddresses(aSource, aName))
+        return false;
+      if (FKnown->Full()) {
+        KnownAddressesFull(aName);
+        return true;
+      }
+    }
+  }
   TextDecoder decoder(aSource);
   std::unique_ptr<Utf16Sink> utf16Sink;
   std::unique_ptr<OutputBuffer> utf16Out;
@@ -121,6 +205,8 @@ bool MacfmtRunner::RunSource(ByteSource &aSource, std::string_view aName) {
 
 ReadResult MacfmtRunner::ReadSource(ByteSource &aSource, std::string_view aName,
                                     const std::function<void()> &aStarted, std::string &aError) {
+  if (FSettings.pseudonyms)
+    return ReadPseudonymised(aSource, aName, aStarted, aError);
   if (!FExtractor) {
     LineHandlers handlers;
     handlers.started = aStarted;

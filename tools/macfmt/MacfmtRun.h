@@ -9,12 +9,14 @@
 #include "ByteStreams.h"
 #include "Extraction.h"
 #include "MacPseudonym.h"
+#include "MacPseudonymStream.h"
 #include "Records.h"
 #include "SourceReader.h"
 #include "VendorNote.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace macfmt {
@@ -38,8 +40,17 @@ struct MacfmtSettings {
   bool keepAddressText = false; // -x rewriting: each address copied as it was written
   // Finds the vendor for --info and --annotate; unset means no vendor is shown.
   VendorLookup vendorLookup;
-  // --pseudonymise: with -x each address found becomes its pseudonym.
-  std::shared_ptr<mac::Pseudonymiser> pseudonymiser;
+  // --pseudonymise: every notation of every address recognised becomes its
+  // pseudonym (mac::PseudonymStream).
+  struct Pseudonyms {
+    mac::PseudonymKey key;
+    bool keepVendor = false;
+  };
+  std::optional<Pseudonyms> pseudonyms;
+  // The addresses already known when set (a driver that collected them over
+  // a whole file); else the runner keeps its own, and on a source that can
+  // be read again collects them in a first pass.
+  std::shared_ptr<mac::KnownAddresses> knownAddresses;
   std::size_t blockSize = 1 << 20; // bytes read at a time
 };
 
@@ -73,6 +84,13 @@ private:
   OutputBuffer &Out() { return *FOut; }
   ReadResult ReadSource(ByteSource &aSource, std::string_view aName, const std::function<void()> &aStarted,
                         std::string &aError);
+  // --pseudonymise: the first pass over a source that can be read again,
+  // and the pass that writes.
+  bool CollectAddresses(ByteSource &aSource, std::string_view aName);
+  ReadResult ReadPseudonymised(ByteSource &aSource, std::string_view aName, const std::function<void()> &aStarted,
+                               std::string &aError);
+  // The known addresses filled their table: said, and the run stops.
+  void KnownAddressesFull(std::string_view aName);
   void HandleLine(std::string_view aLine, const Place &aPlace);
   // Reports an input that is no address: aWhat is the quoted input or a
   // description of it.
@@ -86,6 +104,7 @@ private:
   // Created on the first use, on the output of that moment.
   std::unique_ptr<AddressRecordWriter> FRecords;
   std::unique_ptr<Extractor> FExtractor;
+  std::shared_ptr<mac::KnownAddresses> FKnown; // --pseudonymise
   std::size_t FRefused = 0;
   bool FStopped = false;
   std::uint64_t FFirstByte = 0;

@@ -96,9 +96,10 @@ struct Piece {
 
 bool SplitsIntoPieces(const MacfmtSettings &aSettings) {
   // -a and --info records are set apart by blank lines between them, which
-  // depend on the records before.
+  // depend on the records before. Pseudonyms replace every notation of each
+  // address known from the whole file, which the pieces do not share.
   return aSettings.mode == MacfmtSettings::Mode::Extract && aSettings.output == MacfmtSettings::Output::Text &&
-         !aSettings.allFormats && !aSettings.info;
+         !aSettings.allFormats && !aSettings.info && !aSettings.pseudonyms;
 }
 
 PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFile, std::string_view aName,

@@ -86,11 +86,7 @@ Written InPieces(const MacfmtSettings &aSettings, const QString &aPath, unsigned
     ParallelOptions options;
     options.jobs = aJobs;
     options.pieceBytes = 16 << 10; // many pieces, some of them one long line
-    options.prepareWorker = [](MacfmtSettings &aWorker) -> std::shared_ptr<void> {
-      if (aWorker.pseudonymiser)
-        aWorker.pseudonymiser = std::make_shared<Pseudonymiser>(TestKey(), false);
-      return nullptr;
-    };
+    options.prepareWorker = [](MacfmtSettings &) -> std::shared_ptr<void> { return nullptr; };
     const std::unique_ptr<PieceFile> file = PieceFile::Open(aPath.toStdString());
     EXPECT_TRUE(file);
     if (!file)
@@ -123,7 +119,7 @@ TEST(MacfmtParallel, PiecesWriteWhatOneRunnerWritesInEveryMode) {
     if (mode == "reverse")
       settings.fromIpv6 = true;
     if (mode == "pseudonymise")
-      settings.pseudonymiser = std::make_shared<Pseudonymiser>(TestKey(), false);
+      settings.pseudonyms = MacfmtSettings::Pseudonyms{TestKey(), false};
     if (mode == "annotate") {
       settings.annotate = settings.keepAddressText = true;
       settings.vendorLookup = [](const MacAddress &aAddress) -> std::optional<VendorNote> {
@@ -144,7 +140,10 @@ TEST(MacfmtParallel, PiecesWriteWhatOneRunnerWritesInEveryMode) {
       log += std::string(MaxRunLength + 1000, 'a') + "\n" + MixedLog(200 << 10, false);
     const QString path = dir.file("log");
     WriteFile(path, log);
-    for (const char *mode : {"rewrite", "dash", "only", "reverse", "pseudonymise", "annotate"}) {
+    // Pseudonyms run on one processor (every notation of each address known
+    // from the whole file is replaced, which pieces do not share).
+    EXPECT_FALSE(SplitsIntoPieces(settingsFor("pseudonymise")));
+    for (const char *mode : {"rewrite", "dash", "only", "reverse", "annotate"}) {
       const MacfmtSettings settings = settingsFor(mode);
       const Written one = OneRunner(settings, log);
       EXPECT_EQ(one.errors.find("from byte 6") != std::string::npos, variant == 2) << mode << ": " << one.errors;

@@ -24,16 +24,19 @@ PseudonymKey TestKey() {
   return key;
 }
 
-std::string Pseudonymised(const std::string &aInput, std::size_t aPiece, bool aKeepVendor = false) {
+// What macfmt --pseudonymise writes for aInput read in pieces of aPiece
+// bytes, from a file (read twice) or from a pipe (aFile false: once).
+std::string Pseudonymised(const std::string &aInput, std::size_t aPiece, bool aKeepVendor = false,
+                          bool aFile = true) {
   MacfmtSettings settings;
   settings.mode = MacfmtSettings::Mode::Extract;
   settings.blockSize = 1; // raised to the smallest block the runner uses
-  settings.pseudonymiser = std::make_shared<Pseudonymiser>(TestKey(), aKeepVendor);
+  settings.pseudonyms = MacfmtSettings::Pseudonyms{TestKey(), aKeepVendor};
   TextSink outSink, errorSink;
   {
     OutputBuffer out(outSink, 64), errors(errorSink, 64);
     MacfmtRunner runner(settings, out, errors);
-    TextSource source(aInput, aPiece);
+    TextSource source(aInput, aPiece, aFile);
     EXPECT_TRUE(runner.RunSource(source, "log"));
     EXPECT_TRUE(runner.Succeeded());
   }
@@ -58,6 +61,29 @@ TEST(MacfmtPseudonyms, StreamInBlocksEqualsTheWholeText) {
     ASSERT_EQ(expected.find("00:0C:29:0C:47:D5"), std::string::npos);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{1} << 20})
       EXPECT_TRUE(Pseudonymised(log, piece, keepVendor) == expected) << "piece " << piece;
+  }
+}
+
+// On a file every notation of an address is replaced before its first
+// sighting too; on a pipe from the first sighting on.
+TEST(MacfmtPseudonyms, FilesAreSearchedBeforeTheyAreWritten) {
+  const std::string log = "Serial Number.......... 3CB0ED9A10EE\n"
+                          "Login OK: cli 3C-B0-ED-9A-10-EE\n"
+                          "Login OK: [3cb0ed9a10ee]\n"
+                          "client-id 01:3c:b0:ed:9a:10:ee\n";
+  const std::string expected = PseudonymiseText(log, TestKey(), false);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    const std::string file = Pseudonymised(log, piece);
+    EXPECT_EQ(file, expected) << "piece " << piece;
+    for (const std::string_view original : {"3CB0ED9A10EE", "3cb0ed9a10ee", "3C-B0-ED-9A-10-EE", "3c:b0:ed:9a:10:ee"})
+      EXPECT_EQ(file.find(original), std::string::npos) << original << " in " << file;
+    // A pipe cannot be read twice: a line written before the first
+    // sighting was read keeps it, the lines after are replaced.
+    const std::string pipe = Pseudonymised(log, piece, false, false);
+    if (piece < 8) {
+      EXPECT_EQ(pipe.substr(0, pipe.find('\n')), "Serial Number.......... 3CB0ED9A10EE") << "piece " << piece;
+    }
+    EXPECT_EQ(pipe.substr(pipe.find('\n')), file.substr(file.find('\n'))) << "piece " << piece;
   }
 }
 

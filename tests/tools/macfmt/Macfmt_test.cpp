@@ -405,6 +405,16 @@ TEST(MacfmtProgram, StretchesTooLongToSearchStopTheFilters) {
   EXPECT_EQ(filter.out, "before 00-0C-29-0C-47-D5\n");
   EXPECT_EQ(filter.errors, "macfmt: (standard input): more than 1 MiB without a blank, line break or other break "
                            "from byte 25 on, which cannot be searched whole; stopped before it\n");
+  // --pseudonymise searches it in bounded memory and goes on.
+  TempDir folder;
+  const QString key = folder.file("key");
+  ASSERT_EQ(RunProgram({"--new-key", key}).exitCode, 0);
+  const ProgramResult pseudonyms = RunProgram({"--pseudonymise", key}, text);
+  EXPECT_EQ(pseudonyms.exitCode, 0);
+  EXPECT_EQ(pseudonyms.errors, "");
+  EXPECT_EQ(pseudonyms.out.size(), text.size());
+  EXPECT_FALSE(pseudonyms.out.contains("00:0c:29:0c:47:d5"));
+  EXPECT_TRUE(pseudonyms.out.endsWith(" after\n"));
   const ProgramResult only = RunProgram({"-o"}, text);
   EXPECT_EQ(only.exitCode, 0);
   EXPECT_EQ(only.out, "00:0c:29:0c:47:d5\n");

@@ -72,14 +72,16 @@ def main():
                         fail("%s: line %d changed: %r" % (label, i + 1, got))
             if copies:
                 # A line that stops halfway: what stands before its last blank goes out.
+                # (What may still become part of an address, here "mo",
+                # may wait for the rest.)
                 process.stdin.write(b"half a line 00:0c:29:0c:47:d5 and mo")
-                got = read_until(process, b"and ", DEADLINE)
-                if not got.startswith(b"half a line ") or not got.endswith(b" and "):
-                    fail("%s: the half line came out as %r" % (label, got))
+                half = read_until(process, b"and ", DEADLINE)
+                if not half.startswith(b"half a line ") or b" and " not in half:
+                    fail("%s: the half line came out as %r" % (label, half))
                 process.stdin.write(b"re" + brk)
-                got = read_until(process, b"\n", DEADLINE)
-                if got != b"more" + brk:
-                    fail("%s: the rest of the half line came out as %r" % (label, got))
+                got = half + read_until(process, b"\n", DEADLINE)
+                if not got.endswith(b" and more" + brk) or got.count(b"\n") != 1:
+                    fail("%s: the half line and its rest came out as %r" % (label, got))
             process.stdin.close()
             rest = process.stdout.read()
             status = process.wait()
