@@ -33,7 +33,9 @@ for mode in "${modes[@]}"; do
     xargs -0 -P 4 -n 1 sh -c '"$0" $1 -i "$2" >"$2.out" 2>/dev/null || true' "$macfmt" "$mode"
   cat "$work"/parts/part.*.out >"$work/joined"
   # GNU parallel cuts standard input at line breaks and keeps the order.
-  if command -v parallel >/dev/null && [[ $mode != *--json* ]]; then
+  # (Pseudonyms: a block on a pipe knows the addresses from their first
+  # sighting in it on, one run over the file knows them all.)
+  if command -v parallel >/dev/null && [[ $mode != *--json* && $mode != *--pseudonymise* ]]; then
     # shellcheck disable=SC2086 # the mode is a list of words
     parallel --will-cite --pipe -k --block 40k -j 4 "$macfmt" $mode <"$work/log" >"$work/parallel" 2>/dev/null ||
       fail "$mode: GNU parallel --pipe -k gave status $?"
