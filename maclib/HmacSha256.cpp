@@ -1,12 +1,14 @@
 // HMAC-SHA-256 in standard C++.
 #include "HmacSha256.h"
 
+#include "MacVectorPaths_p.h"
+
 #include <cstring>
 
-// On x86-64 the processor's SHA instructions are used when it has them.
+// On x86-64 the processor's SHA instructions are used when it has them
+// (MacVectorPaths_p.h).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 #define MAC_SHA256_X86 1
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -158,22 +160,24 @@ MAC_SHA_TARGET Sha256Digest hmacShortSha(const State &aInner, const State &aOute
   return digest;
 }
 
-bool hasShaInstructions() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 29)))
-    return false;
-  return __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 19)); // SSE4.1
-}
-
-const bool shaInstructions = hasShaInstructions();
-void (*compress)(State &, const std::uint8_t *) = shaInstructions ? compressSha : compressPortable;
-#else
-void (*compress)(State &, const std::uint8_t *) = compressPortable;
 #endif
+
+using Compression = void (*)(State &, const std::uint8_t *);
+
+// The compression for this call: with the SHA instructions where they may
+// be used, else the portable code.
+Compression compression() {
+#if MAC_SHA256_X86
+  if (MayUseVectorSet(VectorSet::Sha))
+    return compressSha;
+#endif
+  return compressPortable;
+}
 
 // Hashes aData into aState, aAlready bytes having gone before it (whole
 // blocks), and writes the digest.
 Sha256Digest finish(State aState, std::size_t aAlready, std::span<const std::uint8_t> aData) {
+  const Compression compress = compression();
   std::size_t pos = 0;
   for (; pos + 64 <= aData.size(); pos += 64)
     compress(aState, aData.data() + pos);
@@ -197,16 +201,6 @@ Sha256Digest finish(State aState, std::size_t aAlready, std::span<const std::uin
 
 } // namespace
 
-bool Sha256UsesProcessorInstructions() { return compress != compressPortable; }
-
-void Sha256UseProcessorInstructions(bool aUse) {
-#if MAC_SHA256_X86
-  compress = aUse && shaInstructions ? compressSha : compressPortable;
-#else
-  (void)aUse;
-#endif
-}
-
 Sha256Digest Sha256(std::span<const std::uint8_t> aData) { return finish(initialState, 0, aData); }
 
 HmacSha256::HmacSha256(std::span<const std::uint8_t> aKey) {
@@ -217,6 +211,7 @@ HmacSha256::HmacSha256(std::span<const std::uint8_t> aKey) {
   } else if (!aKey.empty()) {
     std::memcpy(block, aKey.data(), aKey.size());
   }
+  const Compression compress = compression();
   std::uint8_t pad[64];
   for (int i = 0; i < 64; ++i)
     pad[i] = block[i] ^ 0x36;
@@ -231,6 +226,7 @@ HmacSha256::HmacSha256(std::span<const std::uint8_t> aKey) {
 Sha256Digest HmacSha256::operator()(std::span<const std::uint8_t> aMessage) const {
   if (aMessage.size() >= 56)
     return finish(FOuter, 64, finish(FInner, 64, aMessage));
+  const Compression compress = compression();
   // One block each for the inner and the outer hash, padded in place.
   alignas(16) std::uint8_t block[64] = {};
   if (!aMessage.empty())

@@ -12,12 +12,6 @@ namespace mac {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-// Whether the compression uses the processor's SHA instructions (x86-64
-// that has them), and a way to choose the portable code where it has them
-// (for tests and measurements); for the whole process.
-bool Sha256UsesProcessorInstructions();
-void Sha256UseProcessorInstructions(bool aUse);
-
 // The digest of aData.
 Sha256Digest Sha256(std::span<const std::uint8_t> aData);
 

@@ -6,6 +6,7 @@
 #include "MacEui64.h"
 #include "MacExtract_p.h"
 #include "MacGrammar_p.h"
+#include "MacVectorPaths_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +47,7 @@ std::size_t RunEnd(std::string_view aText, std::size_t aFrom) {
   const char *data = aText.data();
   const std::size_t size = aText.size();
 #if defined(__SSE2__)
-  while (aFrom + 16 <= size) {
+  while (MayUseVectorSet(VectorSet::Sse2) && aFrom + 16 <= size) {
     const unsigned others = ~RunByteMask(data + aFrom) & 0xffff;
     if (others != 0)
       return aFrom + static_cast<std::size_t>(__builtin_ctz(others));
@@ -63,7 +64,7 @@ std::size_t RunStart(std::string_view aText, std::size_t aFloor, std::size_t aTo
   const char *data = aText.data();
 #if defined(__SSE2__)
   // The bytes before aFloor are in the text too; they count as a run's end.
-  while (aTo > aFloor && aTo >= 16) {
+  while (MayUseVectorSet(VectorSet::Sse2) && aTo > aFloor && aTo >= 16) {
     const std::size_t from = aTo - 16;
     unsigned others = ~RunByteMask(data + from) & 0xffff;
     if (from < aFloor)
@@ -83,7 +84,7 @@ std::size_t RunStart(std::string_view aText, std::size_t aFloor, std::size_t aTo
 std::size_t FindNonHexWordByte(std::string_view aText, std::size_t aFrom, std::size_t aEnd) {
   const char *data = aText.data();
 #if defined(__SSE2__)
-  while (aFrom < aEnd && aFrom + 16 <= aText.size()) {
+  while (MayUseVectorSet(VectorSet::Sse2) && aFrom < aEnd && aFrom + 16 <= aText.size()) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + aFrom));
     const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
     const __m128i found = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('f')),
@@ -105,32 +106,35 @@ std::size_t FindNonHexWordByte(std::string_view aText, std::size_t aFrom, std::s
 bool ReadCommonForm(const char *aText, MacAddress &aAddress) {
   const int last = chars::HexValue(aText[16]);
 #if defined(__SSE2__)
-  // The first sixteen bytes at once: digits at 0, 1, 3, 4, ... 15, a
-  // separator at 2, 5, 8, 11 and 14.
-  constexpr unsigned digitPlaces = 0xB6DB, separatorPlaces = 0x4924;
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aText));
-  const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
-  const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
-  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                       _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-  const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(':')),
-                                         _mm_cmpeq_epi8(block, _mm_set1_epi8('-')));
-  const auto decimals = static_cast<unsigned>(_mm_movemask_epi8(decimal));
-  const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
-  const auto separators = static_cast<unsigned>(_mm_movemask_epi8(separator));
-  if (last < 0 || ((decimals | letters) & digitPlaces) != digitPlaces ||
-      (separators & separatorPlaces) != separatorPlaces || ((letters & digitPlaces) == 0 && last <= 9))
-    return false;
-  // A digit's value is its low four bits, and 9 more for a letter.
-  alignas(16) std::uint8_t values[16];
-  _mm_store_si128(reinterpret_cast<__m128i *>(values),
-                  _mm_add_epi8(_mm_and_si128(block, _mm_set1_epi8(0x0f)), _mm_and_si128(letter, _mm_set1_epi8(9))));
-  for (std::size_t i = 0; i < 5; ++i)
-    aAddress[i] = static_cast<std::uint8_t>(values[3 * i] << 4 | values[3 * i + 1]);
-  aAddress[5] = static_cast<std::uint8_t>(values[15] << 4 | last);
-  return true;
-#else
+  if (MayUseVectorSet(VectorSet::Sse2)) {
+    // The first sixteen bytes at once: digits at 0, 1, 3, 4, ... 15, a
+    // separator at 2, 5, 8, 11 and 14.
+    constexpr unsigned digitPlaces = 0xB6DB, separatorPlaces = 0x4924;
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aText));
+    const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
+    const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(':')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('-')));
+    const auto decimals = static_cast<unsigned>(_mm_movemask_epi8(decimal));
+    const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
+    const auto separators = static_cast<unsigned>(_mm_movemask_epi8(separator));
+    if (last < 0 || ((decimals | letters) & digitPlaces) != digitPlaces ||
+        (separators & separatorPlaces) != separatorPlaces || ((letters & digitPlaces) == 0 && last <= 9))
+      return false;
+    // A digit's value is its low four bits, and 9 more for a letter.
+    alignas(16) std::uint8_t values[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(values),
+                    _mm_add_epi8(_mm_and_si128(block, _mm_set1_epi8(0x0f)), _mm_and_si128(letter, _mm_set1_epi8(9))));
+    for (std::size_t i = 0; i < 5; ++i)
+      aAddress[i] = static_cast<std::uint8_t>(values[3 * i] << 4 | values[3 * i + 1]);
+    aAddress[5] = static_cast<std::uint8_t>(values[15] << 4 | last);
+    return true;
+  }
+#endif
+  // Byte by byte.
   int bad = last, letter = last > 9;
   for (std::size_t i = 0; i < 6; ++i) {
     const int high = chars::HexValue(aText[3 * i]), low = i < 5 ? chars::HexValue(aText[3 * i + 1]) : last;
@@ -141,7 +145,6 @@ bool ReadCommonForm(const char *aText, MacAddress &aAddress) {
   for (std::size_t i = 1; i < 6; ++i)
     bad |= -static_cast<int>(aText[3 * i - 1] != ':' && aText[3 * i - 1] != '-');
   return bad >= 0 && letter;
-#endif
 }
 
 // The position of the first ":", "-" or "." (a run's separator) or "=" or
@@ -155,7 +158,7 @@ std::size_t FindStop(std::string_view aText, std::size_t aFrom) {
   const __m128i dot = _mm_set1_epi8('.');
   const __m128i equals = _mm_set1_epi8('=');
   const __m128i bar = _mm_set1_epi8('|');
-  while (aFrom + 16 <= size) {
+  while (MayUseVectorSet(VectorSet::Sse2) && aFrom + 16 <= size) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + aFrom));
     const __m128i hits = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, colon), _mm_cmpeq_epi8(block, dash)),

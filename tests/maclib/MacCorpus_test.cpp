@@ -2,6 +2,7 @@
 // tests/data/corpus (written by generate.py there): every line's addresses
 // are found, and nothing else, per line and over the whole text at once.
 #include "MacExtract.h"
+#include "MacVectorPathTest.h"
 #include "MacWriting.h"
 
 #include <QFile>
@@ -37,7 +38,11 @@ std::string FoundIn(std::string_view aText) {
   return found;
 }
 
-TEST(MacCorpus, PrecisionAndRecallAreComplete) {
+// On the finder's vector paths and on its plain paths.
+class MacCorpusPaths : public MacVectorPathTest {};
+INSTANTIATE_MAC_VECTOR_PATH_TEST(MacCorpusPaths);
+
+TEST_P(MacCorpusPaths, PrecisionAndRecallAreComplete) {
   const std::vector<std::string> corpus = ReadLines("corpus.txt");
   const std::vector<std::string> expected = ReadLines("expected.txt");
   ASSERT_GE(corpus.size(), 1000u);

@@ -1,8 +1,11 @@
 // Finding MAC addresses in the lines of common tools and files.
 #include "MacExtract.h"
 
+#include "MacVectorPathTest.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,12 @@ std::vector<std::string> Found(std::string_view aLine) {
 
 using Texts = std::vector<std::string>;
 
-TEST(MacExtract, FindsAddressesInTheLinesOfCommonSources) {
+// Every case on the finder's vector paths (sixteen bytes at a time) and on
+// its plain paths (byte by byte).
+class MacExtractPaths : public MacVectorPathTest {};
+INSTANTIATE_MAC_VECTOR_PATH_TEST(MacExtractPaths);
+
+TEST_P(MacExtractPaths, FindsAddressesInTheLinesOfCommonSources) {
   const struct {
     const char *source;
     const char *line;
@@ -67,7 +75,7 @@ TEST(MacExtract, FindsAddressesInTheLinesOfCommonSources) {
     EXPECT_EQ(Found(c.line), c.found) << c.source << ": " << c.line;
 }
 
-TEST(MacExtract, NoMatchesInsideLongerRunsOrOtherNumbers) {
+TEST_P(MacExtractPaths, NoMatchesInsideLongerRunsOrOtherNumbers) {
   const char *const lines[] = {
       "00:1a:2b:3c:4d:5e:6f",                     // seven groups
       "1:00:1a:2b:3c:4d:5e",                      // a client id
@@ -101,7 +109,7 @@ TEST(MacExtract, NoMatchesInsideLongerRunsOrOtherNumbers) {
 // Twelve digits and spaced groups after a label that names an address, a
 // table's cell, port security's address and VLAN, the colon form of three
 // groups of four; masks are no addresses.
-TEST(MacExtract, LabelledAddressesAndMasks) {
+TEST_P(MacExtractPaths, LabelledAddressesAndMasks) {
   const struct {
     const char *line;
     Texts found;
@@ -127,7 +135,7 @@ TEST(MacExtract, LabelledAddressesAndMasks) {
     EXPECT_EQ(Found(c.line), c.found) << c.line;
 }
 
-TEST(MacExtract, WordsThatAreNotHexAreTextBeforeOrAfter) {
+TEST_P(MacExtractPaths, WordsThatAreNotHexAreTextBeforeOrAfter) {
   const struct {
     const char *line;
     Texts found;
@@ -145,7 +153,7 @@ TEST(MacExtract, WordsThatAreNotHexAreTextBeforeOrAfter) {
     EXPECT_EQ(Found(c.line), c.found) << c.line;
 }
 
-TEST(MacExtract, FormsRangesAndFirewallFields) {
+TEST_P(MacExtractPaths, FormsRangesAndFirewallFields) {
   const struct {
     const char *line;
     Texts found;
@@ -170,7 +178,7 @@ TEST(MacExtract, FormsRangesAndFirewallFields) {
     EXPECT_EQ(Found(c.line), c.found) << c.line;
 }
 
-TEST(MacExtract, NoAddressesInIpv6UuidsVersionsOrTimeStamps) {
+TEST_P(MacExtractPaths, NoAddressesInIpv6UuidsVersionsOrTimeStamps) {
   const char *const lines[] = {
       "fd00::10:20:30:40:50:60",
       "2001:0db8:0000:0000:0000:ff00:0042:8329",
@@ -194,7 +202,7 @@ TEST(MacExtract, NoAddressesInIpv6UuidsVersionsOrTimeStamps) {
   EXPECT_EQ(Found("2026-12-16 10:02:11:45:12:3a"), Texts{"10:02:11:45:12:3a"});
 }
 
-TEST(MacExtract, SlaacAddressesGiveTheirMac) {
+TEST_P(MacExtractPaths, SlaacAddressesGiveTheirMac) {
   const std::string text = "fe80::20c:29ff:fe0c:47d5%eth0 2001:db8::1 addr:2001:db8:1:2:021a:2bff:fe3c:4d5e/64 "
                            "fe80::1:2:3:4 fd00::10:20:30:40:50:60";
   MacAddressFinder finder(text, FindMode::SlaacAddresses);
@@ -208,7 +216,7 @@ TEST(MacExtract, SlaacAddressesGiveTheirMac) {
   EXPECT_EQ(macs, (std::vector<MacAddress>{{0x00, 0x0c, 0x29, 0x0c, 0x47, 0xd5}, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}));
 }
 
-TEST(MacExtract, ReportsOffsetsAndValuesAroundAnyBytes) {
+TEST_P(MacExtractPaths, ReportsOffsetsAndValuesAroundAnyBytes) {
   // NUL bytes, invalid UTF-8 and multi-byte characters next to addresses.
   const std::string text = std::string("\xff\x00", 2) + "00:1a:2b:3c:4d:5e\xc3\xa9" + std::string(1, '\0') +
                            "\xe2\x80\x9c" "0a1b.2c3d.4e5f\xe2\x80\x9d";
@@ -218,7 +226,7 @@ TEST(MacExtract, ReportsOffsetsAndValuesAroundAnyBytes) {
   EXPECT_EQ(matches[1], (MacMatch{25, 14, {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}}));
 }
 
-TEST(MacExtract, FindsEveryAddressOfALongText) {
+TEST_P(MacExtractPaths, FindsEveryAddressOfALongText) {
   // Addresses at every distance from the sixteen-byte steps of the search.
   std::string text;
   std::vector<std::size_t> offsets;
@@ -237,7 +245,7 @@ TEST(MacExtract, FindsEveryAddressOfALongText) {
   }
 }
 
-TEST(MacExtract, BreaksAreWhereNoAddressCanSpan) {
+TEST_P(MacExtractPaths, BreaksAreWhereNoAddressCanSpan) {
   for (const char c : std::string(" \t\n,;=/()[]<>\"'\x00\x80\xff", 18))
     EXPECT_TRUE(IsAddressBreak(c)) << int(c);
   for (const char c : std::string("09afAFgzGZ_:-."))
@@ -250,6 +258,32 @@ TEST(MacExtract, BreaksAreWhereNoAddressCanSpan) {
   EXPECT_EQ(FindLastAddressBreak("a=00:11 b:22"), 7u);
   EXPECT_EQ(FindLastAddressBreak("ab "), std::string_view::npos);
   EXPECT_EQ(FindFirstAddressBreak("abcd"), std::string_view::npos);
+}
+
+// Random text of address forms, near misses, labels and other bytes: both
+// paths find the same addresses at the same places.
+TEST(MacExtract, VectorAndPlainPathsFindTheSame) {
+  const char *const pieces[] = {"00:1a:2b:3c:4d:5e", "00-1A-2B-3C-4D-5E", "001a.2b3c.4d5e", "001a2b3c4d5e",
+                                "11:22:33:44:55",    "12:34:56:78:90:12", "fe80::21a:2bff:fe3c:4d5e",
+                                "MAC=",              "hw ",               "ether ",
+                                " ",                 ":",                 "-",
+                                ".",                 "=",                 "|",
+                                "_",                 "g",                 "0",
+                                "ab",                "\n",               "\xc3\xa9",
+                                "10:02:33",          "aa:bb:cc:dd:ee:ff:00"};
+  std::mt19937 random(20270105);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i)
+      text += pieces[random() % std::size(pieces)];
+    UseVectorPaths(true);
+    const std::vector<MacMatch> vector = FindAll(text);
+    UseVectorPaths(false);
+    const std::vector<MacMatch> plain = FindAll(text);
+    UseVectorPaths(true);
+    ASSERT_EQ(vector, plain) << text;
+  }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its lack of collisions, the key file's text, and text rewritten in its
 // own notation.
 #include "HmacSha256.h"
+#include "MacVectorPathTest.h"
 #include "MacExtract.h"
 #include "MacLenientReading.h"
 #include "MacPseudonym.h"
@@ -30,30 +31,28 @@ PseudonymKey KeyOf(std::uint8_t aSeed) {
 
 // Both the portable code and, where the processor has them, its SHA
 // instructions.
-TEST(HmacSha256, AgreesWithOpenSslOverRandomKeysAndMessages) {
-  const bool processor = Sha256UsesProcessorInstructions();
-  for (const bool useProcessor : {false, true}) {
-    Sha256UseProcessorInstructions(useProcessor);
-    std::mt19937 random(20261230);
-    // Lengths of 0 to 200 bytes, across the block edges (55, 56, 63, 64, 65).
-    std::uniform_int_distribution<int> length(0, 200), byte(0, 255);
-    for (int round = 0; round < 3000; ++round) {
-      std::vector<std::uint8_t> key(static_cast<std::size_t>(length(random)));
-      std::vector<std::uint8_t> message(static_cast<std::size_t>(length(random)));
-      for (auto &b : key)
-        b = static_cast<std::uint8_t>(byte(random));
-      for (auto &b : message)
-        b = static_cast<std::uint8_t>(byte(random));
-      Sha256Digest expected;
-      unsigned size = 0;
-      HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), expected.data(),
-           &size);
-      ASSERT_EQ(HmacSha256(key)(message), expected) << "key " << key.size() << " message " << message.size();
-      SHA256(message.data(), message.size(), expected.data());
-      ASSERT_EQ(Sha256(message), expected) << "message " << message.size();
-    }
+class HmacSha256Paths : public MacVectorPathTest {};
+INSTANTIATE_MAC_VECTOR_PATH_TEST(HmacSha256Paths);
+
+TEST_P(HmacSha256Paths, AgreesWithOpenSslOverRandomKeysAndMessages) {
+  std::mt19937 random(20261230);
+  // Lengths of 0 to 200 bytes, across the block edges (55, 56, 63, 64, 65).
+  std::uniform_int_distribution<int> length(0, 200), byte(0, 255);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> key(static_cast<std::size_t>(length(random)));
+    std::vector<std::uint8_t> message(static_cast<std::size_t>(length(random)));
+    for (auto &b : key)
+      b = static_cast<std::uint8_t>(byte(random));
+    for (auto &b : message)
+      b = static_cast<std::uint8_t>(byte(random));
+    Sha256Digest expected;
+    unsigned size = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), expected.data(),
+         &size);
+    ASSERT_EQ(HmacSha256(key)(message), expected) << "key " << key.size() << " message " << message.size();
+    SHA256(message.data(), message.size(), expected.data());
+    ASSERT_EQ(Sha256(message), expected) << "message " << message.size();
   }
-  Sha256UseProcessorInstructions(processor);
 }
 
 TEST(MacPseudonym, InvertsTheLocalBitKeepsTheGroupBitOrTheVendorAndIsStable) {
