@@ -92,32 +92,39 @@ QString PendingSourcesName(const QString &aFileName) { return SourcesName(aFileN
 
 TSourcesStep SourcesStepOf(const QString &aFileName) {
   const QString sources = SourcesName(aFileName);
-  if (QFileInfo::exists(PendingSourcesName(aFileName)))
-    return {TSourcesStep::CutOff, QStringLiteral("%1: a save of %2 and its sources was cut off (%3 is left); "
-                                                 "'trntool repair %2' completes or undoes it")
-                                      .arg(sources, aFileName, PendingSourcesName(aFileName))};
-  std::optional<TTranslationSources> loaded;
-  try {
-    loaded = TTranslationSources::Load(aFileName);
-  } catch (const EToolFailure &e) {
-    return {TSourcesStep::Damaged, e.message()};
+  TSourcesStep step;
+  if (QFileInfo::exists(PendingSourcesName(aFileName))) {
+    step.Step = TSourcesStep::CutOff;
+    step.Text = QStringLiteral("%1: a save of %2 and its sources was cut off (%3 is left); "
+                               "'trntool repair %2' completes or undoes it")
+                    .arg(sources, aFileName, PendingSourcesName(aFileName));
+    return step;
   }
-  if (loaded->CatalogueFingerprint().isEmpty())
-    return {QFileInfo::exists(sources) ? TSourcesStep::FirstFormat : TSourcesStep::InStep, {}};
-  if (loaded->CatalogueFingerprint() == CatalogueFingerprint(aFileName))
-    return {};
-  return {TSourcesStep::OutOfStep, QStringLiteral("%1 is out of step with %2: it was written for another state of the "
-                                                  "catalogue; 'trntool repair %2' keeps the records that still hold")
-                                       .arg(sources, aFileName)};
+  try {
+    step.Sources = TTranslationSources::Load(aFileName);
+  } catch (const EToolFailure &e) {
+    step.Step = TSourcesStep::Damaged;
+    step.Text = e.message();
+    return step;
+  }
+  const QByteArray &named = step.Sources->CatalogueFingerprint();
+  if (named.isEmpty()) {
+    step.Step = QFileInfo::exists(sources) ? TSourcesStep::FirstFormat : TSourcesStep::InStep;
+  } else if (step.Fingerprint = CatalogueFingerprint(aFileName); named != step.Fingerprint) {
+    step.Step = TSourcesStep::OutOfStep;
+    step.Text = QStringLiteral("%1 is out of step with %2: it was written for another state of the catalogue; "
+                               "'trntool repair %2' keeps the records that still hold")
+                    .arg(sources, aFileName);
+  }
+  return step;
 }
 
 TEditedSources SourcesForEditing(const QString &aFileName) {
-  const TSourcesStep step = SourcesStepOf(aFileName);
-  if (step.Step == TSourcesStep::CutOff || step.Step == TSourcesStep::OutOfStep)
+  TSourcesStep step = SourcesStepOf(aFileName);
+  if (step.Step != TSourcesStep::InStep && step.Step != TSourcesStep::FirstFormat)
     throw EToolFailure(step.Text);
-  if (step.Step == TSourcesStep::Damaged)
-    throw EToolFailure(step.Text);
-  return {TTranslationSources::Load(aFileName), CatalogueFingerprint(aFileName)};
+  const QByteArray before = step.Fingerprint.isEmpty() ? CatalogueFingerprint(aFileName) : step.Fingerprint;
+  return {std::move(*step.Sources), before};
 }
 
 void CommitEdits(TTranslationFile &aCatalogue, const TEditedSources &aSources, const QString &aFileName) {
@@ -152,9 +159,9 @@ void CommitEdits(TTranslationFile &aCatalogue, const TEditedSources &aSources, c
 }
 
 std::optional<TTranslationSources> CurrentSources(const QString &aFileName, QString &aWarning) {
-  const TSourcesStep step = SourcesStepOf(aFileName);
+  TSourcesStep step = SourcesStepOf(aFileName);
   if (step.Step == TSourcesStep::InStep || step.Step == TSourcesStep::FirstFormat)
-    return TTranslationSources::Load(aFileName);
+    return std::move(step.Sources);
   if (step.Step == TSourcesStep::Damaged)
     throw EToolFailure(step.Text);
   aWarning = step.Text + QStringLiteral("; its records are left out");

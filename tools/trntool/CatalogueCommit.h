@@ -45,6 +45,8 @@ struct TSourcesStep {
   };
   State Step = InStep;
   QString Text; // what check says of it; empty for InStep and FirstFormat
+  std::optional<TTranslationSources> Sources; // as read, where it could be read
+  QByteArray Fingerprint; // the catalogue's, where it was compared
 };
 TSourcesStep SourcesStepOf(const QString &aFileName);
 
