@@ -32,6 +32,8 @@ inline constexpr qint64 UInt32Bytes = 4;
 inline constexpr qint64 CodeBytes = 2;
 // IdentBytes and EntrySize.
 inline constexpr qint64 EntryOverhead = 2 * UInt32Bytes;
+// Where the ident starts in a record: after IdentBytes.
+inline constexpr qint64 IdentStart = UInt32Bytes;
 // Code and TextBytes: what comes before a slot's text.
 inline constexpr qint64 SlotHeadBytes = CodeBytes + UInt32Bytes;
 // Code, TextBytes and the two filler bytes.
@@ -108,6 +110,19 @@ inline void EncodeSlot(char *aAt, const TLangString &aCode, QStringView aText) {
   EncodeText(aAt + SlotHeadBytes, aText);
   aAt[SlotHeadBytes + textBytes] = 0;
   aAt[SlotHeadBytes + textBytes + 1] = 0;
+}
+
+// A slot of a stored record written again as a writer leaves it: aCode its
+// two code characters as DecodeCodeUnit gives them, aText its aTextBytes
+// bytes of UTF-16LE as they stand, the filler zero. SlotOverhead +
+// aTextBytes bytes at aAt.
+inline void EncodeStoredSlot(char *aAt, const char16_t aCode[2], const char *aText, quint32 aTextBytes) {
+  aAt[0] = static_cast<char>(aCode[0]);
+  aAt[1] = static_cast<char>(aCode[1]);
+  EncodeU32(aAt + CodeBytes, aTextBytes);
+  std::memcpy(aAt + SlotHeadBytes, aText, aTextBytes);
+  aAt[SlotHeadBytes + aTextBytes] = 0;
+  aAt[SlotHeadBytes + aTextBytes + 1] = 0;
 }
 
 // --- The check --------------------------------------------------------------------

@@ -89,7 +89,7 @@ bool IsPlausibleRecord(const QByteArray &aBytes, qint64 aOffset, const RecordLay
   if (!aLayout.Damage.isEmpty() || aLayout.IdentBytes == 0 || aLayout.OddLength)
     return false;
   for (qint64 i = 0; i < aLayout.IdentBytes; i += 2) {
-    if (qFromLittleEndian<quint16>(aBytes.constData() + aOffset + 4 + i) < 0x20)
+    if (qFromLittleEndian<quint16>(aBytes.constData() + aOffset + trnfmt::IdentStart + i) < 0x20)
       return false;
   }
   for (const auto &code : aLayout.Codes) {

@@ -3,15 +3,14 @@
 #include "TranslationStore_p.h"
 
 #include "CollationKeys_p.h"
+#include "CollationSort_p.h"
 #include "TranslationMessages_p.h"
 #include "TranslationRecordFormat_p.h"
 #include "TranslationRecords_p.h"
 
 #include <QHash>
-#include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
 
@@ -197,92 +196,6 @@ RecordCheck CheckRecord(const char *aData, qint64 aAvailable, qint64 aStreamSize
   aShape.End = aOffset + fields.End;
   aShape.Compact = compact && fields.IdentBytes % 2 == 0;
   return RecordCheck::Intact;
-}
-
-// The idents of aTexts at aAdded in the order of the collation, of equal
-// ones the first in aTexts first; aStartsGroup tells where each run of
-// equal idents starts. Idents of printable ASCII are ordered by their own
-// keys where the collation has them, the others by collation keys, and the
-// two runs merged by the comparison itself.
-std::vector<std::size_t> SortedByKeys(const TCollationKeys &aCollation,
-                                      const std::vector<std::pair<QString, QString>> &aTexts,
-                                      const std::vector<std::size_t> &aAdded, std::vector<bool> &aStartsGroup) {
-  struct Keyed {
-    std::size_t Text;
-    qsizetype End; // of its key in the keys of its kind
-  };
-  QByteArray asciiKeys;
-  QByteArray otherKeys;
-  std::vector<Keyed> ascii;
-  std::vector<Keyed> other;
-  asciiKeys.reserve(32 * static_cast<qsizetype>(aAdded.size()));
-  for (const std::size_t i : aAdded) {
-    if (aCollation.AppendAscii(aTexts[i].first, asciiKeys)) {
-      ascii.push_back({i, asciiKeys.size()});
-    } else {
-      aCollation.Append(aTexts[i].first, otherKeys);
-      other.push_back({i, otherKeys.size()});
-    }
-  }
-  // Each sorted with the first bytes of its key beside it, so that most
-  // comparisons need not reach the keys; ties by position in aTexts.
-  struct Item {
-    std::array<quint64, 3> Prefix;
-    QByteArrayView Key;
-    std::size_t Text;
-  };
-  const auto sorted = [](const QByteArray &aKeys, const std::vector<Keyed> &aKeyed) {
-    std::vector<Item> items;
-    items.reserve(aKeyed.size());
-    qsizetype start = 0;
-    for (const Keyed &keyed : aKeyed) {
-      const QByteArrayView key(aKeys.constData() + start, keyed.End - start);
-      std::array<uchar, 24> bytes{};
-      std::memcpy(bytes.data(), key.data(), static_cast<std::size_t>(std::min<qsizetype>(key.size(), 24)));
-      Item item{{}, key, keyed.Text};
-      for (std::size_t w = 0; w < item.Prefix.size(); ++w)
-        item.Prefix[w] = qFromBigEndian<quint64>(bytes.data() + 8 * w);
-      items.push_back(item);
-      start = keyed.End;
-    }
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-      if (a.Prefix != b.Prefix)
-        return a.Prefix < b.Prefix;
-      const int order = TCollationKeys::Compare(a.Key, b.Key);
-      return order != 0 ? order < 0 : a.Text < b.Text;
-    });
-    return items;
-  };
-  const std::vector<Item> asciiSorted = sorted(asciiKeys, ascii);
-  const std::vector<Item> otherSorted = sorted(otherKeys, other);
-
-  std::vector<std::size_t> order;
-  order.reserve(aAdded.size());
-  const Item *previous = nullptr;
-  bool previousAscii = false;
-  std::size_t a = 0;
-  std::size_t o = 0;
-  while (a < asciiSorted.size() || o < otherSorted.size()) {
-    bool takeAscii = o == otherSorted.size();
-    if (a < asciiSorted.size() && o < otherSorted.size()) {
-      const int compared =
-          rtl::TStringList::CompareKeys(aTexts[asciiSorted[a].Text].first, aTexts[otherSorted[o].Text].first);
-      takeAscii = compared != 0 ? compared < 0 : asciiSorted[a].Text < otherSorted[o].Text;
-    }
-    const Item &item = takeAscii ? asciiSorted[a++] : otherSorted[o++];
-    // Keys of one kind tell equal idents apart; across the kinds, the comparison does.
-    if (!previous)
-      aStartsGroup[order.size()] = true;
-    else if (previousAscii == takeAscii)
-      aStartsGroup[order.size()] = TCollationKeys::Compare(previous->Key, item.Key) != 0;
-    else
-      aStartsGroup[order.size()] =
-          rtl::TStringList::CompareKeys(aTexts[previous->Text].first, aTexts[item.Text].first) != 0;
-    order.push_back(item.Text);
-    previous = &item;
-    previousAscii = takeAscii;
-  }
-  return order;
 }
 
 } // namespace
@@ -649,19 +562,9 @@ void TTranslationStore::SetTranslations(const TLangString &aLanguage,
     return;
 
   // The idents added in the store's order; of equal ones the first in
-  // aTexts comes first. By collation keys where the collation gives them.
-  std::vector<bool> startsGroup(added.size());
-  const TCollationKeys &collation = TCollationKeys::ForIdents();
-  if (collation.Available()) {
-    added = SortedByKeys(collation, aTexts, added, startsGroup);
-  } else {
-    std::stable_sort(added.begin(), added.end(), [&](std::size_t a, std::size_t b) {
-      return rtl::TStringList::CompareKeys(aTexts[a].first, aTexts[b].first) < 0;
-    });
-    for (std::size_t i = 0; i < added.size(); ++i)
-      startsGroup[i] =
-          i == 0 || rtl::TStringList::CompareKeys(aTexts[added[i - 1]].first, aTexts[added[i]].first) != 0;
-  }
+  // aTexts comes first.
+  std::vector<bool> startsGroup;
+  added = SortIdents(TCollationKeys::ForIdents(), aTexts, added, startsGroup);
 
   // One entry per group, filed under its first ident with the group's last
   // text (each later text replaces the one before): a record of the block,
@@ -906,8 +809,8 @@ TTranslationLoadResult TTranslationStore::LoadFromStream(rtl::TStream &aStream) 
 namespace {
 
 // Collects bytes into pieces of about PieceBytes and writes each to a stream,
-// holding back the last aHoldBack bytes of the whole (the final filler byte
-// that the writer never stores). The piece is small enough to come from
+// the first aTotal bytes of them only (a catalogue whose last record has
+// translations is written without its final filler byte). The piece is small enough to come from
 // memory the process already has and to stay in the cache until written.
 class PieceWriter {
 public:
@@ -993,17 +896,10 @@ void TTranslationStore::WriteRecords(rtl::TStream &aOut) const {
     char *at = out.Room(EntryOverhead + identBytes);
     std::memcpy(at, record, EntryOverhead + identBytes);
     SlotWalker walker(record);
-    for (BlockSlot slot; walker.Next(slot);) {
-      const qsizetype textBytes = 2 * slot.Text.size();
-      char *to = out.Room(SlotOverhead + textBytes);
-      to[0] = static_cast<char>(slot.Code[0]);
-      to[1] = static_cast<char>(slot.Code[1]);
-      // TextBytes and the text as they are.
-      std::memcpy(to + trnfmt::CodeBytes, reinterpret_cast<const char *>(slot.Text.utf16()) - UInt32Bytes,
-                  UInt32Bytes + textBytes);
-      to[SlotHeadBytes + textBytes] = 0;
-      to[SlotHeadBytes + textBytes + 1] = 0;
-    }
+    for (BlockSlot slot; walker.Next(slot);)
+      trnfmt::EncodeStoredSlot(out.Room(trnfmt::SlotBytes(slot.Text.size())), slot.Code,
+                               reinterpret_cast<const char *>(slot.Text.utf16()),
+                               static_cast<quint32>(2 * slot.Text.size()));
   }
   out.Flush();
 }
