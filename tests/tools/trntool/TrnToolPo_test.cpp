@@ -404,3 +404,60 @@ TEST(PoExport, LeavesOutWhatAPoFileCannotCarry) {
 }
 
 } // namespace
+
+namespace {
+
+// Without X-Source-Language and --source, the msgids are compared with each
+// language's texts and with the idents; the one that most msgids equal is
+// taken, a language before the idents, and never the imported language.
+TEST(PoImport, SourceLanguageFoundFromTheMsgids) {
+  TTranslationFile catalogue;
+  for (int i = 0; i < 4; ++i) {
+    const QString ident = QStringLiteral("Id%1").arg(i);
+    catalogue.AddOrSet(ident, TLangString("EN"), QStringLiteral("English %1").arg(i));
+    catalogue.AddOrSet(ident, TLangString("FR"), i < 2 ? QStringLiteral("Id%1").arg(i) : QStringLiteral("Fr"));
+    catalogue.AddOrSet(ident, TLangString("DE"), QStringLiteral("Deutsch %1").arg(i));
+  }
+  auto po = [](const std::function<QString(int)> &aMsgid) {
+    QByteArray text = "msgid \"\"\nmsgstr \"Language: de\\n\"\n";
+    for (int i = 0; i < 4; ++i)
+      text += QStringLiteral("\nmsgctxt \"Id%1\"\nmsgid \"%2\"\nmsgstr \"\"\n").arg(i).arg(aMsgid(i)).toUtf8();
+    return text;
+  };
+  const struct {
+    const char *name;
+    std::function<QString(int)> msgid;
+    trntool::TPoSourceChoice::From taken;
+    const char *language;
+    int agreeing;
+  } cases[] = {
+      {"EnglishTexts", [](int i) { return QStringLiteral("English %1").arg(i); }, trntool::TPoSourceChoice::Found,
+       "EN", 4},
+      {"MostlyEnglish", [](int i) { return i == 3 ? QStringLiteral("changed") : QStringLiteral("English %1").arg(i); },
+       trntool::TPoSourceChoice::Found, "EN", 3},
+      {"Idents", [](int i) { return QStringLiteral("Id%1").arg(i); }, trntool::TPoSourceChoice::Idents, "", 4},
+      // FR's texts equal the idents of two, which two msgids are: as many, FR is taken.
+      {"TieGoesToTheLanguage", [](int i) { return i < 2 ? QStringLiteral("Id%1").arg(i) : QStringLiteral("other"); },
+       trntool::TPoSourceChoice::Found, "FR", 2},
+      // The imported language's own texts are no source.
+      {"OwnTexts", [](int i) { return QStringLiteral("Deutsch %1").arg(i); }, trntool::TPoSourceChoice::Idents, "",
+       0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TTranslationFile copy;
+    for (int i = 0; i < 4; ++i) {
+      const QString ident = QStringLiteral("Id%1").arg(i);
+      for (const char *language : {"EN", "FR", "DE"})
+        copy.AddOrSet(ident, TLangString(language), catalogue.GetTranslation(ident, TLangString(language)));
+    }
+    const trntool::TPoImport imported = ImportPo(copy, po(c.msgid), QStringLiteral("de.po"), TLangString("DE"));
+    EXPECT_EQ(imported.Source.Taken, c.taken);
+    EXPECT_EQ(imported.Source.Language ? imported.Source.Language->toString() : QString(), QString(c.language));
+    EXPECT_EQ(imported.Source.Agreeing, c.agreeing);
+    EXPECT_EQ(imported.Source.Compared, 4);
+    EXPECT_EQ(imported.Untranslated, 4);
+  }
+}
+
+} // namespace
