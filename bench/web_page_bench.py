@@ -29,6 +29,9 @@ the peer, in the same page, reads the same file as one text and runs the
 same regular expression over it.
 
 Prints medians with [lowest..highest] and the ratios.
+Pastes: 10 and 100 MB pasted into the text area (Ctrl+V), from the key to
+the listing drawn, with the longest hold of the page.
+
     FILE_SIZES_MB=10,200 FILE_ROUNDS=5 to change the files' part.
 """
 import os
@@ -50,6 +53,7 @@ SIZES_KB = [int(s) for s in sys.argv[3].split(",")] if len(sys.argv) > 3 else [1
 FILE_SIZES_MB = [float(s) for s in os.environ.get(
     "FILE_SIZES_MB", "10,200" if len(sys.argv) <= 3 else str(max(SIZES_KB) / 1000)).split(",")]
 FILE_ROUNDS = int(os.environ.get("FILE_ROUNDS", str(min(ROUNDS, 5))))
+PASTE_SIZES_MB = [10, 100] if len(sys.argv) <= 3 else [max(SIZES_KB) / 1000]
 PAGE = os.path.join(BUILD, "web", "index.html")
 
 PEER_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>peer</title>
@@ -242,6 +246,38 @@ def files(chromium, work):
                 os.remove(path)
 
 
+def pastes(chromium):
+    """A paste of 10 and 100 MB into the text area, as Ctrl+V gives it: from
+    the key to the listing drawn, and the longest hold of the page (the
+    browser hands the pasted text to the page in one piece)."""
+    print("pastes into the text area (median [lowest..highest] of the runs):")
+    line = "Dec 16 10:22:33 gw dhcpd[812]: DHCPACK on 192.168.1.7 to 00:1b:21:3a:4b:5c via eth0\\n"
+    with cdp.Browser(chromium) as browser:
+        browser.page("Page.enable")
+        browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+        browser.page("Emulation.setFocusEmulationEnabled", enabled=True)
+        browser.open("file://" + PAGE)
+        browser.evaluate("(() => { globalThis.benchLongTasks = []; new PerformanceObserver(list => {"
+                         " for (const e of list.getEntries()) benchLongTasks.push(e.duration); })"
+                         ".observe({ type: 'longtask' }); })()")
+        for size_mb in PASTE_SIZES_MB:
+            browser.evaluate(f"navigator.clipboard.writeText('{line}'.repeat({size_mb * 1e6} / {len(line) - 1}))")
+            took, held = [], []
+            for _ in range(FILE_ROUNDS):
+                before = browser.evaluate("Number(document.documentElement.dataset.listed || 0)")
+                browser.evaluate("(() => { benchLongTasks.length = 0; const t = document.getElementById('logText');"
+                                 " t.value = ''; t.focus(); })()")
+                started = time.monotonic()
+                browser.page("Input.dispatchKeyEvent", type="rawKeyDown", key="v", code="KeyV",
+                             windowsVirtualKeyCode=0x56, modifiers=2, commands=["paste"])
+                browser.page("Input.dispatchKeyEvent", type="keyUp", key="v", code="KeyV", windowsVirtualKeyCode=0x56,
+                             modifiers=2)
+                browser.wait_for(f"Number(document.documentElement.dataset.listed || 0) > {before}", timeout=120)
+                took.append((time.monotonic() - started) * 1000)
+                held.append(browser.evaluate("Math.max(0, ...benchLongTasks)"))
+            print(f"  {size_mb:5.1f} MB pasted to listed {spread(took, 0)} ms   page held at most {spread(held, 0)} ms")
+
+
 def main():
     chromium = cdp.find_chromium()
     if not chromium:
@@ -259,6 +295,7 @@ def main():
         startup(chromium, "file://" + os.path.join(work, "peer.html"))
         extraction(chromium, work)
         files(chromium, work)
+        pastes(chromium)
         print(f"({time.monotonic() - started:.0f} s)")
     return 0
 

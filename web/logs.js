@@ -19,6 +19,23 @@ globalThis.macLogs = (() => {
                          : `${Math.ceil(aBytes / 1e3).toLocaleString("en")} kB`;
   }
 
+  // A long text as a blob, made a few megabytes at a time between which
+  // the page stays free (the browser encodes a blob's text at once); no
+  // piece ends inside a surrogate pair.
+  async function blobOfText(aText) {
+    const pieceChars = 2 << 20;
+    const parts = [];
+    for (let at = 0; at < aText.length;) {
+      let end = Math.min(at + pieceChars, aText.length);
+      const last = aText.charCodeAt(end - 1);
+      if (end < aText.length && last >= 0xd800 && last <= 0xdbff) --end;
+      parts.push(new Blob([aText.slice(at, end)]));
+      at = end;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    return new Blob(parts);
+  }
+
   function download(aBlob, aName) {
     const link = document.createElement("a");
     link.href = URL.createObjectURL(aBlob);
@@ -335,8 +352,9 @@ globalThis.macLogs = (() => {
         event.preventDefault();
         logText.value = "";
         pasted = null;
-        useSource({ kind: "paste", name: "", blob: new Blob([raw]) },
-                  `Listing the pasted text, ${megabytes(raw.length)} (too large to show here).`);
+        sourceNote.textContent = `Reading the pasted text, ${megabytes(raw.length)} …`;
+        blobOfText(raw).then((blob) => useSource({ kind: "paste", name: "", blob },
+          `Listing the pasted text, ${megabytes(blob.size)} (too large to show here).`));
         return;
       }
       pasted = replacesAll ? raw : null;
