@@ -439,6 +439,12 @@ TTranslationSources TTranslationSources::LoadFile(const QString &aFileName) {
   const QString &name = aFileName;
   if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
     return sources;
+  // As for the catalogue: while the copy of a save in place that was cut off
+  // exists, the file may be incomplete.
+  if (const QString copy = rtl::TSafeFileWriter::InterruptedSaveCopy(name); !copy.isEmpty())
+    throw EToolFailure(QStringLiteral("%1 may be incomplete: a save of it was cut off; its content from before that "
+                                      "save is kept in %2, and 'trntool repair' of its catalogue puts it back")
+                           .arg(name, copy));
   sources.FRead = ReadRegularFile(name);
   auto damaged = [&name](qsizetype aLine) {
     return EToolFailure(QStringLiteral("%1:%2: damaged; the translations' sources cannot be read "

@@ -351,9 +351,20 @@ int CommandRepair(const Context &aContext) {
     // Without -o: a save written over in place and cut off is undone, and
     // the sources file is brought in step with the catalogue.
     const QString copy = rtl::TSafeFileWriter::InterruptedSaveCopy(aContext.File());
+    const QString sourcesName = TTranslationSources::FileNameFor(aContext.File());
+    const QString sourcesCopy = rtl::TSafeFileWriter::InterruptedSaveCopy(sourcesName);
+    if (!sourcesCopy.isEmpty()) {
+      try {
+        rtl::TSafeFileWriter::RestoreInterruptedSave(sourcesName);
+      } catch (const rtl::Exception &e) {
+        throw EToolFailure(e.message());
+      }
+      WriteLine(aContext.Out,
+                QStringLiteral("%1: content from before the cut-off save put back from %2").arg(sourcesName, sourcesCopy));
+    }
     const TSourcesStep::State step = SourcesStepOf(aContext.File()).Step;
     const bool sourcesToSettle = step == TSourcesStep::CutOff || step == TSourcesStep::OutOfStep;
-    if (copy.isEmpty() && !sourcesToSettle)
+    if (copy.isEmpty() && sourcesCopy.isEmpty() && !sourcesToSettle)
       throw EUsageError(QStringLiteral("repair needs -o NEW, the file to write (%1 has no cut-off save to put back, "
                                        "and its sources are in step)")
                             .arg(aContext.File()));

@@ -294,6 +294,26 @@ TEST_F(TrnToolCommands, SavedInPlaceAndACutOffSaveIsNamedAndPutBack) {
   EXPECT_EQ(FileBytes(trn), whole);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
   EXPECT_EQ(run({"check", other}).status, 0);
+
+  // The sources file gets the same check: refused while its copy is there,
+  // put back by repair.
+  const QString sources = trn + QStringLiteral(".sources");
+  const QByteArray sourcesWhole = FileBytes(sources);
+  ASSERT_EQ(::stat(QFile::encodeName(sources).constData(), &info), 0);
+  const std::string sourcesCopy = (copies + QStringLiteral("/%1-%2").arg(static_cast<qulonglong>(info.st_dev), 0, 16)
+                                                .arg(static_cast<qulonglong>(info.st_ino), 0, 16)).toStdString();
+  WriteFileBytes(QString::fromStdString(sourcesCopy), sourcesWhole);
+  WriteFileBytes(sources, sourcesWhole.left(7));
+  for (const QStringList &args : {QStringList{"export", trn, "--lang", "EN"}, QStringList{"set", trn, "Ok", "EN", "x"}}) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(sourcesCopy), std::string::npos) << result.err;
+  }
+  const Result sourcesRepaired = run({"repair", trn});
+  EXPECT_EQ(sourcesRepaired.status, 0) << sourcesRepaired.err;
+  EXPECT_EQ(FileBytes(sources), sourcesWhole);
+  EXPECT_EQ(run({"check", trn}).status, 0);
 }
 
 // A FIFO with no reader as repair's output: refused at once, nothing
