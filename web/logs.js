@@ -246,7 +246,6 @@ globalThis.macLogs = (() => {
       return pool[aIndex];
     }
 
-    let drawn = -1;
     function render() {
       const count = order.length;
       table.setAttribute("aria-rowcount", String(count + 1));
@@ -290,7 +289,6 @@ globalThis.macLogs = (() => {
         rows.push(row);
       }
       body.replaceChildren(...rows);
-      drawn = from;
     }
     let renderQueued = false;
     table.addEventListener("scroll", () => {
@@ -437,7 +435,8 @@ globalThis.macLogs = (() => {
       return { ms: Number(document.documentElement.dataset.listedMs), found, distinct: columns?.values.length ?? 0 };
     }
 
-    return { openFile, listData, rerender: render, currentSort: () => sort, drawnFrom: () => drawn };
+    // relist: the vendor data changed, so the listing's vendors may have.
+    return { openFile, listData, relist: list };
   }
 
   return { create, megabytes };

@@ -53,8 +53,10 @@ function startWorker(aWasm, aVendors, aOpened) {
   core.inputBuffer(ownVendors.length).set(ownVendors);
   const hasOwnVendors = core.loadVendors(ownVendors.length);
   let worker = null;
+  let logs = null;
   const registries = macRegistries.create(core, (opened) => {
     worker?.postMessage({ type: "registries", opened });
+    logs?.relist();
     showVendorSources();
     refresh(heldText(input.value), false);
   });
@@ -260,7 +262,7 @@ function startWorker(aWasm, aVendors, aOpened) {
   await registries.restore();
   showVendorSources();
   worker = startWorker(wasm, hasOwnVendors ? ownVendors : null, registries.opened());
-  const logs = macLogs.create(core, worker);
+  logs = macLogs.create(core, worker);
 
   // ---- Drag and drop onto the page: registry CSV files to the vendor
   // data, anything else to the log section.

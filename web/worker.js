@@ -17,7 +17,7 @@ const pieceBytes = 4 << 20;
 let core = null;
 const cancelled = new Set();
 let listing = null; // the last listing's columns, for views
-const sortedOrders = new Map(); // "sort" -> its order (Uint32Array), for the last listing
+const sortedOrders = new Map(); // "column descending" -> its order (Uint32Array), for the last listing
 
 function asBlob(aSource) {
   return typeof aSource === "string" ? new Blob([aSource]) : aSource;
@@ -59,9 +59,8 @@ async function list(aJob, aSource) {
     if (!(await readPieces(aJob, aSource, (length, last) => tally.feed(length, last)))) return;
     listing = tally.columns();
     sortedOrders.clear();
-    const columns = listing;
     // memory: the instance's memory, which grows and never shrinks: its peak.
-    postMessage({ type: "listed", job: aJob, found: tally.found(), columns, memory: core.HEAPU8.length });
+    postMessage({ type: "listed", job: aJob, found: tally.found(), columns: listing, memory: core.HEAPU8.length });
   } finally {
     tally.delete();
   }
