@@ -435,8 +435,13 @@ globalThis.macLogs = (() => {
       return { ms: Number(document.documentElement.dataset.listedMs), found, distinct: columns?.values.length ?? 0 };
     }
 
+    // A registry CSV file read by the worker: what readRegistryCsv gives.
+    async function readRegistryCsv(aFile, aDate) {
+      return (await run({ type: "readRegistry", file: aFile, date: aDate }).done)?.read ?? null;
+    }
+
     // relist: the vendor data changed, so the listing's vendors may have.
-    return { openFile, listData, relist: list };
+    return { openFile, listData, relist: list, readRegistryCsv };
   }
 
   return { create, megabytes };

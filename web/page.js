@@ -54,7 +54,7 @@ function startWorker(aWasm, aVendors, aOpened) {
   const hasOwnVendors = core.loadVendors(ownVendors.length);
   let worker = null;
   let logs = null;
-  const registries = macRegistries.create(core, (opened) => {
+  const registries = macRegistries.create(core, (file, date) => logs.readRegistryCsv(file, date), (opened) => {
     worker?.postMessage({ type: "registries", opened });
     logs?.relist();
     showVendorSources();

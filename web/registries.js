@@ -43,9 +43,11 @@ globalThis.macRegistries = (() => {
     return /^(\ufeff)?"?registry"?\s*,\s*"?assignment"?/i.test(aFirstBytes);
   }
 
-  // aCore: the page's instance of the library; aChanged(opened) is told the
-  // opened tables whenever they change, so that the worker uses them too.
-  function create(aCore, aChanged) {
+  // aCore: the page's instance of the library; aRead(file, date): the file
+  // read by the library's readRegistryCsv (in the worker); aChanged(opened)
+  // is told the opened tables whenever they change, so that the worker uses
+  // them too.
+  function create(aCore, aRead, aChanged) {
     let opened = []; // { name, date, bytes, registries, blocks, skipped }
 
     function use(aList) {
@@ -75,9 +77,7 @@ globalThis.macRegistries = (() => {
       const lines = [];
       const list = opened.filter((entry) => !aFiles.some((file) => file.name === entry.name));
       for (const file of aFiles) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        aCore.inputBuffer(bytes.length).set(bytes);
-        const read = aCore.readRegistryCsv(bytes.length, dayOf(file.lastModified));
+        const read = await aRead(file, dayOf(file.lastModified));
         if (!read) {
           lines.push(`${file.name} holds no registry rows (Registry,Assignment,Organization Name,…); nothing changed.`);
           continue;

@@ -7,10 +7,11 @@
 // opened: [{ name, bytes, registries }] }, { type: "registries", opened },
 // { type: "list", job, source: Blob or string }, { type: "view", job, sort,
 // descending, filter }, { type: "pseudonymise", job, source, key, keepVendor },
-// { type: "cancel", job }.
+// { type: "readRegistry", job, file, date }, { type: "cancel", job }.
 // Messages out: { type: "ready" }, { type: "progress", job, done, total },
 // { type: "listed", job, found, columns, memory }, { type: "view", job, order, totals },
-// { type: "pseudonymised", job, blob, replaced }, { type: "failed", job, message }.
+// { type: "pseudonymised", job, blob, replaced }, { type: "registry", job, read },
+// { type: "failed", job, message }.
 "use strict";
 
 const pieceBytes = 4 << 20;
@@ -139,6 +140,14 @@ async function pseudonymise(aJob, aSource, aKey, aKeepVendor) {
   }
 }
 
+// A registry CSV file read into a vendor table (readRegistryCsv), here so
+// that the page is not held while a large one is read.
+async function readRegistry(aJob, aFile, aDate) {
+  const bytes = new Uint8Array(await aFile.arrayBuffer());
+  core.inputBuffer(bytes.length).set(bytes);
+  postMessage({ type: "registry", job: aJob, read: core.readRegistryCsv(bytes.length, aDate) });
+}
+
 const steps = {
   async start(message) {
     core = await createMacCore({ wasmBinary: message.wasm });
@@ -155,6 +164,7 @@ const steps = {
   pseudonymise(message) {
     return pseudonymise(message.job, message.source, message.key, message.keepVendor);
   },
+  readRegistry(message) { return readRegistry(message.job, message.file, message.date); },
   cancel(message) { cancelled.add(message.job); },
 };
 
