@@ -3,6 +3,7 @@
 #include "CatalogueCommit.h"
 
 #include "CatalogueAccess.h"
+#include "FileChecks.h"
 #include "ResourceHelper.h"
 #include "rtl/SafeFileWriter.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trntool {
@@ -54,17 +56,36 @@ void Stamp(const QString &aPending, const QByteArray &aFingerprint) {
     throw EToolFailure(QStringLiteral("%1: %2").arg(aPending, reason));
 }
 
-// The side record renamed over the sources file.
+void RemovePending(const QString &aPending) {
+  QFile::remove(aPending);
+  SyncFolder(aPending);
+}
+
+// The side record put in the sources file's place: renamed over it; or,
+// for a symbolic link or a file with several names, written through the
+// library's writer (which follows the link, and writes a linked file over
+// in place so that every name keeps it) and then removed.
 void Complete(const QString &aPending, const QString &aSources) {
+  struct stat info {};
+  const bool linked = ::lstat(QFile::encodeName(aSources).constData(), &info) == 0 &&
+                      (S_ISLNK(info.st_mode) || info.st_nlink > 1);
+  if (linked) {
+    const QByteArray text = ReadRegularFile(aPending);
+    try {
+      rtl::TSafeFileWriter out(aSources);
+      out.WriteBuffer(text.constData(), text.size());
+      out.Commit();
+    } catch (const rtl::Exception &e) {
+      throw EToolFailure(QStringLiteral("%1: %2").arg(aSources, e.message()));
+    }
+    RemovePending(aPending);
+    return;
+  }
   if (std::rename(QFile::encodeName(aPending).constData(), QFile::encodeName(aSources).constData()) != 0)
     throw EToolFailure(QStringLiteral("%1: %2").arg(aSources, SystemReason()));
   SyncFolder(aSources);
 }
 
-void RemovePending(const QString &aPending) {
-  QFile::remove(aPending);
-  SyncFolder(aPending);
-}
 
 // The text that aCatalogue files under aIdent and aLanguage ("" without one).
 QString TextIn(const TTranslationFile &aCatalogue, const QString &aIdent, const QString &aLanguage) {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sstream>
@@ -497,6 +498,33 @@ TEST_F(TrnToolCommands, CutOffSaveOfTheSourcesIsSettled) {
   EXPECT_NE(result.out.find("completed"), std::string::npos) << result.out;
   EXPECT_EQ(run({"check", trn}).status, 0);
   EXPECT_TRUE(FileBytes(sources).contains("Ok\tFR\tEN\tOkay\tBien\tcomment\n"));
+}
+
+} // namespace
+
+namespace {
+
+// A sources file that is a symbolic link, or has a second name, stays so
+// through a save: the link is followed, every name shows the new records.
+TEST_F(TrnToolCommands, LinkedSourcesFileKeepsItsLinks) {
+  const QString sources = trn + QStringLiteral(".sources");
+  const QString kept = dir.file(QStringLiteral("kept.sources"));
+  ASSERT_TRUE(QFile::rename(sources, kept));
+  ASSERT_TRUE(QFile::link(kept, sources));
+  ASSERT_EQ(run({"set", trn, "Ok", "DE", "Gut", "--source", "EN"}).status, 0);
+  EXPECT_TRUE(QFileInfo(sources).isSymLink());
+  EXPECT_TRUE(FileBytes(kept).contains("Ok\tDE\tEN\tOkay\tGut\t"));
+  EXPECT_EQ(run({"check", trn}).status, 0);
+
+  QFile::remove(sources);
+  ASSERT_TRUE(QFile::copy(kept, sources));
+  const QString second = dir.file(QStringLiteral("second.sources"));
+  std::filesystem::create_hard_link(sources.toStdString(), second.toStdString());
+  ASSERT_EQ(run({"set", trn, "Ok", "DE", "Sehr gut"}).status, 0);
+  EXPECT_TRUE(FileBytes(second).contains("Ok\tDE\tEN\tOkay\tSehr gut\t"));
+  EXPECT_EQ(FileBytes(second), FileBytes(sources));
+  EXPECT_FALSE(QFile::exists(sources + QStringLiteral(".pending")));
+  EXPECT_EQ(run({"check", trn}).status, 0);
 }
 
 } // namespace
