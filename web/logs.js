@@ -149,7 +149,14 @@ globalThis.macLogs = (() => {
       const { job, done } = run({ type: "list", source: data }, large ? showProgress : null);
       listingJob = job;
       if (large) shownJobs.add(job);
-      const result = await done;
+      let result = null;
+      try {
+        result = await done;
+      } catch (error) {
+        // A file changed or removed since it was chosen: said, the listing before kept.
+        progress.hidden = true;
+        sourceNote.textContent = `The text could not be read: ${error.message}`;
+      }
       shownJobs.delete(job);
       if (!result || job !== listingJob) return;
       progress.hidden = true;
@@ -400,7 +407,12 @@ globalThis.macLogs = (() => {
       const { job, done } = run({ type: "pseudonymise", source: data, key: aCore.keyFileText(),
                                   keepVendor: $("keepVendor").checked }, large ? showProgress : null);
       if (large) shownJobs.add(job);
-      const result = await done;
+      let result = null;
+      try {
+        result = await done;
+      } catch (error) {
+        $("keyNote").textContent = `Nothing was saved: the text could not be read (${error.message}).`;
+      }
       shownJobs.delete(job);
       progress.hidden = true;
       if (!result) return;
