@@ -18,6 +18,7 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -279,11 +280,16 @@ public:
     FPseudonymiser = std::make_unique<mac::Pseudonymiser>(FKey, aKeepVendor);
   }
 
-  MacAddress Pseudonym(py::handle aAddress) { return FPseudonymiser->Pseudonym(ToMac(aAddress)); }
+  MacAddress Pseudonym(py::handle aAddress) {
+    const MacAddress address = ToMac(aAddress);
+    const std::lock_guard lock(FUse);
+    return FPseudonymiser->Pseudonym(address);
+  }
 
   std::vector<MacAddress> Pseudonyms(py::iterable aAddresses) {
     std::vector<MacAddress> addresses = MacsOf(aAddresses);
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(FUse);
     for (MacAddress &address : addresses)
       address = FPseudonymiser->Pseudonym(address);
     return addresses;
@@ -295,6 +301,7 @@ public:
     std::string out;
     {
       py::gil_scoped_release unlocked;
+      const std::lock_guard lock(FUse);
       out.reserve(bytes.size() + bytes.size() / 16);
       FPseudonymiser->Rewrite(bytes, out);
     }
@@ -313,6 +320,11 @@ private:
   mac::PseudonymKey FKey{};
   bool FKeepVendor;
   std::unique_ptr<mac::Pseudonymiser> FPseudonymiser;
+  // The pseudonymiser remembers recent answers: one thread at a time uses it,
+  // also while the interpreter's lock is released. Taken after that lock is
+  // given up and given back before it is taken again, so the two never wait
+  // on each other.
+  std::mutex FUse;
 };
 
 template <typename Block> std::string BlockText(const Block &aBlock) {

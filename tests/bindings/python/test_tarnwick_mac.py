@@ -212,6 +212,24 @@ def test_pseudonyms_equal_macfmts(key_file, keep_vendor):
     assert [m.address for m in tm.find(rewritten)] == one_by_one and one_by_one != addresses
 
 
+def test_one_pseudonymiser_shared_by_threads(key_file):
+    with open(CORPUS, "rb") as file:
+        corpus = file.read()
+    expected = macfmt("--pseudonymise", key_file, "-i", CORPUS).stdout
+    pseudonymiser = tm.Pseudonymiser(key_file)
+    results = [None] * 4
+
+    def work(i):
+        results[i] = [pseudonymiser.rewrite(corpus) for _ in range(5)]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert all(r == [expected] * 5 for r in results)
+
+
 def test_key_files_checked_as_macfmt_checks_them(key_file, tmp_path):
     with pytest.raises(ValueError, match="never replaced|exists"):
         tm.new_key_file(key_file)
