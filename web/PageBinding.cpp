@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -353,7 +355,8 @@ public:
 
   // Hands aPiece, after what waited, to aSearch (text to search) and aPlain
   // (text passed on unsearched), both taking a string_view; aLast: no piece follows.
-  template <typename Search, typename Plain> void feed(std::string_view aPiece, bool aLast, Search &&aSearch, Plain &&aPlain) {
+  template <typename Search, typename Plain>
+  void feed(std::string_view aPiece, bool aLast, Search &&aSearch, Plain &&aPlain) {
     if (FSkipping) {
       const std::size_t end = mac::FindFirstAddressBreak(aPiece);
       aPlain(aPiece.substr(0, std::min(end, aPiece.size())));
@@ -408,12 +411,11 @@ class AddressTally {
 public:
   AddressTally() : FKeys(1024, freeSlot), FSlots(FKeys.size()) {}
 
-  // Takes the next aLength bytes; aLast: the text ends with them.
-  void feed(std::size_t aLength, bool aLast) {
-    FPieces.feed(inputText(aLength), aLast, [this](std::string_view aText) { search(aText); },
-                 [](std::string_view) {});
+  // Takes the next aLength bytes of the input buffer; aLast: the text ends with them.
+  void feed(std::size_t aLength, bool aLast) { feedText(inputText(aLength), aLast); }
+  void feedText(std::string_view aText, bool aLast) {
+    FPieces.feed(aText, aLast, [this](std::string_view aSearched) { search(aSearched); }, [](std::string_view) {});
   }
-  void feedText(std::string_view aText) { FPieces.feed(aText, true, [this](std::string_view t) { search(t); }, [](std::string_view) {}); }
 
   double found() const { return static_cast<double>(FFound); }
   std::size_t distinct() const { return FValues.size(); }
@@ -511,7 +513,7 @@ private:
 // vendor, its kind. The first line holds the number of addresses found.
 std::string findAddresses(std::size_t aLength, int aFormat) {
   AddressTally tally;
-  tally.feedText(inputText(aLength));
+  tally.feedText(inputText(aLength), true);
   const auto format = static_cast<mac::MacFormat>(aFormat);
   std::string lines = std::to_string(static_cast<std::size_t>(tally.found())) + "\n";
   char notation[mac::MacFormatMaxLength];

@@ -84,7 +84,8 @@ function startWorker(aWasm, aVendors, aOpened) {
     const date = core.vendorDate();
     const old = date && ageInMonths(date) > 12;
     $("registry").textContent = date
-      ? `Vendors as registered on ${date}` + (old ? " (over a year ago: open a current oui.csv under “Vendor data”)." : ".")
+      ? `Vendors as registered on ${date}` +
+        (old ? " (over a year ago: open a current oui.csv under “Vendor data”)." : ".")
       : hasOwnVendors ? "" : "No vendor data came with this page.";
   }
 

@@ -79,7 +79,8 @@ globalThis.macRegistries = (() => {
       for (const file of aFiles) {
         const read = await aRead(file, dayOf(file.lastModified));
         if (!read) {
-          lines.push(`${file.name} holds no registry rows (Registry,Assignment,Organization Name,…); nothing changed.`);
+          lines.push(`${file.name} holds no registry rows (Registry,Assignment,Organization Name,…); ` +
+                     "nothing changed.");
           continue;
         }
         const entry = { name: file.name, date: dayOf(file.lastModified), bytes: read.bytes,

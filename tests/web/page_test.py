@@ -178,7 +178,8 @@ def test_vendor_block_date_and_kind(page):
     equal(text[1], "unicast, universally administered", "kind")
     check("Vendors as registered on 20" in text[2], f"registry date: {text[2]!r}")
     sources = page.text("registrySources")
-    check(re.search(r"built into this page, of 20\d\d-\d\d-\d\d: [\d,]+ blocks, used for MA-L, MA-M, MA-S, IAB", sources),
+    check(re.search(r"built into this page, of 20\d\d-\d\d-\d\d: [\d,]+ blocks, "
+                    r"used for MA-L, MA-M, MA-S, IAB", sources),
           f"the data in use: {sources!r}")
     # All four registries as the page loads them: at most 3 MB.
     size = os.path.getsize(os.path.join(page.web_dir, "vendor-data.js"))
@@ -320,9 +321,10 @@ def test_log_file_in_pieces(page, work):
     equal(first[0], next(iter(counts)).replace(":", "-"), "first row: the first address found")
     equal(first[1], str(counts[next(iter(counts))]), "its count")
     page.b.evaluate("(() => { const t = document.getElementById('logAddresses'); t.scrollTop = t.scrollHeight; })()")
-    page.b.wait_for("Array.from(document.querySelectorAll('.listing-body [role=row]')).some(r => r.ariaRowIndex === '3001')")
-    last = max(page.rows(), key=lambda r: r[0] == list(counts)[-1].replace(":", "-"))
-    equal(last[0], list(counts)[-1].replace(":", "-"), "the last row after scrolling to the end")
+    page.b.wait_for("Array.from(document.querySelectorAll('.listing-body [role=row]'))"
+                    ".some(r => r.ariaRowIndex === '3001')")
+    last = list(counts)[-1].replace(":", "-")
+    check(any(row[0] == last for row in page.rows()), "the last address found is in view at the end")
 
     # Sorted by count (most frequent first), by address, and filtered by vendor.
     page.b.evaluate("document.querySelector('[data-sort=count]').click()")
@@ -339,7 +341,8 @@ def test_log_file_in_pieces(page, work):
     page.b.evaluate("(() => { const f = document.getElementById('logFilter'); f.value = 'locally';"
                     " f.dispatchEvent(new Event('input')); })()")
     page.b.wait_for(f"document.getElementById('logSummary').textContent.endsWith(', {locally:,} shown')")
-    totals = page.b.evaluate("Array.from(document.querySelectorAll('#totalsTable tbody tr'), r => Array.from(r.cells, c => c.textContent))")
+    totals = page.b.evaluate("Array.from(document.querySelectorAll('#totalsTable tbody tr'),"
+                             " r => Array.from(r.cells, c => c.textContent))")
     check(locally > 0 and totals, "totals shown")
     equal(totals[0][:2], ["none (locally administered)", f"{locally:,}"], "totals by vendor of the rows shown")
 
@@ -364,7 +367,7 @@ def test_pseudonymised_file_streamed_as_macfmt(page, macfmt, work):
     check(from_page == from_macfmt, "the page's download is macfmt's output")
 
 
-def test_paste_keeps_line_breaks_and_typing_waits(page, download_dir):
+def test_paste_keeps_line_breaks_and_typing_waits(page):
     page.open()
     text = "lease 00:1b:21:3a:4b:5c\r\nARP 00-00-0C-9F-F0-01\r\n"
     page.set_clipboard(text)
@@ -476,7 +479,10 @@ LAYOUT_PROBE = r"""(() => {
     const f = document.getElementById(id);
     if (f.scrollWidth > f.clientWidth) problems.push(`${id} cuts ${f.value}`);
   }
-  const visible = (e) => { const r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0 && !e.closest("[hidden], dialog:not([open])"); };
+  const visible = (e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && !e.closest("[hidden], dialog:not([open])");
+  };
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   while (walker.nextNode()) {
     const e = walker.currentNode.parentElement;
@@ -484,12 +490,15 @@ LAYOUT_PROBE = r"""(() => {
     const size = parseFloat(getComputedStyle(e).fontSize);
     if (size < 16) problems.push(`${size} px text: ${walker.currentNode.textContent.trim().slice(0, 30)}`);
     const r = (e.closest("[role=cell]") || e).getBoundingClientRect();
-    if (r.right > window.innerWidth + 0.5) problems.push(`beyond the right edge: ${walker.currentNode.textContent.trim().slice(0, 30)}`);
+    if (r.right > window.innerWidth + 0.5)
+      problems.push(`beyond the right edge: ${walker.currentNode.textContent.trim().slice(0, 30)}`);
   }
-  for (const e of document.querySelectorAll("button, select, summary, label.button, label.check, input:not([type=file]):not([type=checkbox])")) {
+  const targets = "button, select, summary, label.button, label.check, input:not([type=file]):not([type=checkbox])";
+  for (const e of document.querySelectorAll(targets)) {
     if (!visible(e)) continue;
     const r = e.getBoundingClientRect();
-    if (r.height < 44 || r.width < 44) problems.push(`target ${e.id || e.textContent.trim().slice(0, 20)} ${Math.round(r.width)}x${Math.round(r.height)}`);
+    if (r.height < 44 || r.width < 44)
+      problems.push(`target ${e.id || e.textContent.trim().slice(0, 20)} ${Math.round(r.width)}x${Math.round(r.height)}`);
   }
   return problems;
 })()"""
@@ -520,7 +529,8 @@ def test_every_width_and_scheme(page):
             equal(page.b.evaluate(LAYOUT_PROBE), [], f"layout at {width} px")
         set_viewport(page, 390, "dark")
         fill_for_layout(page)
-        colours = page.b.evaluate("[getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]")
+        colours = page.b.evaluate("[getComputedStyle(document.body).backgroundColor,"
+                                  " getComputedStyle(document.body).color]")
         luminance = [sum(int(v) for v in re.findall(r"\d+", c)[:3]) for c in colours]
         check(luminance[0] < 150 < luminance[1], f"dark scheme: {colours}")
     finally:
@@ -646,7 +656,8 @@ def main():
             ("sample log's addresses found", lambda: test_sample_log_addresses_found(page)),
             ("pseudonyms under a key file", lambda: test_pseudonyms_under_a_key_file(page, download_dir)),
             ("log file read in pieces, listed, sorted, filtered", lambda: test_log_file_in_pieces(page, work)),
-            ("paste keeps CR LF, typing waits", lambda: test_paste_keeps_line_breaks_and_typing_waits(page, download_dir)),
+            ("paste keeps CR LF, typing waits",
+             lambda: test_paste_keeps_line_breaks_and_typing_waits(page)),
             ("registry CSV opened and kept", lambda: test_registry_csv_opened_and_kept(page, work)),
             ("dropped log and registry files", lambda: test_dropped_files(page, work)),
             ("announcements and the double click", lambda: test_announcements_and_double_click(page)),
