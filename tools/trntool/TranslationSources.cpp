@@ -564,6 +564,25 @@ std::vector<std::pair<QString, QString>> TTranslationSources::Keys() const {
   return keys;
 }
 
+QString TTranslationSources::MostNamedSourceLanguage() const {
+  QHash<QByteArrayView, qsizetype> named;
+  for (const Record &record : FRecords) {
+    if (!record.Live)
+      continue;
+    if (const auto fields = FieldsOf(record.Bytes()); fields && !(*fields)[2].isEmpty())
+      ++named[(*fields)[2]];
+  }
+  QByteArrayView most;
+  qsizetype count = 0;
+  for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
+    if (it.value() > count || (it.value() == count && it.key().compare(most) < 0)) {
+      most = it.key();
+      count = it.value();
+    }
+  }
+  return count == 0 ? QString() : DecodedField(most).value_or(QString());
+}
+
 void TTranslationSources::Save(const QString &aCatalogueName) const {
   const QByteArray text = Serialized(FCatalogue, FPrevious);
   const QString name = FileNameFor(aCatalogueName);

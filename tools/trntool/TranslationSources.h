@@ -59,6 +59,9 @@ public:
     FCatalogue = aCatalogue;
     FPrevious = aPrevious;
   }
+  // The source language that the most records name (ties: the first in
+  // code order); empty when none names one.
+  QString MostNamedSourceLanguage() const;
   // The ident and language of every record, in the file's order.
   std::vector<std::pair<QString, QString>> Keys() const;
 

@@ -177,16 +177,7 @@ std::optional<TLangString> SourceLanguageForSet(const Context &aContext, const T
     return LanguageArgument(aContext.Args.Option(QStringLiteral("source")));
   if (const auto earlier = aSources.Find(aIdent, aLanguage.toString()); earlier && !earlier->SourceLanguage.isEmpty())
     return TLangString(earlier->SourceLanguage);
-  QHash<QString, int> named;
-  for (const auto &[ident, language] : aSources.Keys()) {
-    if (const auto record = aSources.Find(ident, language); record && !record->SourceLanguage.isEmpty())
-      ++named[record->SourceLanguage];
-  }
-  QString most;
-  for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
-    if (most.isEmpty() || it.value() > named.value(most) || (it.value() == named.value(most) && it.key() < most))
-      most = it.key();
-  }
+  const QString most = aSources.MostNamedSourceLanguage();
   return most.isEmpty() ? std::nullopt : std::optional(TLangString(most));
 }
 
