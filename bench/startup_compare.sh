@@ -67,7 +67,7 @@ compare() {
     ratios "$work/ours.$figure" "$work/peer.$figure" >"$work/$figure.ratio"
   done
   # $phase names what is timed; $targets, when set to no, leaves the targets out.
-  local wall_target=" (target <= 1.30)" memory_target=" (target <= 1.20)"
+  local wall_target=" (target <= 1.20)" memory_target=" (target <= 1.20)"
   [[ ${targets:-yes} == yes ]] || wall_target="" memory_target=""
   printf '%-10s %swall ms: macformatter %s   minimal %s   ratio %s%s\n' "$label" "${phase-start-up }" \
     "$(shown "$work/ours.wall" 1000 1)" "$(shown "$work/peer.wall" 1000 1)" "$(shown "$work/wall.ratio" 1 2)" \
