@@ -66,6 +66,19 @@ bool KnownAddresses::Add(const MacAddress &aAddress) {
   return true;
 }
 
+bool KnownAddresses::AddAll(const KnownAddresses &aOther) {
+  for (const std::uint64_t tag : aOther.FSlots) {
+    if (tag == 0)
+      continue;
+    MacAddress address{};
+    for (std::size_t i = 0; i < address.size(); ++i)
+      address[i] = static_cast<std::uint8_t>((tag - 1) >> (8 * (address.size() - 1 - i)));
+    if (!Add(address))
+      return false;
+  }
+  return true;
+}
+
 void KnownAddresses::Grow() {
   // At most twice the room asked for, so the table is never more than half full.
   const std::size_t most = 2 * std::bit_ceil(FMaxAddresses);

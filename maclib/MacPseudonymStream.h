@@ -45,6 +45,9 @@ public:
   // False only when the table is full and aAddress is not in it: Full()
   // then stays true.
   bool Add(const MacAddress &aAddress);
+  // Adds every address of aOther (sets collected from pieces of one text
+  // put together); false when the table filled up on the way.
+  bool AddAll(const KnownAddresses &aOther);
   bool Contains(const MacAddress &aAddress) const;
   std::size_t Size() const { return FUsed; }
   bool Full() const { return FFull; }

@@ -1,7 +1,11 @@
 // Pieces of one file searched by worker threads and written in order.
 #include "ParallelRun.h"
 
+#include "MacPseudonymStream.h"
+#include "SourceReader.h"
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -97,9 +101,10 @@ struct Piece {
 bool SplitsIntoPieces(const MacfmtSettings &aSettings) {
   // -a and --info records are set apart by blank lines between them, which
   // depend on the records before. Pseudonyms replace every notation of each
-  // address known from the whole file, which the pieces do not share.
+  // address known from the whole file: its addresses are collected first
+  // (RunInPieces), and every piece is given them.
   return aSettings.mode == MacfmtSettings::Mode::Extract && aSettings.output == MacfmtSettings::Output::Text &&
-         !aSettings.allFormats && !aSettings.info && !aSettings.pseudonyms;
+         !aSettings.allFormats && !aSettings.info;
 }
 
 PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFile, std::string_view aName,
@@ -126,6 +131,50 @@ PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFil
     return PiecesOutcome::NotSplit;
 
   const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(aOptions.jobs, bounds.size()));
+
+  // Pseudonyms: the addresses of the whole file, as one runner collects them
+  // before it writes: what a piece shows does not depend on the others, so
+  // each thread collects from pieces in turn and the sets are put together.
+  // A file with more than can be kept, or one that cannot be read, is left to
+  // one runner, which says so.
+  std::shared_ptr<const mac::KnownAddresses> known;
+  if (aSettings.pseudonyms && !aSettings.knownAddresses) {
+    std::vector<mac::KnownAddresses> sets(workers);
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<bool> failed{false};
+    const auto collect = [&](unsigned aWorker) {
+      std::vector<char> buffer(std::size_t{256} << 10);
+      std::string readError;
+      for (std::size_t i; !failed && (i = nextPiece++) < bounds.size();) {
+        RangeSource piece(aFile, bounds[i].first, bounds[i].second);
+        TextDecoder decoder(piece); // the first piece may start with UTF-8's byte order mark
+        mac::AddressCollector collector(sets[aWorker]);
+        for (;;) {
+          const long count = decoder.Read(buffer.data(), buffer.size(), readError);
+          if (count < 0)
+            failed = true;
+          if (count <= 0)
+            break;
+          collector.Collect(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        }
+        collector.Finish();
+        if (sets[aWorker].Full())
+          failed = true;
+      }
+    };
+    std::vector<std::thread> collectors;
+    for (unsigned i = 0; i < workers; ++i)
+      collectors.emplace_back(collect, i);
+    for (std::thread &thread : collectors)
+      thread.join();
+    auto all = std::make_shared<mac::KnownAddresses>();
+    for (const mac::KnownAddresses &set : sets)
+      failed = failed || !all->AddAll(set);
+    if (failed)
+      return PiecesOutcome::NotSplit;
+    known = std::move(all);
+  }
+
   // At most this many pieces are taken before the oldest is written.
   const std::size_t window = 2 * static_cast<std::size_t>(workers);
   std::deque<Piece> pieces(bounds.size());
@@ -148,6 +197,10 @@ PiecesOutcome RunInPieces(const MacfmtSettings &aSettings, const PieceFile &aFil
     // piece: smaller blocks fault in less memory per piece and stay in the
     // cache. The output does not depend on the block size.
     settings.blockSize = std::min<std::size_t>(settings.blockSize, std::size_t{256} << 10);
+    // A copy of the addresses for each worker: a runner adds to its set as it
+    // reads (nothing new here, but the table may grow), so none is shared.
+    if (known)
+      settings.knownAddresses = std::make_shared<mac::KnownAddresses>(*known);
     const std::shared_ptr<void> held = aOptions.prepareWorker ? aOptions.prepareWorker(settings) : nullptr;
     StringSink outSink, errorSink;
     OutputBuffer out(outSink), errors(errorSink, 1 << 14);

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <random>
+#include <vector>
 
 using namespace mac;
 using namespace macfmt;
@@ -19,7 +20,9 @@ namespace {
 
 // Lines of several kinds, some long, some with an address right at a line's
 // start or end, some starting with bytes a decoder takes for a byte order
-// mark; about aBytes in all.
+// mark, some holding an address of a small pool as twelve bare digits, which
+// only another line (often in another piece, before or after) shows to be an
+// address; about aBytes in all.
 std::string MixedLog(std::size_t aBytes, bool aMarkFirst) {
   std::mt19937 random(7);
   std::string log = aMarkFirst ? "\xEF\xBB\xBF" : "";
@@ -34,8 +37,17 @@ std::string MixedLog(std::size_t aBytes, bool aMarkFirst) {
     }
     return text;
   };
+  std::vector<std::string> pool;
+  for (int i = 0; i < 200; ++i)
+    pool.push_back(mac(':'));
+  const auto bare = [](std::string aColon) {
+    std::erase(aColon, ':');
+    return aColon;
+  };
   while (log.size() < aBytes) {
-    switch (random() % 8) {
+    switch (random() % 10) {
+    case 8: log += "serial " + bare(pool[random() % pool.size()]) + " seen\n"; break;
+    case 9: log += "dhcpd: DHCPOFFER to " + pool[random() % pool.size()] + "\n"; break;
     case 0: log += "kernel: IN=eth0 MAC=" + mac(':') + ":" + mac(':') + ":08:00 SRC=10.0.0.1\n"; break;
     case 1: log += mac(':') + "\n"; break;
     case 2: log += "  10.1.2.3   " + mac('-') + "  dynamic\n"; break;
@@ -68,7 +80,7 @@ Written OneRunner(const MacfmtSettings &aSettings, const std::string &aText) {
   {
     OutputBuffer out(outSink), errors(errorSink);
     MacfmtRunner runner(aSettings, out, errors);
-    TextSource source(aText);
+    TextSource source(aText, 1 << 20, true); // read again, as a file is
     EXPECT_TRUE(runner.RunSource(source, "log"));
     written.found = runner.Succeeded();
     written.stopped = runner.Stopped();
@@ -140,13 +152,13 @@ TEST(MacfmtParallel, PiecesWriteWhatOneRunnerWritesInEveryMode) {
       log += std::string(MaxRunLength + 1000, 'a') + "\n" + MixedLog(200 << 10, false);
     const QString path = dir.file("log");
     WriteFile(path, log);
-    // Pseudonyms run on one processor (every notation of each address known
-    // from the whole file is replaced, which pieces do not share).
-    EXPECT_FALSE(SplitsIntoPieces(settingsFor("pseudonymise")));
-    for (const char *mode : {"rewrite", "dash", "only", "reverse", "annotate"}) {
+    for (const char *mode : {"rewrite", "dash", "only", "reverse", "pseudonymise", "annotate"}) {
       const MacfmtSettings settings = settingsFor(mode);
       const Written one = OneRunner(settings, log);
-      EXPECT_EQ(one.errors.find("from byte 6") != std::string::npos, variant == 2) << mode << ": " << one.errors;
+      // (Pseudonyms search such a stretch in bounded memory, with no message.)
+      if (std::string_view(mode) != "pseudonymise") {
+        EXPECT_EQ(one.errors.find("from byte 6") != std::string::npos, variant == 2) << mode << ": " << one.errors;
+      }
       for (const unsigned jobs : {2u, 5u}) {
         const Written pieces =
             InPieces(settings, path, jobs, one.stopped ? PiecesOutcome::Stopped : PiecesOutcome::Done);
