@@ -99,6 +99,7 @@ void KnownAddresses::Grow() {
 
 struct PseudonymStreamReader::Places {
   std::vector<scan::Place> list;
+  std::vector<MacAddress> unkept; // recognised in this piece, not kept in a full table
 };
 
 PseudonymStreamReader::PseudonymStreamReader(KnownAddresses &aKnown, Pseudonymiser *aPseudonymiser)
@@ -110,22 +111,34 @@ void PseudonymStreamReader::Settle(std::size_t aUpTo, bool aTextEnds, std::strin
   const std::string_view text = FPending;
   // What the finder takes as an address, the context before included (a
   // label may stand there).
+  // When the known addresses fill their table, what this piece recognises
+  // is still replaced here: it is kept aside for the piece.
+  std::vector<MacAddress> &unkept = FPlaces->unkept;
+  unkept.clear();
+  const auto learn = [&](const MacAddress &aAddress) {
+    if (!FKnown.Add(aAddress))
+      unkept.push_back(aAddress);
+  };
   MacAddressFinder finder(text.substr(0, aUpTo), FindMode::MacOrSlaacAddresses);
   while (const std::optional<MacMatch> match = finder.Next())
-    FKnown.Add(match->address);
+    learn(match->address);
   std::vector<scan::Place> &places = FPlaces->list;
   places.clear();
   scan::FindPlaces(text, FDone, aUpTo, aTextEnds, places);
   for (const scan::Place &place : places)
     if (place.sighting)
-      FKnown.Add(place.address);
+      learn(place.address);
+  std::sort(unkept.begin(), unkept.end());
+  const auto known = [&](const MacAddress &aAddress) {
+    return FKnown.Contains(aAddress) || std::binary_search(unkept.begin(), unkept.end(), aAddress);
+  };
   if (!aOut) {
     FDone = aUpTo;
     return;
   }
   std::size_t written = FDone;
   for (const scan::Place &place : places) {
-    if (place.offset < written || !FKnown.Contains(place.address) || StandsAsMask(text, place.offset))
+    if (place.offset < written || !known(place.address) || StandsAsMask(text, place.offset))
       continue;
     const MacAddress pseudonym = FPseudonymiser->Pseudonym(place.address);
     if (pseudonym == place.address)

@@ -120,8 +120,9 @@ public:
   void Finish(std::string &aOut) { FReader.Finish(&aOut); }
 
   std::size_t Replaced() const { return FReader.Replaced(); }
-  // The known addresses filled their table: a notation of an address seen
-  // after that may have stayed. The output must not be used.
+  // The known addresses filled their table: an address seen after that is
+  // still replaced where it is recognised, but another notation of it may
+  // have stayed.
   bool Full() const { return FKnown.Full(); }
 
 private:

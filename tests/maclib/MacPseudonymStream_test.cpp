@@ -6,6 +6,8 @@
 #include "MacPseudonymStream.h"
 #include "PseudonymLeakCheck.h"
 
+#include <QFile>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,6 +22,25 @@ PseudonymKey TestKey() {
   for (std::size_t i = 0; i < key.bytes.size(); ++i)
     key.bytes[i] = static_cast<std::uint8_t>(0x3C ^ (7 * i));
   return key;
+}
+
+// The project's corpus of real output formats and the addresses in it.
+leakcheck::Generated CorpusTexts() {
+  leakcheck::Generated g;
+  const QString folder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/corpus/");
+  QFile corpus(folder + QStringLiteral("corpus.txt")), expected(folder + QStringLiteral("expected.txt"));
+  if (!corpus.open(QIODevice::ReadOnly) || !expected.open(QIODevice::ReadOnly))
+    return g;
+  g.text = corpus.readAll().toStdString();
+  for (const QByteArray &word : expected.readAll().simplified().split(' ')) {
+    if (word.size() != 17)
+      continue;
+    mac::MacAddress a;
+    for (std::size_t i = 0; i < 6; ++i)
+      a[i] = static_cast<std::uint8_t>(word.mid(static_cast<qsizetype>(3 * i), 2).toUInt(nullptr, 16));
+    (leakcheck::KeptAsItIs(a) ? g.keptAsItIs : g.addresses).push_back(a);
+  }
+  return g;
 }
 
 TEST(KnownAddresses, KeepsWhatWasAddedUpToItsLimit) {
@@ -39,6 +60,22 @@ TEST(KnownAddresses, KeepsWhatWasAddedUpToItsLimit) {
   EXPECT_FALSE(zero.Contains(MacAddress{}));
   zero.Add(MacAddress{});
   EXPECT_TRUE(zero.Contains(MacAddress{}));
+}
+
+// With the table full, what is recognised is still replaced.
+TEST(KnownAddresses, AFullTableStillLetsWhatIsRecognisedBeReplaced) {
+  KnownAddresses known(1);
+  PseudonymStream stream(TestKey(), false, known);
+  std::string out;
+  stream.Write("lladdr 00:0c:29:0c:47:d5 and 3c:b0:ed:9a:10:ee as 3cb0ed9a10ee\n", out);
+  stream.Write("then 3cb0ed9a10ee\n", out);
+  stream.Finish(out);
+  EXPECT_TRUE(stream.Full());
+  EXPECT_EQ(out.find("00:0c:29:0c:47:d5"), std::string::npos) << out;
+  EXPECT_EQ(out.find("3c:b0:ed:9a:10:ee"), std::string::npos) << out;
+  // In the same piece its other notations go too; in a later one they stay:
+  // the price of a full table.
+  EXPECT_EQ(out.find("3cb0ed9a10ee"), out.find("then ") + 5) << out;
 }
 
 // The text through a collector (first pass) and a stream (second pass),
@@ -76,7 +113,7 @@ std::string TwoPasses(const std::string &aText, std::uint64_t aSeed, bool aKeepV
 
 TEST(PseudonymStream, NoAddressOfALargeTextIsLeftInAnyNotation) {
   leakcheck::Generated generated = leakcheck::Generate(26, 4000, true);
-  const leakcheck::Generated corpus = leakcheck::CorpusTexts();
+  const leakcheck::Generated corpus = CorpusTexts();
   ASSERT_GT(corpus.addresses.size(), 1000u);
   generated.text += corpus.text;
   generated.addresses.insert(generated.addresses.end(), corpus.addresses.begin(), corpus.addresses.end());

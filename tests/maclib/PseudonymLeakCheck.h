@@ -2,13 +2,11 @@
 // search of a pseudonymised copy for any of them. The search is written
 // apart from the library's reading (no finder, no grammar): it lists every
 // notation of every address as lower-case text and looks for those texts
-// between bytes that are no hexadecimal digits.
+// between bytes that are no hexadecimal digits. Standard C++ only, for the
+// fuzzer too.
 #pragma once
 
 #include "MacAddress.h"
-
-#include <QFile>
-#include <QString>
 
 #include <cstdint>
 #include <cstdio>
@@ -181,25 +179,6 @@ inline Generated Generate(std::uint64_t aSeed, std::size_t aAddresses, bool aLon
       stretch += Groups(a, random() % 2 ? ":" : "-") + (random() % 5 == 0 ? " " + Bare(a) : "") + " ";
     }
     t += stretch + "end\n";
-  }
-  return g;
-}
-
-// The project's corpus of real output formats and the addresses in it.
-inline Generated CorpusTexts() {
-  Generated g;
-  const QString folder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/corpus/");
-  QFile corpus(folder + QStringLiteral("corpus.txt")), expected(folder + QStringLiteral("expected.txt"));
-  if (!corpus.open(QIODevice::ReadOnly) || !expected.open(QIODevice::ReadOnly))
-    return g;
-  g.text = corpus.readAll().toStdString();
-  for (const QByteArray &word : expected.readAll().simplified().split(' ')) {
-    if (word.size() != 17)
-      continue;
-    mac::MacAddress a;
-    for (std::size_t i = 0; i < 6; ++i)
-      a[i] = static_cast<std::uint8_t>(word.mid(static_cast<qsizetype>(3 * i), 2).toUInt(nullptr, 16));
-    (KeptAsItIs(a) ? g.keptAsItIs : g.addresses).push_back(a);
   }
   return g;
 }

@@ -10,7 +10,15 @@
 #include <QDir>
 #include <QProcess>
 
+#include <QElapsedTimer>
+
+#include <random>
+
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mac;
 using namespace macfmt;
@@ -203,6 +211,61 @@ TEST(MacfmtPseudonyms, StableAcrossRunsAndFiles) {
   const ProgramResult vendor = RunProgram({"--pseudonymise", key, "--keep-vendor", "-i", folder.file("one.log")});
   EXPECT_TRUE(vendor.out.startsWith("lladdr 00:0c:29:")) << vendor.out.toStdString();
   EXPECT_NE(vendor.out, "lladdr 00:0c:29:0c:47:d5 REACHABLE\n");
+}
+
+// A key that belongs to another user is never used, not even by root: its
+// owner could read it, or have put there a key whose pseudonyms he undoes.
+TEST(MacfmtPseudonyms, KeysOfOtherUsersAreRefused) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir folder;
+  const QString key = folder.file("theirs.key");
+  ASSERT_EQ(RunProgram({"--new-key", key}).exitCode, 0);
+  ASSERT_EQ(::chown(key.toLocal8Bit().constData(), 65534, 65534), 0);
+  const ProgramResult refused = RunProgram({"--pseudonymise", key}, "00:0c:29:0c:47:d5\n");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.errors.contains("belongs to another user (uid 65534)")) << refused.errors.toStdString();
+  ASSERT_EQ(::chown(key.toLocal8Bit().constData(), 0, 0), 0);
+  EXPECT_EQ(RunProgram({"--pseudonymise", key}, "00:0c:29:0c:47:d5\n").exitCode, 0);
+}
+
+// --new-key killed at any moment leaves no file, or the whole key; never a
+// temporary file or a part of a key.
+TEST(MacfmtPseudonyms, KilledNewKeyLeavesNothingBehind) {
+  TempDir folder;
+  const auto run = [&](const QString &aKey, long aKillAfterMicroseconds) {
+    const QByteArray path = aKey.toLocal8Bit();
+    const char *const argv[] = {MACFMT_PROGRAM_FILE, "--new-key", path.constData(), nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(::posix_spawn(&child, MACFMT_PROGRAM_FILE, nullptr, nullptr, const_cast<char *const *>(argv), environ), 0);
+    if (aKillAfterMicroseconds >= 0) {
+      ::usleep(static_cast<useconds_t>(aKillAfterMicroseconds));
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  };
+  // How long one run takes, so that the kills fall all over it.
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < 5; ++i)
+    run(folder.file(QStringLiteral("timed%1.key").arg(i)), -1);
+  const long runMicroseconds = std::max<long>(1000, static_cast<long>(timer.nsecsElapsed() / 5000));
+  std::mt19937 random(26);
+  int made = 0;
+  for (int i = 0; i < 150; ++i) {
+    const QString key = folder.file(QStringLiteral("k%1.key").arg(i));
+    run(key, static_cast<long>(random() % static_cast<unsigned>(runMicroseconds + runMicroseconds / 4)));
+    if (QFile::exists(key)) {
+      ++made;
+      EXPECT_TRUE(ReadPseudonymKey(ReadAll(key).toStdString())) << "a part of a key in " << key.toStdString();
+    }
+  }
+  const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &name : left)
+    EXPECT_TRUE(name.endsWith(QLatin1String(".key"))) << name.toStdString();
+  EXPECT_EQ(left.size(), 5 + made);
 }
 
 } // namespace
