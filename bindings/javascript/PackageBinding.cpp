@@ -13,6 +13,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -158,9 +159,18 @@ int NumberOf(std::string_view aLine) {
   return at->second;
 }
 
-// The number of the organisation of the address in aText, -1 when it has none
-// (or aText is no address).
-int vendorNumber(const std::string &aText) { return NumberOf(aText); }
+// One address at a time travels through a small buffer of its own, which
+// the JavaScript side keeps a view of (fetched again when memory has grown).
+std::string one(256, '\0');
+
+val oneBuffer(std::size_t aSize) {
+  one.resize(std::max<std::size_t>(aSize, 256));
+  return val(emscripten::typed_memory_view(one.size(), reinterpret_cast<unsigned char *>(one.data())));
+}
+
+// The number of the organisation of the address in the first aLength bytes
+// of the one-address buffer, -1 when it has none (or they are no address).
+int vendorNumber(std::size_t aLength) { return NumberOf(std::string_view(one).substr(0, aLength)); }
 
 std::string vendorName(int aNumber) {
   return aNumber >= 0 && static_cast<std::size_t>(aNumber) < names.size() ? std::string(names[aNumber]) : std::string();
@@ -191,6 +201,7 @@ EMSCRIPTEN_BINDINGS(tarnwick_mac_package) {
   emscripten::function("find", &find);
   emscripten::function("linesBuffer", &linesBuffer);
   emscripten::function("loadPackageVendors", &loadPackageVendors);
+  emscripten::function("oneBuffer", &oneBuffer);
   emscripten::function("vendorNumber", &vendorNumber);
   emscripten::function("vendorNumbers", &vendorNumbers);
   emscripten::function("vendorName", &vendorName);

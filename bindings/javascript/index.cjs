@@ -93,23 +93,42 @@ function organisation(c, number) {
   return organisations[number];
 }
 
+// A text as UTF-8 into a buffer of the library that getBuffer(size) gives:
+// first at one byte a character (ASCII, the common case), again at three
+// when that was too small. The bytes written.
+function encodeInto(value, getBuffer) {
+  let result = encoder.encodeInto(value, getBuffer(value.length));
+  if (result.read < value.length) result = encoder.encodeInto(value, getBuffer(value.length * 3));
+  return result.written;
+}
+
 /** The vendor of each address (its organisation, or null), in one call. */
 function vendors(addresses) {
   if (!Array.isArray(addresses)) throw new TypeError("tarnwick-mac: vendors() takes an array of strings");
+  for (const address of addresses)
+    if (typeof address !== "string" || address.indexOf("\n") !== -1) {
+      // One line each: a line break inside one would split it in two.
+      return vendors(addresses.map((a) => text(a, "each address").replace(/\n/g, " ")));
+    }
   const c = withPackageVendors();
-  // One line each, each ended by its line break (so an empty last one counts).
-  const joined = addresses.map((a) => text(a, "each address").replace(/\n/g, " ") + "\n").join("");
-  const buffer = c.linesBuffer(joined.length * 3);
-  const numbers = c.vendorNumbers(encoder.encodeInto(joined, buffer).written);
+  // Each line ended by its line break, so that an empty last one counts.
+  const numbers = c.vendorNumbers(encodeInto(addresses.join("\n") + "\n", (size) => c.linesBuffer(size)));
   const found = new Array(numbers.length);
   for (let i = 0; i < numbers.length; i++) found[i] = organisation(c, numbers[i]);
   return found;
 }
 
+let oneView = null;
+function oneBuffer(c, size) {
+  // A view goes stale when the library's memory grows (its length becomes 0).
+  if (oneView === null || oneView.byteLength < size) oneView = c.oneBuffer(size);
+  return oneView;
+}
+
 /** The vendor of one address (its organisation), or null (no address, no vendor). */
 function vendor(address) {
   const c = withPackageVendors();
-  return organisation(c, c.vendorNumber(text(address, "the address")));
+  return organisation(c, c.vendorNumber(encodeInto(text(address, "the address"), (size) => oneBuffer(c, size))));
 }
 
 // The page's functions, taking and giving JavaScript values.
