@@ -8,8 +8,8 @@
 # into the package. bench/js_vs_oui_data.mjs measures; see there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../build/release}" && pwd)"
-rounds=${2:-5}
+source "$here/timing.sh"
+bench_arguments 5 "$@"
 lookups=${3:-1000000}
 peer_version=2.1.9
 tarball=$(find "$build/js" -maxdepth 1 -name 'tarnwick-mac-*.tgz' -print -quit 2>/dev/null || true)

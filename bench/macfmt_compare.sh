@@ -29,10 +29,10 @@
 # what is run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/release}"
-runs="${2:-5}"
+source "$root/bench/timing.sh"
+bench_arguments 5 "$@"
 macfmt="$build/tools/macfmt/macfmt"
-[[ -x $macfmt ]] || { echo "no $macfmt: build first (scripts/build $build)" >&2; exit 1; }
+bench_need "$macfmt"
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
 work="$(mktemp -d "${MACFMT_BENCH_DIR:-${TMPDIR:-/tmp}}/macfmt-bench.XXXXXX")"
@@ -110,14 +110,14 @@ if command -v rg >/dev/null; then
 fi
 echo
 
-echo "== extraction on one processor: macfmt -x -o -j 1 vs LC_ALL=C grep -oiE '$pattern' and rg -o -i (median [min-max] of $runs, half as many at 1 GiB)"
+echo "== extraction on one processor: macfmt -x -o -j 1 vs LC_ALL=C grep -oiE '$pattern' and rg -o -i (median [min-max] of $rounds, half as many at 1 GiB)"
 sizes=${MACFMT_BENCH_SIZES:-64 1024}
 largest=${sizes##* }
 for kind in ${MACFMT_BENCH_KINDS:-neigh mix}; do
   for size_mib in $sizes; do
     file="$work/$kind-$size_mib"
     python3 "$root/bench/macfmt_generate.py" "$kind" $((size_mib << 20)) >"$file"
-    n=$runs; ((size_mib < 1024)) || n=$(((runs + 1) / 2))
+    n=$rounds; ((size_mib < 1024)) || n=$(((rounds + 1) / 2))
     check=same-count; [[ $kind == mix ]] && check=counts
     compare "$kind $size_mib MiB" "$n" "'$macfmt' -x -o -j 1 -i '$file'" \
       "LC_ALL=C grep -oiE '$pattern' '$file'" "$check"
@@ -139,14 +139,14 @@ if [[ -f $work/scaling ]]; then
   all=$(nproc)
   jobs=${MACFMT_BENCH_JOBS:-1 2 4 8 all}
   jobs=${jobs//all/$all}
-  echo "== every processor on one file: macfmt -x -o -j N over the $largest MiB syslog, in turn with rg -o -i and cat > /dev/null ($runs rounds, wall seconds, median [min-max]; $all processors, the machine shared with other work)"
+  echo "== every processor on one file: macfmt -x -o -j N over the $largest MiB syslog, in turn with rg -o -i and cat > /dev/null ($rounds rounds, wall seconds, median [min-max]; $all processors, the machine shared with other work)"
   file="$work/scaling"
   expected=$("$macfmt" -x -o -j 1 -i "$file" | md5sum)
   for j in $jobs; do
     [[ $("$macfmt" -x -o -j "$j" -i "$file" | md5sum) == "$expected" ]] || { echo "-j $j: the output differs from -j 1" >&2; exit 1; }
   done
   rm -f "$work"/scale-*.wall
-  for ((i = 0; i < runs; i++)); do
+  for ((i = 0; i < rounds; i++)); do
     names=(cat rg); for j in $jobs; do names+=("j$j"); done
     ((i % 2)) && names=($(printf '%s\n' "${names[@]}" | tac))
     for name in "${names[@]}"; do
@@ -192,7 +192,7 @@ declare -A peers=(
   [modified-eui64]="LC_ALL=C awk -F- '$hexes { $flip; printf \"%02x%02x:%02xff:fe%02x:%02x%02x\\n\", f, v[\$2], v[\$3], v[\$4], v[\$5], v[\$6] }'"
   [link-local]="LC_ALL=C awk -F- '$hexes { $flip; g = f * 256 + v[\$2]; printf \"fe80::%s%x:%x:%x\\n\", (g ? sprintf(\"%x:\", g) : \"\"), v[\$3] * 256 + 255, 65024 + v[\$4], v[\$5] * 256 + v[\$6] }'"
 )
-n=$(((runs + 1) / 2))
+n=$(((rounds + 1) / 2))
 for notation in dash DASH colon COLON bare BARE cisco eui64 modified-eui64 link-local; do
   compare "$notation" "$n" "'$macfmt' -f $notation -i '$list'" "${peers[$notation]} '$list'"
   printf '%-26s macfmt %.1f M lines/s, peer %.1f M lines/s (wall)\n' "" "$(echo "$lines / 1000000 / $LAST_A" | bc -l)" \

@@ -33,8 +33,11 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+sys.dont_write_bytecode = True  # no __pycache__ in the tree for the modules below
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from bench_arguments import build_and_rounds  # noqa: E402
+
+BUILD, ROUNDS = build_and_rounds(5)
 SIZES = [int(s) for s in sys.argv[3].split(",")] if len(sys.argv) > 3 else [10000, 100000, 1000000]
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-netaddr
 PACKAGE = os.path.join(BUILD, "bindings", "python")

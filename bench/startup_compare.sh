@@ -11,18 +11,16 @@
 # address (bench/first_address_probe): with the registry's index kept in the
 # cache folder from an earlier run, and with the index built from the
 # registry files in that run (once after every registry update).
-#   bench/startup_compare.sh BUILD_DIR [ROUNDS]
-# BUILD_DIR is a Release build with the benchmarks (scripts/build does one).
+#   bench/startup_compare.sh [BUILD_DIR] [ROUNDS]
+# BUILD_DIR (default build/release) is a Release build with the benchmarks (scripts/build does one).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/timing.sh"
-build_dir=${1:?usage: startup_compare.sh BUILD_DIR [ROUNDS]}
-rounds=${2:-21}
-ours="$build_dir/app/macformatter_startup_probe"
-peer="$build_dir/bench/minimal_lineedit_probe"
-first_address="$build_dir/bench/first_address_probe"
-[[ -x $ours && -x $peer && -x $first_address ]] ||
-  { echo "build the probes first (macformatter_startup_probe, minimal_lineedit_probe, first_address_probe)" >&2; exit 1; }
+bench_arguments 21 "$@"
+ours="$build/app/macformatter_startup_probe"
+peer="$build/bench/minimal_lineedit_probe"
+first_address="$build/bench/first_address_probe"
+bench_need "$ours" "$peer" "$first_address"
 # 77: cannot run here, nothing measured.
 for tool in /usr/bin/time Xvfb xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "cannot run: $tool is missing (Debian packages time, xvfb, x11-utils)" >&2; exit 77; }

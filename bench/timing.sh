@@ -57,3 +57,27 @@ shown() {
   read -r median low high < <(spread "$@")
   printf '%s [%s-%s]' "$median" "$low" "$high"
 }
+
+# The build folder and the rounds from a script's first two arguments, read
+# the same way by every script: BUILD_DIR (default build/release of this
+# tree) as an absolute path in $build, ROUNDS (default DEFAULT_ROUNDS) in
+# $rounds, a positive whole number. (bench/bench_arguments.py does the same
+# for the Python scripts.)
+#   bench_arguments DEFAULT_ROUNDS "$@"
+bench_arguments() {
+  local default_rounds=$1 here
+  shift
+  here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+  build="$(cd "${1:-$here/../build/release}" 2>/dev/null && pwd)" ||
+    { echo "no build folder ${1:-build/release}: build first (scripts/build ${1:-build/release})" >&2; exit 1; }
+  rounds="${2:-$default_rounds}"
+  [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS is a positive whole number, not '$rounds'" >&2; exit 1; }
+}
+
+# Stops the script unless every PROGRAM given is built.
+bench_need() {
+  local program
+  for program in "$@"; do
+    [[ -x $program ]] || { echo "no $program: build first (scripts/build $build)" >&2; exit 1; }
+  done
+}

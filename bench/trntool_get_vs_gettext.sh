@@ -14,13 +14,12 @@
 # processor time, and peak memory at most 1.5x the catalogue file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/release}"
-runs="${2:-7}"
-trntool="$build/tools/trntool/trntool"
-[[ -x $trntool ]] || { echo "no $trntool: build first (scripts/build $build)" >&2; exit 1; }
-command -v msgfmt >/dev/null || { echo "cannot run: needs msgfmt (Debian package gettext)"; exit 77; }
 # shellcheck source=bench/timing.sh
 source "$root/bench/timing.sh"
+bench_arguments 7 "$@"
+trntool="$build/tools/trntool/trntool"
+bench_need "$trntool"
+command -v msgfmt >/dev/null || { echo "cannot run: needs msgfmt (Debian package gettext)"; exit 77; }
 require_time_command
 export LANG="${TRNTOOL_BENCH_LANG:-en_US.UTF-8}" LC_ALL=
 
@@ -33,7 +32,7 @@ with open(sys.argv[1], "rb") as f:
     t = gettext.GNUTranslations(f)
 sys.stdout.write(t.pgettext(sys.argv[2], sys.argv[2]) + "\n")'
 
-echo "trntool get against python3 gettext loading the .mo, $runs rounds each, fresh processes, LANG=$LANG"
+echo "trntool get against python3 gettext loading the .mo, $rounds rounds each, fresh processes, LANG=$LANG"
 for size in ${TRNTOOL_GET_SIZES:-100000 1000000}; do
   python3 "$root/bench/trntool_import_generate.py" "$size" DE >"$work/de.po"
   "$trntool" import "$work/cat.trn" "$work/de.po" --lang DE --add >/dev/null
@@ -48,7 +47,7 @@ for size in ${TRNTOOL_GET_SIZES:-100000 1000000}; do
   for name in get gettext languages; do rm -f "$work/$name".{wall,cpu,peak}; done
   measure get "$trntool" get "$work/cat.trn" "$ident" DE # warm-up, not counted
   rm -f "$work/get".{wall,cpu,peak}
-  for ((i = 0; i < runs; i++)); do
+  for ((i = 0; i < rounds; i++)); do
     if ((i % 2)); then
       measure gettext python3 -c "$lookup" "$work/de.mo" "$ident"
       measure get "$trntool" get "$work/cat.trn" "$ident" DE

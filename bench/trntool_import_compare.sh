@@ -15,14 +15,13 @@
 # messages under 10 s of processor time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/release}"
-runs="${2:-5}"
-trntool="$build/tools/trntool/trntool"
-[[ -x $trntool ]] || { echo "no $trntool: build first (scripts/build $build)" >&2; exit 1; }
-command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
-command -v msgfmt >/dev/null || { echo "needs msgfmt (Debian package gettext)"; exit 77; }
 # shellcheck source=bench/timing.sh
 source "$root/bench/timing.sh"
+bench_arguments 5 "$@"
+trntool="$build/tools/trntool/trntool"
+bench_need "$trntool"
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
+command -v msgfmt >/dev/null || { echo "needs msgfmt (Debian package gettext)"; exit 77; }
 export LANG="${TRNTOOL_BENCH_LANG:-en_US.UTF-8}" LC_ALL=
 
 work="$(mktemp -d)"
@@ -52,7 +51,7 @@ round() {
   echo "$t_cpu $t_wall $t_peak $m_cpu $m_wall $m_peak"
 }
 
-echo "trntool import against msgfmt -o, $runs rounds each, LANG=$LANG"
+echo "trntool import against msgfmt -o, $rounds rounds each, LANG=$LANG"
 for size in ${TRNTOOL_BENCH_SIZES:-10000 100000 1000000}; do
   python3 "$root/bench/trntool_import_generate.py" "$size" DE >"$work/de-$size.po"
   python3 "$root/bench/trntool_import_generate.py" "$size" DE 1 >"$work/de2-$size.po"
@@ -63,7 +62,7 @@ for size in ${TRNTOOL_BENCH_SIZES:-10000 100000 1000000}; do
   for kase in add again changed; do
     round "$kase" "$size" >/dev/null # warm-up, not counted
     : >"$work/t.cpu"; : >"$work/t.wall"; : >"$work/t.peak"; : >"$work/m.cpu"; : >"$work/m.wall"; : >"$work/m.peak"
-    for ((i = 0; i < runs; i++)); do
+    for ((i = 0; i < rounds; i++)); do
       read -r tc tw tp mc mw mp < <(round "$kase" "$size")
       echo "$tc" >>"$work/t.cpu"; echo "$tw" >>"$work/t.wall"; echo "$tp" >>"$work/t.peak"
       # A run too short for the 10 ms clock counts as 10 ms.

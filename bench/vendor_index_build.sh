@@ -13,10 +13,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/timing.sh"
-build="${1:-$here/../build/release}"
-rounds="${2:-5}"
+bench_arguments 5 "$@"
 macfmt="$build/tools/macfmt/macfmt"
-[[ -x $macfmt ]] || { echo "no $macfmt: build first (scripts/build $build)" >&2; exit 1; }
+bench_need "$macfmt"
 require_time_command
 
 work="$(mktemp -d)"

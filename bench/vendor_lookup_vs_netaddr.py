@@ -35,8 +35,11 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+sys.dont_write_bytecode = True  # no __pycache__ in the tree for the modules below
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from bench_arguments import build_and_rounds  # noqa: E402
+
+BUILD, ROUNDS = build_and_rounds(5)
 OURS = os.path.join(BUILD, "bench", "vendor_lookup_bench")
 MACFMT = os.path.join(BUILD, "tools", "macfmt", "macfmt")
 PYTHON = "/usr/bin/python3"  # Debian's, where python3-netaddr is installed

@@ -43,11 +43,14 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the tree for the modules below
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import cdp  # noqa: E402
 
-BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from bench_arguments import build_and_rounds  # noqa: E402
+
+BUILD, ROUNDS = build_and_rounds(7)
 SIZES_KB = [int(s) for s in sys.argv[3].split(",")] if len(sys.argv) > 3 else [100, 1000, 10000]
 # The files: 10 and 200 MB, or the largest text's size when the sizes are given (bench/smoke.sh).
 FILE_SIZES_MB = [float(s) for s in os.environ.get(
