@@ -8,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <string>
-#include <vector>
 
 using namespace mac;
 
@@ -18,8 +17,9 @@ namespace {
 
 // A notation of an identifier in a buffer of its own, for a field.
 struct Notation {
-  std::array<char, MacFormatMaxLength> text;
-  std::size_t length;
+  std::array<char, MacFormatMaxLength> text{};
+  std::size_t length = 0;
+  Notation() = default;
   Notation(const Identifier &aId, MacFormat aFormat) : length(WriteIdentifier(aId, aFormat, text.data())) {}
   std::string_view view() const { return {text.data(), length}; }
 };
@@ -70,7 +70,14 @@ Description Describe(const Identifier &aId, const VendorLookup &aLookup) {
 
 AddressRecordWriter::AddressRecordWriter(RecordFormat aFormat, RecordContents aContents, VendorLookup aLookup,
                                          OutputBuffer &aOut)
-    : FFormat(aFormat), FContents(aContents), FLookup(std::move(aLookup)), FWriter(MakeRecordWriter(aFormat, aOut)) {}
+    : FFormat(aFormat), FContents(aContents), FLookup(std::move(aLookup)), FWriter(MakeRecordWriter(aFormat, aOut)) {
+  if (FContents.allFormats)
+    FFormats.assign(AllMacFormats.begin(), AllMacFormats.end());
+  else
+    FFormats.push_back(FContents.format);
+  for (const MacFormat format : FFormats)
+    FNames.push_back(aFormat == RecordFormat::Text ? std::string(MacFormatName(format)) : FieldName(format));
+}
 
 void AddressRecordWriter::Write(const Identifier &aId, std::string_view aInput, const Place &aPlace) {
   if (FFormat == RecordFormat::Text)
@@ -80,22 +87,16 @@ void AddressRecordWriter::Write(const Identifier &aId, std::string_view aInput, 
 }
 
 void AddressRecordWriter::WriteText(const Identifier &aId) {
-  std::vector<Notation> notations;
-  std::vector<Field> fields;
-  const auto notation = [&](MacFormat aFormat) {
-    notations.emplace_back(aId, aFormat);
-    fields.push_back(text(MacFormatName(aFormat), {}));
-  };
-  if (FContents.allFormats) {
-    notations.reserve(AllMacFormats.size());
-    for (const MacFormat format : AllMacFormats)
-      notation(format);
-  } else
-    notation(FContents.format);
-  for (std::size_t i = 0; i < notations.size(); ++i)
-    fields[i].value = notations[i].view();
+  // Fields and notations in fixed arrays: a record of notations allocates nothing.
+  std::array<Field, MacFormatCount + 8> fields;
+  std::array<Notation, MacFormatCount> notations;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < FFormats.size(); ++i) {
+    notations[i] = Notation(aId, FFormats[i]);
+    fields[count++] = text(FNames[i], notations[i].view());
+  }
   if (!FContents.info) { // one notation: alone on its line
-    FWriter->Write(fields);
+    FWriter->Write({fields.data(), count});
     return;
   }
   const Description description = Describe(aId, FLookup);
@@ -106,11 +107,11 @@ void AddressRecordWriter::WriteText(const Identifier &aId) {
     kind = "EUI-64, derived from the MAC address " + FormatMac(*description.derivedFrom, MacFormat::Colon);
   else
     kind = "EUI-64, not derived from a MAC address (bytes 4 and 5 are not ff:fe)";
-  fields.push_back(text("kind", kind));
-  fields.push_back(text("cast", description.cast));
-  fields.push_back(text("administration", description.administration));
+  fields[count++] = text("kind", kind);
+  fields[count++] = text("cast", description.cast);
+  fields[count++] = text("administration", description.administration);
   if (description.wellKnown)
-    fields.push_back(text("well-known", description.wellKnown->description));
+    fields[count++] = text("well-known", description.wellKnown->description);
   std::string vendor, block;
   if (description.noVendorReason)
     vendor = *description.noVendorReason;
@@ -122,29 +123,27 @@ void AddressRecordWriter::WriteText(const Identifier &aId) {
             std::to_string(description.vendor->prefixBits) + " bits)";
   } else
     vendor = "unknown (not in the registry)";
-  fields.push_back(text("vendor", vendor));
+  fields[count++] = text("vendor", vendor);
   if (!block.empty())
-    fields.push_back(text("block", block));
-  FWriter->Write(fields);
+    fields[count++] = text("block", block);
+  FWriter->Write({fields.data(), count});
 }
 
 void AddressRecordWriter::WriteData(const Identifier &aId, std::string_view aInput, const Place &aPlace) {
   const Number line(aPlace.line), column(aPlace.column);
-  std::vector<Notation> notations;
-  std::vector<std::string> names;
-  if (FContents.allFormats)
-    for (const MacFormat format : AllMacFormats)
-      notations.emplace_back(aId, format), names.push_back(FieldName(format));
-  else
-    notations.emplace_back(aId, FContents.format), names.push_back(FieldName(FContents.format));
-  std::vector<Field> fields{text("source", aPlace.source.empty() ? "(argument)" : aPlace.source),
-                            {"line", line.view(), FieldKind::Number},
-                            {"column", column.view(), FieldKind::Number},
-                            text("input", aInput)};
-  for (std::size_t i = 0; i < notations.size(); ++i)
-    fields.push_back(text(names[i], notations[i].view()));
+  std::array<Field, MacFormatCount + 16> fields;
+  std::array<Notation, MacFormatCount> notations;
+  std::size_t count = 0;
+  fields[count++] = text("source", aPlace.source.empty() ? "(argument)" : aPlace.source);
+  fields[count++] = {"line", line.view(), FieldKind::Number};
+  fields[count++] = {"column", column.view(), FieldKind::Number};
+  fields[count++] = text("input", aInput);
+  for (std::size_t i = 0; i < FFormats.size(); ++i) {
+    notations[i] = Notation(aId, FFormats[i]);
+    fields[count++] = text(FNames[i], notations[i].view());
+  }
   if (!FContents.info) {
-    FWriter->Write(fields);
+    FWriter->Write({fields.data(), count});
     return;
   }
   const Description description = Describe(aId, FLookup);
@@ -154,21 +153,21 @@ void AddressRecordWriter::WriteData(const Identifier &aId, std::string_view aInp
   std::optional<Number> prefixBits;
   if (description.vendor)
     prefixBits.emplace(static_cast<std::size_t>(description.vendor->prefixBits));
-  fields.push_back(text("kind", description.kind));
-  fields.push_back(derivedFrom ? text("derived_from", derivedFrom->view()) : absent("derived_from"));
-  fields.push_back(text("cast", description.cast));
-  fields.push_back(text("administration", description.administration));
-  fields.push_back(description.wellKnown ? text("well_known", description.wellKnown->description)
-                                         : absent("well_known"));
+  fields[count++] = text("kind", description.kind);
+  fields[count++] = derivedFrom ? text("derived_from", derivedFrom->view()) : absent("derived_from");
+  fields[count++] = text("cast", description.cast);
+  fields[count++] = text("administration", description.administration);
+  fields[count++] = description.wellKnown ? text("well_known", description.wellKnown->description)
+                                         : absent("well_known");
   if (const auto &vendor = description.vendor) {
-    fields.push_back(text("organisation", vendor->organisation));
-    fields.push_back(text("registry", vendor->registry));
-    fields.push_back(text("assignment", vendor->assignment));
-    fields.push_back({"prefix_bits", prefixBits->view(), FieldKind::Number});
+    fields[count++] = text("organisation", vendor->organisation);
+    fields[count++] = text("registry", vendor->registry);
+    fields[count++] = text("assignment", vendor->assignment);
+    fields[count++] = {"prefix_bits", prefixBits->view(), FieldKind::Number};
   } else
     for (const std::string_view name : {"organisation", "registry", "assignment", "prefix_bits"})
-      fields.push_back(absent(name));
-  FWriter->Write(fields);
+      fields[count++] = absent(name);
+  FWriter->Write({fields.data(), count});
 }
 
 } // namespace macfmt

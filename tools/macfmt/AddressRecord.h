@@ -11,8 +11,10 @@
 #include "VendorNote.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace macfmt {
 
@@ -62,6 +64,9 @@ private:
 
   RecordFormat FFormat;
   RecordContents FContents;
+  // The notations a record holds, with their field names (worked out once).
+  std::vector<mac::MacFormat> FFormats;
+  std::vector<std::string> FNames;
   VendorLookup FLookup;
   std::unique_ptr<RecordWriter> FWriter;
 };

@@ -65,7 +65,7 @@ void JsonRecordWriter::Write(std::span<const Field> aRecord) {
     FOut.Append("\":");
     switch (aRecord[i].kind) {
     case FieldKind::Text:
-      FOut.Append(JsonText(aRecord[i].value));
+      AppendJsonText(FOut, aRecord[i].value);
       break;
     case FieldKind::Number:
       FOut.Append(aRecord[i].value);

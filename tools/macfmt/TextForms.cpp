@@ -2,7 +2,6 @@
 #include "TextForms.h"
 
 #include "MacExtract.h"
-#include "ResourceHelper.h"
 
 #include <optional>
 
@@ -42,6 +41,60 @@ bool isControl(char32_t aCharacter) {
 // The first thing in aText that -x or -x --reverse takes for an address.
 std::optional<mac::MacMatch> firstAddressLike(std::string_view aText) {
   return mac::MacAddressFinder(aText, mac::FindMode::MacOrSlaacAddresses).Next();
+}
+
+// As the support library's JSON steps write a text: \b \t \n \f \r \" \\,
+// other controls below U+0020 as \u00xx; a byte that is part of no UTF-8
+// sequence becomes U+FFFD, as a UTF-8 decoder reads it. aPut takes each
+// piece of the result.
+template <typename Put> void writeJsonText(std::string_view aText, Put &&aPut) {
+  static constexpr char digits[] = "0123456789abcdef";
+  aPut("\"");
+  std::size_t plain = 0; // the start of the bytes that go out as they are
+  for (std::size_t pos = 0; pos < aText.size();) {
+    const std::size_t length = Utf8SequenceLength(aText, pos);
+    const auto byte = static_cast<unsigned char>(aText[pos]);
+    if (length > 1 || (length == 1 && byte >= 0x20 && byte != '"' && byte != '\\')) {
+      pos += length;
+      continue;
+    }
+    aPut(aText.substr(plain, pos - plain));
+    ++pos;
+    plain = pos;
+    if (length == 0) {
+      aPut("\xEF\xBF\xBD");
+      continue;
+    }
+    switch (byte) {
+    case '"':
+      aPut("\\\"");
+      break;
+    case '\\':
+      aPut("\\\\");
+      break;
+    case '\b':
+      aPut("\\b");
+      break;
+    case '\t':
+      aPut("\\t");
+      break;
+    case '\n':
+      aPut("\\n");
+      break;
+    case '\f':
+      aPut("\\f");
+      break;
+    case '\r':
+      aPut("\\r");
+      break;
+    default: {
+      const char escaped[] = {'\\', 'u', '0', '0', digits[byte >> 4], digits[byte & 0x0f]};
+      aPut(std::string_view(escaped, sizeof escaped));
+    }
+    }
+  }
+  aPut(aText.substr(plain));
+  aPut("\"");
 }
 
 } // namespace
@@ -161,8 +214,14 @@ std::string EscapedForText(std::string_view aText, std::string_view aAlsoEscaped
 }
 
 std::string JsonText(std::string_view aText) {
-  const QString text = QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
-  return TResourceHelper::JSON::QuoteText(TResourceHelper::JSON::EscapeText(text)).toStdString();
+  std::string out;
+  out.reserve(aText.size() + 2);
+  writeJsonText(aText, [&](std::string_view aPiece) { out.append(aPiece); });
+  return out;
+}
+
+void AppendJsonText(OutputBuffer &aOut, std::string_view aText) {
+  writeJsonText(aText, [&](std::string_view aPiece) { aOut.Append(aPiece); });
 }
 
 void AppendCsvField(OutputBuffer &aOut, std::string_view aField) {

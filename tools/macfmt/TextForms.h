@@ -34,8 +34,10 @@ std::string QuoteForMessage(std::string_view aText, std::size_t aLimit = 64);
 // nothing in it.
 std::string EscapedForText(std::string_view aText, std::string_view aAlsoEscaped = {});
 
-// The JSON text of a string, by the support library's JSON steps.
+// The JSON text of a string between quotation marks, escaped as the
+// support library's JSON steps escape it (the test compares the two).
 std::string JsonText(std::string_view aText);
+void AppendJsonText(OutputBuffer &aOut, std::string_view aText);
 // A text field of a CSV record as RFC 4180 quotes it: between quotation
 // marks, with each inner one doubled, when it holds a comma, a semicolon, a
 // quotation mark, a tab or a line break. A field that a spreadsheet would run

@@ -3,6 +3,7 @@
 #include "MacExtract.h"
 #include "Macfmt.h"
 #include "MacfmtRun.h"
+#include "ResourceHelper.h"
 #include "TextForms.h"
 #include "TempDir.h"
 
@@ -652,6 +653,25 @@ TEST(MacfmtCsv, CellsASpreadsheetWouldRunAreReadAsText) {
       AppendCsvField(out, c.field);
     }
     EXPECT_EQ(sink.Text(), c.written) << c.field;
+  }
+}
+
+// macfmt's JSON strings are the support library's, without going through a
+// UTF-16 string: over random bytes (controls, quotation marks, valid and
+// invalid UTF-8) the two agree.
+TEST(MacfmtJson, TextsAsTheSupportLibraryWritesThem) {
+  const std::string alphabet = std::string("a\"\\/\b\t\n\f\r\x01\x1f\x7f\0", 14) +
+                               "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff\xc0\xed\xa0\x80\xe2\x82\xc2\x85";
+  unsigned seed = 7;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = round % 23; i > 0; --i) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    const QString library = TResourceHelper::JSON::QuoteText(
+        TResourceHelper::JSON::EscapeText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    EXPECT_EQ(JsonText(text), library.toStdString()) << QByteArray::fromStdString(text).toHex().toStdString();
   }
 }
 
