@@ -1,6 +1,7 @@
 // The input field's tooltip and accessible description.
 #include "InputFieldHint.h"
 
+#include "MacKinds.h"
 #include "MacReadingHint.h"
 #include "MacWindowNotation.h"
 
@@ -72,10 +73,10 @@ InputFieldHint::Lines InputFieldHint::lines(const QString &aText) {
   const mac::WindowReadingHint hint = mac::ExplainWindowReading(text);
   Lines result;
   if (hint.address) {
-    if (!hint.noVendor.empty())
-      result.toolTip << QStringLiteral("vendor: ") + fromUtf8(hint.noVendor);
-    else if (const QString vendor = vendorLine(*hint.address); !vendor.isEmpty())
+    if (const QString vendor = vendorLine(*hint.address); !vendor.isEmpty())
       result.toolTip << vendor;
+    else if (!hint.noVendor.empty())
+      result.toolTip << QStringLiteral("vendor: ") + fromUtf8(hint.noVendor);
     result.toolTip << fromUtf8(hint.kind);
     if (!hint.use.empty())
       result.toolTip << fromUtf8(hint.use);
@@ -95,6 +96,10 @@ InputFieldHint::Lines InputFieldHint::lines(const QString &aText) {
 }
 
 QString InputFieldHint::vendorLine(const mac::MacAddress &aAddress) {
+  // Broadcast and the all-zero address are no vendor's: the registry need
+  // not be opened for them.
+  if (mac::IsBroadcast(aAddress) || mac::IsNullAddress(aAddress))
+    return {};
   // Nothing here may reach the user as an error: without a vendor the
   // tooltip still says what it knows.
   try {
@@ -105,12 +110,18 @@ QString InputFieldHint::vendorLine(const mac::MacAddress &aAddress) {
     }
     if (!FRegistryHasBlocks)
       return {};
-    const std::optional<mac::VendorBlock> block = FRegistry->lookup(aAddress);
-    if (!block)
-      return QStringLiteral("vendor: not in the registry");
+    const mac::VendorAnswer answer = mac::AnswerVendor(FRegistry->data(), aAddress);
+    if (answer.noVendorReason)
+      return QStringLiteral("vendor: ") + fromUtf8(std::string(*answer.noVendorReason));
+    if (!answer.block)
+      return QStringLiteral("vendor: not in the registry of %1")
+          .arg(fromUtf8(mac::FormatRegistryDate(FRegistry->data().dataDateMs())));
+    QString organisations = fromUtf8(answer.block->organisation);
+    for (const std::string &other : answer.block->alsoListed)
+      organisations += QStringLiteral(" / ") + fromUtf8(other);
     return QStringLiteral("vendor: %1 (%2 %3)")
-        .arg(block->organisation, mac::VendorRegistryName(block->registry),
-             fromUtf8(mac::WriteBlockPrefix(block->prefix, block->prefixBits)));
+        .arg(organisations, mac::VendorRegistryName(answer.block->registry),
+             fromUtf8(mac::WriteBlockPrefix(answer.block->prefix, answer.block->prefixBits)));
   } catch (const std::exception &) {
     FRegistryHasBlocks = false;
     return {};

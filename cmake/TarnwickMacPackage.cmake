@@ -3,11 +3,12 @@
 #   tarnwick-mac-core  CMake package TarnwickMacCore, target Tarnwick::MacCore,
 #                      pkg-config module tarnwick-mac-core: mac_core, standard
 #                      C++ only (reading, notations, kinds, EUI-64, finding in
-#                      text, the in-memory vendor table)
+#                      text, the in-memory vendor table, the vendor registry
+#                      over the IEEE files with its index and search)
 #   tarnwick-mac       CMake package TarnwickMac, target Tarnwick::Mac,
 #                      pkg-config module tarnwick-mac: maclib, the Qt layer
-#                      (the QString notations, the vendor registry over the
-#                      IEEE files); brings Tarnwick::MacCore and Tarnwick::Support
+#                      (the QString notations, QString adapters of the vendor
+#                      registry and its search); brings Tarnwick::MacCore and Tarnwick::Support
 # Static, or shared with -DBUILD_SHARED_LIBS=ON. The headers go to
 # include/tarnwick-mac/ and are included as <tarnwick-mac/Name.h>.
 #
@@ -27,18 +28,20 @@ set(mac_core_installed_headers
   MacAddress.h MacExport.h
   MacWindowReading.h MacLenientReading.h MacWriting.h
   MacKinds.h MacEui64.h MacExtract.h MacReadingHint.h MacPseudonym.h MacPseudonymStream.h
-  VendorTable.h)
+  VendorTable.h VendorRegistryKind.h VendorData.h VendorNameSearch.h)
 set(maclib_installed_headers
-  MacWindowNotation.h VendorRegistryKind.h VendorRegistry.h VendorSearch.h)
+  MacWindowNotation.h VendorRegistry.h VendorSearch.h)
 
 set_target_properties(mac_core maclib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(BUILD_SHARED_LIBS)
   add_library(mac_core_shared SHARED)
   target_link_libraries(mac_core_shared PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,mac_core>")
   add_library(maclib_shared SHARED)
-  # The core's shared library comes first, so that maclib's calls into the
-  # core bind to it rather than to a second copy from the archive.
-  target_link_libraries(maclib_shared PUBLIC mac_core_shared support PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,maclib>")
+  # The core's shared library comes right after maclib's objects, before the
+  # core's archive that maclib itself links, so that maclib's calls into the
+  # core bind to it rather than to a second copy from the archive (a shared
+  # library named before the objects that need it is dropped as not needed).
+  target_link_libraries(maclib_shared PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,maclib>" PUBLIC mac_core_shared support)
   foreach(shared IN ITEMS mac_core_shared maclib_shared)
     set_target_properties(${shared} PROPERTIES LINKER_LANGUAGE CXX VERSION ${PROJECT_VERSION}
                                                SOVERSION ${TARNWICK_MAC_SOVERSION})

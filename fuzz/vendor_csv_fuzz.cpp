@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *aData, std::size_t aSi
   mac::VendorCsvParser parser([&](std::uint64_t aKey, mac::VendorRegistryKind aRegistry, std::string_view aName) {
     same = same && seen < content.entries.size() && content.entries[seen].key == aKey &&
            content.entries[seen].registry == aRegistry &&
-           std::string_view(content.entries[seen].organisation.constData(),
-                            static_cast<std::size_t>(content.entries[seen].organisation.size())) == aName;
+           content.entries[seen].organisation == aName;
     ++seen;
   });
   std::string pending;

@@ -3,17 +3,15 @@
 // reaches the reader behind them: opening it and looking keys up must not
 // crash, hang, read outside it or allocate far beyond it. And entries made
 // from the bytes, built into an index, written and opened again: every
-// entry must be found with the name of the first entry of its key.
+// entry must be found with the name of the first entry of its key first.
 #include "VendorIndex_p.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,20 +34,20 @@ std::uint64_t Checksum(const char *aData, std::size_t aSize) {
   return hash;
 }
 
-std::uint64_t Number(const QByteArray &aBytes, std::size_t aAt, std::size_t aWidth) {
+std::uint64_t Number(const std::string &aBytes, std::size_t aAt, std::size_t aWidth) {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < aWidth && aAt + i < static_cast<std::size_t>(aBytes.size()); ++i)
     value |= static_cast<std::uint64_t>(static_cast<unsigned char>(aBytes[aAt + i])) << (8 * i);
   return value;
 }
 
-void SetNumber(QByteArray &aBytes, std::size_t aAt, std::uint64_t aValue) {
+void SetNumber(std::string &aBytes, std::size_t aAt, std::uint64_t aValue) {
   for (std::size_t i = 0; i < 8; ++i)
     aBytes[aAt + i] = static_cast<char>((aValue >> (8 * i)) & 0xFF);
 }
 
 // Makes the checksums of the pages and of the header fit what the bytes hold.
-void RefitChecksums(QByteArray &aBytes) {
+void RefitChecksums(std::string &aBytes) {
   const std::size_t size = aBytes.size();
   if (size < fixedHeaderSize)
     return;
@@ -59,27 +57,28 @@ void RefitChecksums(QByteArray &aBytes) {
     return;
   const std::size_t table = headerSize - pageCount * 16;
   for (std::size_t i = 0; i < pageCount && headerSize + (i + 1) * pageSize <= size; ++i)
-    SetNumber(aBytes, table + i * 16 + 8, Checksum(aBytes.constData() + headerSize + i * pageSize, pageSize));
+    SetNumber(aBytes, table + i * 16 + 8, Checksum(aBytes.data() + headerSize + i * pageSize, pageSize));
   SetNumber(aBytes, checksumOffset, 0);
-  SetNumber(aBytes, checksumOffset, Checksum(aBytes.constData(), headerSize));
+  SetNumber(aBytes, checksumOffset, Checksum(aBytes.data(), headerSize));
 }
 
 // The sources the header names, as the reader expects them to be, so that
 // it goes on to the pages.
-std::vector<mac::VendorSourceStamp> SourcesOf(const QByteArray &aBytes) {
+std::vector<mac::VendorSourceStamp> SourcesOf(const std::string &aBytes) {
   std::vector<mac::VendorSourceStamp> sources;
   std::size_t at = fixedHeaderSize;
   const std::size_t count = Number(aBytes, at, 4);
   at += 4;
-  for (std::size_t i = 0; i < count && i < 16 && at + 26 <= static_cast<std::size_t>(aBytes.size()); ++i) {
+  for (std::size_t i = 0; i < count && i < 16 && at + 35 <= aBytes.size(); ++i) {
     mac::VendorSourceStamp source;
-    source.registry = static_cast<mac::VendorRegistryKind>(Number(aBytes, at, 1));
-    source.exists = Number(aBytes, at + 1, 1) != 0;
-    source.size = static_cast<qint64>(Number(aBytes, at + 2, 8));
-    source.modifiedMs = static_cast<qint64>(Number(aBytes, at + 10, 8));
-    at += 26;
+    source.registry = static_cast<mac::VendorRegistryKind>(Number(aBytes, at, 1) % mac::VendorRegistryKindCount);
+    source.format = static_cast<mac::VendorSourceFormat>(Number(aBytes, at + 1, 1) % mac::VendorSourceFormatCount);
+    source.exists = Number(aBytes, at + 2, 1) != 0;
+    source.size = static_cast<std::int64_t>(Number(aBytes, at + 3, 8));
+    source.modifiedMs = static_cast<std::int64_t>(Number(aBytes, at + 11, 8));
+    at += 35;
     const std::size_t pathLength = Number(aBytes, at, 2);
-    source.path = QString::fromUtf8(aBytes.mid(at + 2, pathLength));
+    source.path = aBytes.substr(std::min(at + 2, aBytes.size()), pathLength);
     at += 2 + pathLength;
     at += 2 + Number(aBytes, at, 2); // the problem text
     sources.push_back(source);
@@ -87,73 +86,83 @@ std::vector<mac::VendorSourceStamp> SourcesOf(const QByteArray &aBytes) {
   return sources;
 }
 
-QString TempPath() {
-  return QDir::tempPath() + QStringLiteral("/vendor_index_fuzz_%1.idx").arg(QCoreApplication::applicationPid());
+std::string TempPath() {
+  const char *folder = std::getenv("TMPDIR");
+  return std::string(folder && *folder ? folder : "/tmp") + "/vendor_index_fuzz_" + std::to_string(::getpid()) +
+         ".idx";
 }
 
-void WriteFile(const QString &aPath, const QByteArray &aBytes) {
-  QFile file(aPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(aBytes) != aBytes.size())
+void WriteFile(const std::string &aPath, const std::string &aBytes) {
+  std::FILE *file = std::fopen(aPath.c_str(), "wb");
+  if (!file || std::fwrite(aBytes.data(), 1, aBytes.size(), file) != aBytes.size() || std::fclose(file) != 0)
     fail("cannot write the index file");
 }
 
-void FuzzFile(const QByteArray &aInput) {
-  QByteArray bytes = aInput;
+void FuzzFile(const std::string &aInput) {
+  std::string bytes = aInput;
   RefitChecksums(bytes);
-  const QString path = TempPath();
+  const std::string path = TempPath();
   WriteFile(path, bytes);
   mac::VendorIndex index;
-  if (index.openFile(path, SourcesOf(bytes)).isEmpty()) {
+  if (index.openFile(path, SourcesOf(bytes)).empty()) {
     const std::size_t headerSize = Number(bytes, 8, 4);
     const std::size_t pageCount = Number(bytes, 16, 4);
     mac::VendorIndex::Hit hit{};
     for (std::size_t i = 0; i < pageCount && i < 64; ++i) {
       const std::uint64_t firstKey = Number(bytes, headerSize - pageCount * 16 + i * 16, 8);
       for (const std::uint64_t key : {firstKey, firstKey + 1, firstKey - 1})
-        if (index.find(key, hit) == mac::VendorIndex::Find::Found &&
-            hit.organisation.size() > mac::VendorOrganisationMaxBytes)
-          fail("a name longer than a record can hold");
+        if (index.find(key, hit) == mac::VendorIndex::Find::Found)
+          for (const std::string_view name : hit.organisations)
+            if (name.size() > mac::VendorOrganisationMaxBytes)
+              fail("a name longer than a record can hold");
     }
+    index.forEach([](std::uint64_t, const mac::VendorIndex::Hit &aHit) {
+      if (aHit.organisations.empty())
+        fail("a record without a name");
+    });
   }
-  QFile::remove(path);
+  ::unlink(path.c_str());
 }
 
 // Entries of 8 input bytes each: a 48-bit address, the block length, a
 // name length.
-void FuzzBuilt(const QByteArray &aInput) {
+void FuzzBuilt(const std::string &aInput) {
   static const int lengths[] = {24, 28, 36};
   static const mac::VendorRegistryKind kinds[] = {mac::VendorRegistryKind::MaL, mac::VendorRegistryKind::MaM,
                                                   mac::VendorRegistryKind::MaS};
   std::vector<mac::VendorEntry> entries;
-  std::map<std::uint64_t, QByteArray> expected;
-  for (std::size_t at = 0; at + 8 <= static_cast<std::size_t>(aInput.size()); at += 8) {
+  std::map<std::uint64_t, std::string> expected;
+  for (std::size_t at = 0; at + 8 <= aInput.size(); at += 8) {
     const int choice = static_cast<unsigned char>(aInput[at + 6]) % 3;
     const std::uint64_t key = mac::VendorKey(Number(aInput, at, 6), lengths[choice]);
-    const QByteArray name = QByteArray::number(static_cast<qulonglong>(at)).repeated(
-        1 + static_cast<unsigned char>(aInput[at + 7]) % 40).left(mac::VendorOrganisationMaxBytes);
+    std::string name;
+    for (int i = 0; i <= static_cast<unsigned char>(aInput[at + 7]) % 40; ++i)
+      name += std::to_string(at);
+    name.resize(std::min<std::size_t>(name.size(), mac::VendorOrganisationMaxBytes));
     entries.push_back({key, kinds[choice], name});
     expected.emplace(key, name);
   }
-  const QByteArray built = mac::BuildVendorIndex({}, entries);
-  const QString path = TempPath();
+  const std::string built = mac::BuildVendorIndex({}, entries);
+  const std::string path = TempPath();
   WriteFile(path, built);
   mac::VendorIndex index;
-  if (!index.openFile(path, {}).isEmpty())
+  if (!index.openFile(path, {}).empty())
     fail("an index just built is not taken");
   mac::VendorIndex::Hit hit{};
   for (const auto &[key, name] : expected) {
-    if (index.find(key, hit) != mac::VendorIndex::Find::Found || hit.organisation != name)
-      fail("a built entry is not found with its name");
+    if (index.find(key, hit) != mac::VendorIndex::Find::Found || hit.organisations.front() != name ||
+        hit.organisations.size() > mac::VendorMaxNamesPerBlock)
+      fail("a built entry is not found with its name first");
     if (index.find(key ^ (1ull << 47), hit) == mac::VendorIndex::Find::Damaged)
       fail("a sound index reported damaged");
   }
-  QFile::remove(path);
+  ::unlink(path.c_str());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *aData, std::size_t aSize) {
-  const QByteArray input(reinterpret_cast<const char *>(aData), static_cast<qsizetype>(aSize));
+  const std::string input(reinterpret_cast<const char *>(aData), aSize);
   FuzzFile(input);
   if (aSize <= 64 * 1024)
     FuzzBuilt(input);

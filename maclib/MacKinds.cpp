@@ -68,6 +68,8 @@ std::uint64_t AsNumber(const MacAddress &aAddress) {
 
 bool IsBroadcast(const MacAddress &aAddress) { return AsNumber(aAddress) == 0xFFFFFFFFFFFF; }
 
+bool IsNullAddress(const MacAddress &aAddress) { return AsNumber(aAddress) == 0; }
+
 std::string_view CastName(const MacAddress &aAddress) {
   if (IsBroadcast(aAddress))
     return "broadcast";
@@ -83,6 +85,8 @@ std::string_view AdministrationName(const MacAddress &aAddress) {
 std::optional<std::string_view> NoVendorReason(const MacAddress &aAddress) {
   if (IsBroadcast(aAddress))
     return "none (broadcast: every station on the link, assigned to no vendor)";
+  if (IsNullAddress(aAddress))
+    return "none (all zeros: no address)";
   if (IsLocallyAdministered(aAddress))
     return "none (locally administered)";
   return std::nullopt;

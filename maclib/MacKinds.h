@@ -22,15 +22,21 @@ MAC_EXPORT bool IsBroadcast(const MacAddress &aAddress);
 // that the IEEE assigned. Such an address may well be fixed.
 inline bool IsLocallyAdministered(const MacAddress &aAddress) { return (aAddress[0] & 0x02) != 0; }
 
+// 00:00:00:00:00:00: no address at all (an unset field, an incomplete ARP
+// entry), though its bits lie in an assigned block.
+MAC_EXPORT bool IsNullAddress(const MacAddress &aAddress);
+
 // "unicast", "multicast" or "broadcast".
 MAC_EXPORT std::string_view CastName(const MacAddress &aAddress);
 // "universally administered" or "locally administered"; for broadcast, whose
 // bits are all set by definition rather than by an administrator, "none
 // (broadcast)".
 MAC_EXPORT std::string_view AdministrationName(const MacAddress &aAddress);
-// Why no vendor block can hold aAddress, or nothing when one may: broadcast
-// belongs to no one, a locally administered address was not assigned by
-// the IEEE.
+// Why no vendor can be named for aAddress, or nothing when one may:
+// broadcast belongs to no one, the all-zero address is no address, a
+// locally administered address was not assigned by the IEEE (unless a
+// registry block lists its bits, as for a few old blocks; see
+// AnswerVendor in VendorData.h).
 MAC_EXPORT std::optional<std::string_view> NoVendorReason(const MacAddress &aAddress);
 
 // An address or range of addresses that a protocol or standard reserves.

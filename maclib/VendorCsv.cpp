@@ -4,7 +4,6 @@
 #include "CsvReader.h"
 #include "RegistryRow_p.h"
 
-#include <QStringList>
 #include <optional>
 
 namespace mac {
@@ -12,8 +11,6 @@ namespace mac {
 using namespace registryrow;
 
 namespace {
-
-constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
 
 std::optional<VendorRegistryKind> registryOf(std::string_view aName) {
   const auto index = registryIndexOf(aName);
@@ -171,25 +168,27 @@ std::size_t VendorCsvParser::parse(std::string_view aText, bool aLast) {
   return offset + taken;
 }
 
-QString VendorCsvParser::problem() const {
-  QStringList problems;
-  if (FCutOffLine > 0)
-    problems << QStringLiteral("cut off in line %1").arg(FCutOffLine);
-  if (FSkipped > 0)
-    problems << (FSkipped == 1 ? QStringLiteral("line %1 is no registry entry").arg(FFirstSkippedLine)
-                               : QStringLiteral("%1 lines are no registry entries, the first is line %2")
-                                     .arg(FSkipped)
-                                     .arg(FFirstSkippedLine));
+std::string VendorCsvParser::problem() const {
+  std::string problems;
+  const auto add = [&problems](const std::string &aProblem) {
+    problems += (problems.empty() ? "" : "; ") + aProblem;
+  };
   if (FEntries == 0 && (FSkipped > 0 || FCutOffLine > 0 || FFirst))
-    problems.prepend(QStringLiteral("no registry entries found"));
-  return problems.join(QStringLiteral("; "));
+    add("no registry entries found");
+  if (FCutOffLine > 0)
+    add("cut off in line " + std::to_string(FCutOffLine));
+  if (FSkipped > 0)
+    add(FSkipped == 1 ? "line " + std::to_string(FFirstSkippedLine) + " is no registry entry"
+                      : std::to_string(FSkipped) + " lines are no registry entries, the first is line " +
+                            std::to_string(FFirstSkippedLine));
+  return problems;
 }
 
 VendorFileContent ParseVendorCsv(std::string_view aText) {
   VendorFileContent content;
   VendorCsvParser parser([&content](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
     content.entries.push_back(
-        VendorEntry{aKey, aRegistry, QByteArray(aName.data(), static_cast<qsizetype>(aName.size()))});
+        VendorEntry{aKey, aRegistry, std::string(aName)});
   });
   parser.parse(aText, true);
   content.problem = parser.problem();

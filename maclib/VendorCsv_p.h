@@ -1,13 +1,13 @@
 // Reading the IEEE registry CSV files ("Registry,Assignment,Organization
-// Name,Organization Address") into vendor entries. Internal to maclib.
+// Name,Organization Address") into vendor entries. Standard C++ only;
+// internal to mac_core.
 #pragma once
 
 #include "VendorRegistryKind.h"
 
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace mac {
 struct VendorEntry {
   std::uint64_t key;
   VendorRegistryKind registry;
-  QByteArray organisation; // UTF-8, at most VendorOrganisationMaxBytes bytes
+  std::string organisation; // UTF-8, at most VendorOrganisationMaxBytes bytes
 };
 
 inline constexpr int VendorOrganisationMaxBytes = 255;
@@ -35,7 +35,7 @@ struct VendorFileContent {
   std::vector<VendorEntry> entries;
   // Empty when the file is sound; otherwise what is wrong with it, without
   // the file name, e.g. "cut off in line 17".
-  QString problem;
+  std::string problem;
 };
 
 // Reads the rows of a registry file. Rows that are no registry entry are
@@ -59,10 +59,10 @@ public:
   // With aLast (the end of the file) everything is taken.
   std::size_t parse(std::string_view aText, bool aLast);
 
-  qint64 entries() const { return FEntries; }
+  std::int64_t entries() const { return FEntries; }
   // After the last piece: empty when the file is sound; otherwise what is
   // wrong with it, as VendorFileContent::problem says it.
-  QString problem() const;
+  std::string problem() const;
 
 private:
   // Where a row being passed over stands in the CSV grammar.
@@ -79,10 +79,10 @@ private:
   bool FFirst = true;    // the next record is the file's first
   bool FDone = false;    // a cut-off last row ended the reading
   std::int64_t FLine = 1;
-  qint64 FEntries = 0;
-  qint64 FSkipped = 0;
-  qint64 FFirstSkippedLine = 0;
-  qint64 FCutOffLine = 0;
+  std::int64_t FEntries = 0;
+  std::int64_t FSkipped = 0;
+  std::int64_t FFirstSkippedLine = 0;
+  std::int64_t FCutOffLine = 0;
 };
 
 } // namespace mac

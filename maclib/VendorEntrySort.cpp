@@ -1,13 +1,10 @@
 // Vendor entries in key order, in bounded memory.
 #include "VendorEntrySort_p.h"
 
-#include <QTemporaryFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <queue>
-#include <unistd.h>
 
 namespace mac {
 
@@ -36,8 +33,8 @@ std::string_view nameOf(const char *aRecord) {
 // One run read back from the temporary file through a small buffer of its own.
 class RunReader {
 public:
-  RunReader(int aFd, qint64 aStart, qint64 aEnd, std::size_t aBufferSize)
-      : FFd(aFd), FNext(aStart), FEnd(aEnd), FBuffer(std::max(aBufferSize, 2 * maxRecord)) {}
+  RunReader(const registryfiles::ScratchFile &aFile, std::int64_t aStart, std::int64_t aEnd, std::size_t aBufferSize)
+      : FFile(aFile), FNext(aStart), FEnd(aEnd), FBuffer(std::max(aBufferSize, 2 * maxRecord)) {}
 
   // The record at the front, or nullptr when the run is done or cannot be read.
   const char *front() {
@@ -57,9 +54,7 @@ private:
     while (FNext < FEnd && FAvailable < FBuffer.size()) {
       const std::size_t want =
           std::min<std::size_t>(FBuffer.size() - FAvailable, static_cast<std::size_t>(FEnd - FNext));
-      const ssize_t got = ::pread(FFd, FBuffer.data() + FAvailable, want, FNext);
-      if (got < 0 && errno == EINTR)
-        continue;
+      const std::int64_t got = FFile.ReadAt(FNext, FBuffer.data() + FAvailable, want);
       if (got <= 0) {
         FNext = FEnd; // a run that cannot be read ends here
         break;
@@ -69,9 +64,9 @@ private:
     }
   }
 
-  int FFd;
-  qint64 FNext;
-  qint64 FEnd;
+  const registryfiles::ScratchFile &FFile;
+  std::int64_t FNext;
+  std::int64_t FEnd;
   std::vector<char> FBuffer;
   std::size_t FPos = 0;
   std::size_t FAvailable = 0;
@@ -79,7 +74,7 @@ private:
 
 } // namespace
 
-VendorEntrySorter::VendorEntrySorter(QString aSpillFolder, std::size_t aBudget)
+VendorEntrySorter::VendorEntrySorter(std::string aSpillFolder, std::size_t aBudget)
     : FSpillFolder(std::move(aSpillFolder)), FBudget(aBudget) {}
 
 VendorEntrySorter::~VendorEntrySorter() = default;
@@ -89,7 +84,7 @@ void VendorEntrySorter::add(std::uint64_t aKey, VendorRegistryKind aRegistry, st
   // Two thirds of the budget for the records, one third for their order.
   const std::size_t arenaLimit = FBudget / 3 * 2;
   const std::size_t refLimit = FBudget / 3 / sizeof(Ref);
-  const bool spilling = !FSpillFolder.isEmpty() && !FSpillFailed;
+  const bool spilling = !FSpillFolder.empty() && !FSpillFailed;
   if (spilling && (FArena.size() + recordFixedSize + aName.size() > arenaLimit || FRefs.size() >= refLimit))
     spill();
   if (spilling && FArena.capacity() < arenaLimit) {
@@ -112,8 +107,6 @@ void VendorEntrySorter::visitSorted(const Visit &aVisit) {
   std::sort(FRefs.begin(), FRefs.end(),
             [](const Ref &a, const Ref &b) { return a.key != b.key ? a.key < b.key : a.offset < b.offset; });
   for (std::size_t i = 0; i < FRefs.size(); ++i) {
-    if (i > 0 && FRefs[i].key == FRefs[i - 1].key)
-      continue;
     const char *record = FArena.data() + FRefs[i].offset;
     aVisit(FRefs[i].key, registryOf(record), nameOf(record));
   }
@@ -121,11 +114,13 @@ void VendorEntrySorter::visitSorted(const Visit &aVisit) {
 
 bool VendorEntrySorter::writeSorted() {
   if (!FSpill) {
-    FSpill = std::make_unique<QTemporaryFile>(FSpillFolder + QStringLiteral("/vendor-sort-XXXXXX"));
-    if (!FSpill->open())
+    FSpill = std::make_unique<registryfiles::ScratchFile>();
+    if (!FSpill->Create(FSpillFolder)) {
+      FSpill.reset();
       return false;
+    }
   }
-  const qint64 start = FSpill->pos();
+  const std::int64_t start = FSpill->size();
   std::vector<char> block;
   block.reserve(1 << 18);
   bool sound = true;
@@ -137,16 +132,16 @@ bool VendorEntrySorter::writeSorted() {
     std::memcpy(record + recordFixedSize, aName.data(), aName.size());
     block.insert(block.end(), record, record + recordFixedSize + aName.size());
     if (block.size() >= (1 << 18) - maxRecord) {
-      sound =
-          sound && FSpill->write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size());
+      sound = sound && FSpill->Append(block.data(), block.size());
       block.clear();
     }
   });
-  sound = sound && FSpill->write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size());
-  sound = sound && FSpill->flush();
-  if (!sound)
+  sound = sound && FSpill->Append(block.data(), block.size());
+  if (!sound) {
+    FSpill->Truncate(start); // the runs before stay sound
     return false;
-  FRuns.push_back(Run{start, FSpill->pos()});
+  }
+  FRuns.push_back(Run{start, FSpill->size()});
   return true;
 }
 
@@ -181,12 +176,11 @@ void VendorEntrySorter::finish(const Visit &aVisit) {
 }
 
 void VendorEntrySorter::merge(const Visit &aVisit) {
-  const int fd = static_cast<int>(FSpill->handle());
   const std::size_t bufferSize = std::clamp<std::size_t>(FBudget / 4 / FRuns.size(), 4096, 1 << 18);
   std::vector<RunReader> readers;
   readers.reserve(FRuns.size());
   for (const Run &run : FRuns)
-    readers.emplace_back(fd, run.start, run.end, bufferSize);
+    readers.emplace_back(*FSpill, run.start, run.end, bufferSize);
   // What a failed spill left in memory is the last run.
   std::sort(FRefs.begin(), FRefs.end(),
             [](const Ref &a, const Ref &b) { return a.key != b.key ? a.key < b.key : a.offset < b.offset; });
@@ -205,23 +199,17 @@ void VendorEntrySorter::merge(const Visit &aVisit) {
   };
 
   // The smallest key first; of equal keys the earlier run, which holds the
-  // entry added first.
+  // entries added earlier.
   using Head = std::pair<std::uint64_t, std::size_t>;
   std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
   for (std::size_t i = 0; i <= memoryRun; ++i)
     if (const char *record = front(i))
       heads.emplace(keyOf(record), i);
-  bool any = false;
-  std::uint64_t last = 0;
   while (!heads.empty()) {
     const std::size_t run = heads.top().second;
     heads.pop();
     const char *record = front(run);
-    const std::uint64_t key = keyOf(record);
-    if (!any || key != last)
-      aVisit(key, registryOf(record), nameOf(record));
-    any = true;
-    last = key;
+    aVisit(keyOf(record), registryOf(record), nameOf(record));
     pop(run);
     if (const char *next = front(run))
       heads.emplace(keyOf(next), run);

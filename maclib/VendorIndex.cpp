@@ -1,35 +1,35 @@
 // The vendor index file.
 //
 // Layout, all numbers little-endian:
-//   header   "MACVIDX" 0x01, u32 header size, u32 page size, u32 page count,
+//   header   "MACVIDX" 0x02, u32 header size, u32 page size, u32 page count,
 //            u32 entry count, u64 checksum of the header (taken with this
 //            field zero), u32 source count, then per source: u8 registry,
-//            u8 exists, i64 size, i64 modification ms, i64 entries,
-//            u16 + bytes path (UTF-8), u16 + bytes problem (UTF-8);
-//            then per page: u64 first key, u64 checksum of the page.
+//            u8 format, u8 exists, i64 size, i64 modification ms, i64 data
+//            date ms, i64 entries, u16 + bytes path (UTF-8), u16 + bytes
+//            problem (UTF-8); then per page: u64 first key, u64 checksum of
+//            the page.
 //   pages    page size bytes each: u16 record count, then records of
-//            u64 key, u8 registry, u8 name length, name bytes; zero padding.
+//            u64 key, u8 registry, u8 name count, per name u8 length and
+//            its bytes; zero padding.
 #include "VendorIndex_p.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mac {
 
 namespace {
 
-constexpr char indexMagic[8] = {'M', 'A', 'C', 'V', 'I', 'D', 'X', '\x01'};
+constexpr char indexMagic[8] = {'M', 'A', 'C', 'V', 'I', 'D', 'X', '\x02'};
 constexpr std::uint32_t pageSize = 4096;
 constexpr std::uint32_t fixedHeaderSize = 36;
 constexpr std::uint32_t checksumOffset = 24;
-// Far above what four registry files need (a few KiB), low enough that a
+// Far above what the registry files need (a few KiB), low enough that a
 // foreign file cannot make the reader allocate much.
 constexpr std::uint32_t maxHeaderSize = 1u << 20;
 constexpr std::size_t recordFixedSize = 8 + 1 + 1;
+// A record of the most names fits a page with room to spare.
+static_assert(2 + recordFixedSize + VendorMaxNamesPerBlock * (1 + VendorOrganisationMaxBytes) <= pageSize);
 
 // FNV-1a, 64 bits: enough to tell a damaged page from a sound one.
 std::uint64_t checksum(const char *aData, std::size_t aSize) {
@@ -41,22 +41,16 @@ std::uint64_t checksum(const char *aData, std::size_t aSize) {
   return hash;
 }
 
-class Writer {
-public:
-  explicit Writer(QByteArray &aOut) : FOut(aOut) {}
-  template <typename T> void number(T aValue) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-      FOut.append(static_cast<char>((static_cast<std::uint64_t>(aValue) >> (8 * i)) & 0xFF));
-  }
-  void text(const QString &aText) {
-    QByteArray utf8 = aText.toUtf8().left(0xFFFF);
-    number<std::uint16_t>(static_cast<std::uint16_t>(utf8.size()));
-    FOut.append(utf8);
-  }
+template <typename T> void putNumber(std::string &aOut, T aValue) {
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    aOut.push_back(static_cast<char>((static_cast<std::uint64_t>(aValue) >> (8 * i)) & 0xFF));
+}
 
-private:
-  QByteArray &FOut;
-};
+void putText(std::string &aOut, std::string_view aText) {
+  aText = aText.substr(0, 0xFFFF);
+  putNumber<std::uint16_t>(aOut, static_cast<std::uint16_t>(aText.size()));
+  aOut.append(aText);
+}
 
 // Reads numbers and texts from a byte range; any read past its end sets
 // failed() and yields zeros.
@@ -74,16 +68,16 @@ public:
     FPos += sizeof(T);
     return static_cast<T>(value);
   }
-  QByteArray bytes(std::size_t aCount) {
+  std::string bytes(std::size_t aCount) {
     if (FPos + aCount > FSize) {
       FFailed = true;
       return {};
     }
-    QByteArray result(FData + FPos, static_cast<qsizetype>(aCount));
+    std::string result(FData + FPos, aCount);
     FPos += aCount;
     return result;
   }
-  QString text() { return QString::fromUtf8(bytes(number<std::uint16_t>())); }
+  std::string text() { return bytes(number<std::uint16_t>()); }
   std::size_t position() const { return FPos; }
   bool failed() const { return FFailed; }
 
@@ -94,11 +88,18 @@ private:
   bool FFailed = false;
 };
 
-std::uint64_t keyAt(const QByteArray &aPage, std::uint16_t aOffset) {
+std::uint64_t keyAt(const std::string &aPage, std::size_t aOffset) {
   std::uint64_t key = 0;
-  for (int i = 0; i < 8; ++i)
+  for (std::size_t i = 0; i < 8; ++i)
     key |= static_cast<std::uint64_t>(static_cast<unsigned char>(aPage[aOffset + i])) << (8 * i);
   return key;
+}
+
+std::uint32_t headerSizeOf(std::string_view aFixed) {
+  if (aFixed.size() < 12)
+    return 0;
+  Reader sizes(aFixed.data() + 8, 4);
+  return sizes.number<std::uint32_t>();
 }
 
 } // namespace
@@ -107,18 +108,40 @@ VendorIndexWriter::VendorIndexWriter(PageSink aSink) : FSink(std::move(aSink)) {
 
 void VendorIndexWriter::add(std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
   aName = aName.substr(0, VendorOrganisationMaxBytes);
-  if (!FPage.isEmpty() && static_cast<std::size_t>(FPage.size()) + recordFixedSize + aName.size() > pageSize)
-    flushPage();
-  if (FPage.isEmpty()) {
-    FPage.reserve(pageSize);
-    Writer(FPage).number<std::uint16_t>(0);
-    FFirstKeys.push_back(aKey);
+  if (FPending && aKey == FPendingKey) {
+    if (FPendingNames.size() < VendorMaxNamesPerBlock &&
+        std::find(FPendingNames.begin(), FPendingNames.end(), aName) == FPendingNames.end())
+      FPendingNames.emplace_back(aName);
+    return;
   }
-  Writer writer(FPage);
-  writer.number<std::uint64_t>(aKey);
-  writer.number<std::uint8_t>(static_cast<std::uint8_t>(aRegistry));
-  writer.number<std::uint8_t>(static_cast<std::uint8_t>(aName.size()));
-  FPage.append(aName.data(), static_cast<qsizetype>(aName.size()));
+  writeRecord();
+  FPending = true;
+  FPendingKey = aKey;
+  FPendingRegistry = aRegistry;
+  FPendingNames.assign(1, std::string(aName));
+}
+
+void VendorIndexWriter::writeRecord() {
+  if (!FPending)
+    return;
+  FPending = false;
+  std::size_t size = recordFixedSize;
+  for (const std::string &name : FPendingNames)
+    size += 1 + name.size();
+  if (!FPage.empty() && FPage.size() + size > pageSize)
+    flushPage();
+  if (FPage.empty()) {
+    FPage.reserve(pageSize);
+    putNumber<std::uint16_t>(FPage, 0);
+    FFirstKeys.push_back(FPendingKey);
+  }
+  putNumber<std::uint64_t>(FPage, FPendingKey);
+  putNumber<std::uint8_t>(FPage, static_cast<std::uint8_t>(FPendingRegistry));
+  putNumber<std::uint8_t>(FPage, static_cast<std::uint8_t>(FPendingNames.size()));
+  for (const std::string &name : FPendingNames) {
+    putNumber<std::uint8_t>(FPage, static_cast<std::uint8_t>(name.size()));
+    FPage += name;
+  }
   ++FCount;
   ++FEntries;
 }
@@ -126,97 +149,111 @@ void VendorIndexWriter::add(std::uint64_t aKey, VendorRegistryKind aRegistry, st
 void VendorIndexWriter::flushPage() {
   FPage[0] = static_cast<char>(FCount & 0xFF);
   FPage[1] = static_cast<char>(FCount >> 8);
-  FPage.append(QByteArray(static_cast<qsizetype>(pageSize) - FPage.size(), '\0'));
-  FChecksums.push_back(checksum(FPage.constData(), pageSize));
-  FSound = FSink(FPage.constData(), pageSize) && FSound;
+  FPage.resize(pageSize, '\0');
+  FChecksums.push_back(checksum(FPage.data(), pageSize));
+  FSound = FSink(FPage.data(), pageSize) && FSound;
   FPage.clear();
   FCount = 0;
 }
 
 bool VendorIndexWriter::finishPages() {
-  if (!FPage.isEmpty())
+  writeRecord();
+  if (!FPage.empty())
     flushPage();
   return FSound;
 }
 
-QByteArray VendorIndexWriter::header(const std::vector<VendorSourceStamp> &aSources) const {
-  QByteArray header;
-  Writer writer(header);
-  header.append(indexMagic, sizeof indexMagic);
-  writer.number<std::uint32_t>(0); // header size, set below
-  writer.number<std::uint32_t>(pageSize);
-  writer.number<std::uint32_t>(static_cast<std::uint32_t>(FFirstKeys.size()));
-  writer.number<std::uint32_t>(FEntries);
-  writer.number<std::uint64_t>(0); // checksum, set below
-  writer.number<std::uint32_t>(static_cast<std::uint32_t>(aSources.size()));
+std::string VendorIndexWriter::header(const std::vector<VendorSourceStamp> &aSources) const {
+  std::string header(indexMagic, sizeof indexMagic);
+  putNumber<std::uint32_t>(header, 0); // header size, set below
+  putNumber<std::uint32_t>(header, pageSize);
+  putNumber<std::uint32_t>(header, static_cast<std::uint32_t>(FFirstKeys.size()));
+  putNumber<std::uint32_t>(header, FEntries);
+  putNumber<std::uint64_t>(header, 0); // checksum, set below
+  putNumber<std::uint32_t>(header, static_cast<std::uint32_t>(aSources.size()));
   for (const VendorSourceStamp &source : aSources) {
-    writer.number<std::uint8_t>(static_cast<std::uint8_t>(source.registry));
-    writer.number<std::uint8_t>(source.exists ? 1 : 0);
-    writer.number<std::int64_t>(source.size);
-    writer.number<std::int64_t>(source.modifiedMs);
-    writer.number<std::int64_t>(source.entries);
-    writer.text(source.path);
-    writer.text(source.problem);
+    putNumber<std::uint8_t>(header, static_cast<std::uint8_t>(source.registry));
+    putNumber<std::uint8_t>(header, static_cast<std::uint8_t>(source.format));
+    putNumber<std::uint8_t>(header, source.exists ? 1 : 0);
+    putNumber<std::int64_t>(header, source.size);
+    putNumber<std::int64_t>(header, source.modifiedMs);
+    putNumber<std::int64_t>(header, source.dateMs);
+    putNumber<std::int64_t>(header, source.entries);
+    putText(header, source.path);
+    putText(header, source.problem);
   }
   for (std::size_t i = 0; i < FFirstKeys.size(); ++i) {
-    writer.number<std::uint64_t>(FFirstKeys[i]);
-    writer.number<std::uint64_t>(FChecksums[i]);
+    putNumber<std::uint64_t>(header, FFirstKeys[i]);
+    putNumber<std::uint64_t>(header, FChecksums[i]);
   }
   const auto headerSize = static_cast<std::uint32_t>(header.size());
   for (int i = 0; i < 4; ++i)
     header[8 + i] = static_cast<char>((headerSize >> (8 * i)) & 0xFF);
-  const std::uint64_t headerChecksum = checksum(header.constData(), header.size());
+  const std::uint64_t headerChecksum = checksum(header.data(), header.size());
   for (int i = 0; i < 8; ++i)
     header[checksumOffset + i] = static_cast<char>((headerChecksum >> (8 * i)) & 0xFF);
   return header;
 }
 
-QByteArray BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std::vector<VendorEntry> aEntries) {
+std::string BuildVendorIndex(const std::vector<VendorSourceStamp> &aSources, std::vector<VendorEntry> aEntries) {
   std::stable_sort(aEntries.begin(), aEntries.end(),
                    [](const VendorEntry &a, const VendorEntry &b) { return a.key < b.key; });
-  QByteArray pages;
+  std::string pages;
   VendorIndexWriter writer([&pages](const char *aPage, std::size_t aSize) {
-    pages.append(aPage, static_cast<qsizetype>(aSize));
+    pages.append(aPage, aSize);
     return true;
   });
-  for (std::size_t i = 0; i < aEntries.size(); ++i) {
-    const VendorEntry &entry = aEntries[i];
-    if (i == 0 || entry.key != aEntries[i - 1].key)
-      writer.add(entry.key, entry.registry,
-                 std::string_view(entry.organisation.constData(), static_cast<std::size_t>(entry.organisation.size())));
-  }
+  for (const VendorEntry &entry : aEntries)
+    writer.add(entry.key, entry.registry, entry.organisation);
   writer.finishPages();
   return writer.header(aSources) + pages;
 }
 
-QString VendorIndex::readHeader(const QByteArray &aHeader, qint64 aFileSize) {
-  QByteArray copy = aHeader;
-  Reader reader(copy.constData(), static_cast<std::size_t>(copy.size()));
-  if (copy.size() < static_cast<qsizetype>(fixedHeaderSize) ||
-      std::memcmp(copy.constData(), indexMagic, sizeof indexMagic) != 0)
-    return QStringLiteral("not a vendor index of this version");
+VendorIndex::VendorIndex() = default;
+VendorIndex::~VendorIndex() = default;
+
+void VendorIndex::clear() {
+  FFile = registryfiles::ReadHandle();
+  FScratch.reset();
+  FBytes.clear();
+  FSize = 0;
+  FHeaderSize = 0;
+  FSources.clear();
+  FFirstKeys.clear();
+  FPageChecksums.clear();
+  FPages.clear();
+}
+
+std::string VendorIndex::readHeader(std::string aHeader, std::int64_t aFileSize) {
+  if (aHeader.size() < fixedHeaderSize || std::memcmp(aHeader.data(), indexMagic, sizeof indexMagic) != 0)
+    return "not a vendor index of this version";
+  Reader reader(aHeader.data(), aHeader.size());
   reader.bytes(sizeof indexMagic);
   FHeaderSize = reader.number<std::uint32_t>();
   const auto filePageSize = reader.number<std::uint32_t>();
   const auto pageCount = reader.number<std::uint32_t>();
   reader.number<std::uint32_t>(); // entry count
   const auto storedChecksum = reader.number<std::uint64_t>();
-  if (static_cast<qsizetype>(FHeaderSize) != copy.size() || filePageSize != pageSize ||
-      aFileSize != static_cast<qint64>(FHeaderSize) + static_cast<qint64>(pageCount) * pageSize)
-    return QStringLiteral("damaged (its sizes do not add up)");
-  std::memset(copy.data() + checksumOffset, 0, 8);
-  if (checksum(copy.constData(), copy.size()) != storedChecksum)
-    return QStringLiteral("damaged (header checksum)");
+  if (FHeaderSize != aHeader.size() || filePageSize != pageSize ||
+      aFileSize != static_cast<std::int64_t>(FHeaderSize) + static_cast<std::int64_t>(pageCount) * pageSize)
+    return "damaged (its sizes do not add up)";
+  std::string zeroed = aHeader;
+  std::memset(zeroed.data() + checksumOffset, 0, 8);
+  if (checksum(zeroed.data(), zeroed.size()) != storedChecksum)
+    return "damaged (header checksum)";
 
   const auto sourceCount = reader.number<std::uint32_t>();
   FSources.clear();
   for (std::uint32_t i = 0; i < sourceCount && !reader.failed(); ++i) {
     VendorSourceStamp source;
-    const auto registry = reader.number<std::uint8_t>();
-    source.registry = static_cast<VendorRegistryKind>(std::min<int>(registry, VendorRegistryKindCount - 1));
+    source.registry = static_cast<VendorRegistryKind>(
+        std::min<int>(reader.number<std::uint8_t>(), VendorRegistryKindCount - 1));
+    source.format = static_cast<VendorSourceFormat>(
+        std::min<int>(reader.number<std::uint8_t>(), VendorSourceFormatCount - 1));
     source.exists = reader.number<std::uint8_t>() != 0;
     source.size = reader.number<std::int64_t>();
     source.modifiedMs = reader.number<std::int64_t>();
+    source.dateMs = reader.number<std::int64_t>();
     source.entries = reader.number<std::int64_t>();
     source.path = reader.text();
     source.problem = reader.text();
@@ -229,81 +266,80 @@ QString VendorIndex::readHeader(const QByteArray &aHeader, qint64 aFileSize) {
     FFirstKeys.push_back(reader.number<std::uint64_t>());
     FPageChecksums.push_back(reader.number<std::uint64_t>());
   }
-  if (reader.failed() || reader.position() != static_cast<std::size_t>(copy.size()) ||
-      !std::is_sorted(FFirstKeys.begin(), FFirstKeys.end()))
-    return QStringLiteral("damaged (header contents)");
+  if (reader.failed() || reader.position() != aHeader.size() || !std::is_sorted(FFirstKeys.begin(), FFirstKeys.end()))
+    return "damaged (header contents)";
   FPages.resize(FFirstKeys.size());
+  FSize = aFileSize;
   return {};
 }
 
-QString VendorIndex::openFile(const QString &aPath, const std::vector<VendorSourceStamp> &aExpected) {
-  FPages.clear();
-  FBytes.clear();
+std::string VendorIndex::openFile(const std::string &aPath, const std::vector<VendorSourceStamp> &aExpected) {
+  clear();
   // The index is the program's own file: a symbolic link or anything but a
   // regular file at its name is not followed nor waited on, but rebuilt over.
-  const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? QStringLiteral("not built yet")
-           : errno == ELOOP ? QStringLiteral("is a symbolic link, not followed")
-                            : QStringLiteral("cannot be read: %1").arg(qt_error_string(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return QStringLiteral("not a regular file");
+  std::string error;
+  registryfiles::ReadHandle file;
+  if (!file.OpenRegular(aPath, /*aNoFollow=*/true, error)) {
+    if (error == "is a symbolic link, not followed" || error == "not a regular file")
+      return error;
+    return registryfiles::StampOf(aPath).exists ? "cannot be read: " + error : "not built yet";
   }
-  auto file = std::make_unique<QFile>();
-  if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return QStringLiteral("cannot be read: %1").arg(file->errorString());
-  }
-  const qint64 fileSize = file->size();
-  QByteArray fixed = file->read(fixedHeaderSize);
-  if (fixed.size() < static_cast<qsizetype>(fixedHeaderSize) ||
-      std::memcmp(fixed.constData(), indexMagic, sizeof indexMagic) != 0)
-    return QStringLiteral("not a vendor index of this version");
-  Reader sizes(fixed.constData() + 8, 4);
-  const auto headerSize = sizes.number<std::uint32_t>();
+  const std::int64_t fileSize = file.size();
+  std::string fixed(fixedHeaderSize, '\0');
+  if (fileSize < fixedHeaderSize || !file.ReadAt(0, fixed.data(), fixed.size()) ||
+      std::memcmp(fixed.data(), indexMagic, sizeof indexMagic) != 0)
+    return "not a vendor index of this version";
+  const std::uint32_t headerSize = headerSizeOf(fixed);
   if (headerSize < fixedHeaderSize || headerSize > maxHeaderSize || headerSize > fileSize)
-    return QStringLiteral("damaged (header size)");
-  QByteArray header = fixed + file->read(headerSize - fixedHeaderSize);
-  if (QString why = readHeader(header, fileSize); !why.isEmpty())
+    return "damaged (header size)";
+  std::string header(headerSize, '\0');
+  if (!file.ReadAt(0, header.data(), header.size()))
+    return "cannot be read";
+  if (std::string why = readHeader(std::move(header), fileSize); !why.empty())
     return why;
 
   bool same = FSources.size() == aExpected.size();
   for (std::size_t i = 0; same && i < aExpected.size(); ++i)
     same = FSources[i].sameFileAs(aExpected[i]);
   if (!same)
-    return QStringLiteral("the registry files have changed");
+    return "the registry files have changed";
   FFile = std::move(file);
   return {};
 }
 
-void VendorIndex::openBytes(QByteArray aBytes) {
-  FPages.clear();
-  FFile.reset();
+void VendorIndex::openBytes(std::string aBytes) {
+  clear();
   FBytes = std::move(aBytes);
-  Reader sizes(FBytes.constData() + 8, 4);
-  readHeader(FBytes.left(sizes.number<std::uint32_t>()), FBytes.size());
+  const std::uint32_t headerSize = std::min<std::size_t>(headerSizeOf(FBytes), FBytes.size());
+  readHeader(FBytes.substr(0, headerSize), static_cast<std::int64_t>(FBytes.size()));
 }
 
-bool VendorIndex::openBuiltFile(std::unique_ptr<QFile> aFile) {
-  FPages.clear();
-  FBytes.clear();
-  FFile.reset();
-  QByteArray fixed;
-  if (aFile->seek(0))
-    fixed = aFile->read(fixedHeaderSize);
-  Reader sizes(fixed.constData() + 8, fixed.size() >= 12 ? 4 : 0);
-  const auto headerSize = sizes.number<std::uint32_t>();
-  if (headerSize >= fixedHeaderSize && headerSize <= maxHeaderSize &&
-      readHeader(fixed + aFile->read(headerSize - fixedHeaderSize), aFile->size()).isEmpty()) {
-    FFile = std::move(aFile);
-    return true;
+bool VendorIndex::openScratch(std::unique_ptr<registryfiles::ScratchFile> aFile) {
+  clear();
+  std::string fixed(fixedHeaderSize, '\0');
+  if (aFile->ReadAllAt(0, fixed.data(), fixed.size())) {
+    const std::uint32_t headerSize = headerSizeOf(fixed);
+    std::string header(headerSize, '\0');
+    if (headerSize >= fixedHeaderSize && headerSize <= maxHeaderSize &&
+        aFile->ReadAllAt(0, header.data(), header.size()) && readHeader(std::move(header), aFile->size()).empty()) {
+      FScratch = std::move(aFile);
+      return true;
+    }
   }
-  // Unreadable after all (an error of the temporary file): no pages.
-  FFirstKeys.clear();
-  FPageChecksums.clear();
+  // Unreadable after all (an error of the scratch file): no pages.
+  clear();
   return false;
+}
+
+bool VendorIndex::readBytes(std::int64_t aOffset, char *aData, std::size_t aCount) const {
+  if (FFile.isOpen())
+    return FFile.ReadAt(aOffset, aData, aCount);
+  if (FScratch)
+    return FScratch->ReadAllAt(aOffset, aData, aCount);
+  if (aOffset < 0 || static_cast<std::size_t>(aOffset) + aCount > FBytes.size())
+    return false;
+  std::memcpy(aData, FBytes.data() + aOffset, aCount);
+  return true;
 }
 
 const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {
@@ -317,22 +353,16 @@ const VendorIndex::Page *VendorIndex::page(std::uint32_t aIndex) {
 }
 
 bool VendorIndex::readPage(std::uint32_t aIndex, Page &aPage) {
-  const qint64 offset = static_cast<qint64>(FHeaderSize) + static_cast<qint64>(aIndex) * pageSize;
-  if (FFile) {
-    if (!FFile->seek(offset))
-      return false;
-    aPage.bytes = FFile->read(pageSize);
-  } else {
-    aPage.bytes = FBytes.mid(offset, pageSize);
-  }
-  if (aPage.bytes.size() != static_cast<qsizetype>(pageSize) ||
-      checksum(aPage.bytes.constData(), pageSize) != FPageChecksums[aIndex])
+  const std::int64_t offset = static_cast<std::int64_t>(FHeaderSize) + static_cast<std::int64_t>(aIndex) * pageSize;
+  aPage.bytes.assign(pageSize, '\0');
+  if (!readBytes(offset, aPage.bytes.data(), pageSize) || checksum(aPage.bytes.data(), pageSize) != FPageChecksums[aIndex])
     return false;
 
   // Walk the records once; a page that passed its checksum was written by
   // this code, but a foreign index could still carry a matching checksum.
-  const auto count = static_cast<std::uint16_t>(static_cast<unsigned char>(aPage.bytes[0]) |
-                                                static_cast<unsigned char>(aPage.bytes[1]) << 8);
+  const std::string &bytes = aPage.bytes;
+  const auto count = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) |
+                                                static_cast<unsigned char>(bytes[1]) << 8);
   std::size_t pos = 2;
   std::uint64_t previous = 0;
   aPage.offsets.reserve(count);
@@ -340,14 +370,38 @@ bool VendorIndex::readPage(std::uint32_t aIndex, Page &aPage) {
   for (std::uint16_t i = 0; i < count; ++i) {
     if (pos + recordFixedSize > pageSize)
       return false;
-    const auto nameLength = static_cast<unsigned char>(aPage.bytes[static_cast<qsizetype>(pos + 9)]);
-    const std::uint64_t key = keyAt(aPage.bytes, static_cast<std::uint16_t>(pos));
-    if (pos + recordFixedSize + nameLength > pageSize || (i > 0 && key <= previous))
+    const std::uint64_t key = keyAt(bytes, pos);
+    const auto nameCount = static_cast<unsigned char>(bytes[pos + 9]);
+    if ((i > 0 && key <= previous) || nameCount == 0 ||
+        static_cast<unsigned char>(bytes[pos + 8]) >= VendorRegistryKindCount)
       return false;
+    std::size_t end = pos + recordFixedSize;
+    for (unsigned n = 0; n < nameCount; ++n) {
+      if (end >= pageSize)
+        return false;
+      end += 1 + static_cast<unsigned char>(bytes[end]);
+      if (end > pageSize)
+        return false;
+    }
     previous = key;
     aPage.offsets.push_back(static_cast<std::uint16_t>(pos));
     aPage.keys.push_back(key);
-    pos += recordFixedSize + nameLength;
+    pos = end;
+  }
+  return true;
+}
+
+// The record at aRecord, already walked by readPage.
+bool VendorIndex::hitAt(const Page &aPage, std::uint16_t aRecord, Hit &aHit) const {
+  const std::string &bytes = aPage.bytes;
+  aHit.registry = static_cast<VendorRegistryKind>(static_cast<unsigned char>(bytes[aRecord + 8]));
+  aHit.organisations.clear();
+  const auto nameCount = static_cast<unsigned char>(bytes[aRecord + 9]);
+  std::size_t at = aRecord + recordFixedSize;
+  for (unsigned n = 0; n < nameCount; ++n) {
+    const auto length = static_cast<unsigned char>(bytes[at]);
+    aHit.organisations.emplace_back(bytes.data() + at + 1, length);
+    at += 1 + length;
   }
   return true;
 }
@@ -365,16 +419,12 @@ VendorIndex::Find VendorIndex::find(std::uint64_t aKey, Hit &aHit) {
   const auto key = std::lower_bound(found->keys.begin(), found->keys.end(), aKey);
   if (key == found->keys.end() || *key != aKey)
     return Find::NotFound;
-  const std::uint16_t record = found->offsets[static_cast<std::size_t>(key - found->keys.begin())];
-  const auto registry = static_cast<unsigned char>(found->bytes[record + 8]);
-  if (registry >= VendorRegistryKindCount)
-    return Find::Damaged;
-  aHit.registry = static_cast<VendorRegistryKind>(registry);
-  aHit.organisation = QByteArrayView(found->bytes).sliced(record + 10, static_cast<unsigned char>(found->bytes[record + 9]));
+  hitAt(*found, found->offsets[static_cast<std::size_t>(key - found->keys.begin())], aHit);
   return Find::Found;
 }
 
 bool VendorIndex::forEach(const std::function<void(std::uint64_t aKey, const Hit &aHit)> &aVisit) {
+  Hit hit;
   for (std::uint32_t index = 0; index < FFirstKeys.size(); ++index) {
     Page own;
     const Page *found = FPages[index].get();
@@ -384,12 +434,7 @@ bool VendorIndex::forEach(const std::function<void(std::uint64_t aKey, const Hit
       found = &own;
     }
     for (std::size_t i = 0; i < found->keys.size(); ++i) {
-      const std::uint16_t record = found->offsets[i];
-      const auto registry = static_cast<unsigned char>(found->bytes[record + 8]);
-      if (registry >= VendorRegistryKindCount)
-        return false;
-      const Hit hit{static_cast<VendorRegistryKind>(registry),
-                    QByteArrayView(found->bytes).sliced(record + 10, static_cast<unsigned char>(found->bytes[record + 9]))};
+      hitAt(*found, found->offsets[i], hit);
       aVisit(found->keys[i], hit);
     }
   }

@@ -1,10 +1,10 @@
-// Vendors of MAC addresses from the IEEE registries (MA-L, MA-M, MA-S, IAB),
-// read from their CSV files and answered through a compact index that is
-// built once and kept in the user's cache folder.
+// The vendor data (VendorData.h) for Qt programs: the same registry files,
+// index and answers, with QString, QStringList and QDateTime.
 #pragma once
 
 #include "MacAddress.h"
 #include "MacExport.h"
+#include "VendorData.h"
 #include "VendorRegistryKind.h"
 
 #include <QDateTime>
@@ -17,18 +17,27 @@
 
 namespace mac {
 
+// "MA-L", "MA-M", "MA-S" or "IAB", as the registry files write it.
+MAC_EXPORT QString VendorRegistryName(VendorRegistryKind aKind);
+// The registry's file name: "oui.csv", "mam.csv", "oui36.csv" or "iab.csv".
+MAC_EXPORT QString VendorRegistryFileName(VendorRegistryKind aKind);
+
 // One assigned block of addresses.
 struct MAC_EXPORT VendorBlock {
   QString organisation;        // as registered, blanks around it removed
   VendorRegistryKind registry; // the registry the block comes from
   int prefixBits;              // 24, 28 or 36
   MacAddress prefix;           // the block's first address (bits past the prefix are 0)
+  QStringList alsoListed = {}; // other organisations the registry lists for this very block
 
   // The assignment as the registry writes it: prefixBits / 4 upper-case
   // hexadecimal digits, e.g. "70B3D5F2F".
   QString assignment() const;
   bool operator==(const VendorBlock &) const = default;
 };
+
+// The block as the standard C++ API gives it, in Qt's types.
+MAC_EXPORT VendorBlock ToVendorBlock(const RegistryBlock &aBlock);
 
 // One registry file as used (or looked for).
 struct VendorSource {
@@ -37,6 +46,7 @@ struct VendorSource {
   bool present;       // the file exists (problems() says when it could not be used)
   QDateTime modified; // its modification time (local), invalid when absent
   qint64 entries;     // blocks taken from it
+  QString format;     // how it writes the blocks: "IEEE CSV", "Wireshark manuf" ...
 };
 
 // Where the registry looks for its files and keeps its index. Empty fields
@@ -60,11 +70,10 @@ struct VendorRegistryOptions {
   bool useIndexFile = true;
 };
 
-// The vendor registry. Creating it only looks at file dates; the first
-// question (lookup, sources, problems) opens the index, building it from the
-// registry files when it is missing, stale, damaged or foreign. A lookup then
-// reads only the index header and the pages it needs (tens of KiB), and
-// remembers the pages it has read.
+// The vendor registry, as VendorData answers it. Creating it only looks at
+// file dates; the first question (lookup, sources, problems) opens the
+// index, building it from the registry files when it is missing, stale,
+// damaged or foreign.
 //
 // Nothing here throws for a missing or damaged file: each problem becomes
 // one message in problems(), and lookup() answers from what could be read
@@ -76,11 +85,10 @@ public:
   VendorRegistry(const VendorRegistry &) = delete;
   VendorRegistry &operator=(const VendorRegistry &) = delete;
 
-  // The block of the vendor that aAddress belongs to: the block with the
-  // longest prefix that holds it, a 28- or 36-bit block winning over the
-  // 24-bit block it lies in. The group bit does not count (a block's
-  // multicast addresses are its own); a locally administered address,
-  // broadcast included, belongs to no vendor. Nothing when no block holds it.
+  // The block that lists aAddress: the block with the longest prefix that
+  // holds it, a 28- or 36-bit block winning over the 24-bit block it lies
+  // in. The group bit does not count (a block's multicast addresses are its
+  // own). Nothing when no block holds it.
   std::optional<VendorBlock> lookup(const MacAddress &aAddress);
 
   // Every block of the registry files in use, in prefix order (a block
@@ -90,8 +98,8 @@ public:
   // The four registry files, in the order MA-L, MA-M, MA-S, IAB.
   std::vector<VendorSource> sources();
 
-  // How recent the answers are: the latest modification time of the
-  // registry files in use; invalid when none is there.
+  // How recent the answers are: the latest date of the registry files in
+  // use; invalid when none is there.
   QDateTime dataDate();
 
   // One message for each missing or damaged registry file, naming the file.
@@ -102,6 +110,9 @@ public:
   // indexNote() says why.
   QString indexPath();
   QString indexNote();
+
+  // The vendor data underneath, for what the standard C++ API offers.
+  VendorData &data();
 
 private:
   struct MAC_LOCAL Impl;

@@ -7,21 +7,20 @@ namespace mac {
 
 namespace {
 
-const char *const registryFiles[VendorRegistryKindCount] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
+constexpr std::string_view registryFiles[VendorRegistryKindCount] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
 
 } // namespace
 
-QString VendorRegistryName(VendorRegistryKind aKind) {
-  const std::string_view name = registryrow::registryNames[static_cast<std::size_t>(aKind)];
-  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+std::string_view RegistryKindName(VendorRegistryKind aKind) {
+  return registryrow::registryNames[static_cast<std::size_t>(aKind)];
 }
 
 int VendorRegistryPrefixBits(VendorRegistryKind aKind) {
   return registryrow::registryPrefixBits[static_cast<std::size_t>(aKind)];
 }
 
-QString VendorRegistryFileName(VendorRegistryKind aKind) {
-  return QString::fromLatin1(registryFiles[static_cast<int>(aKind)]);
+std::string_view RegistryKindFileName(VendorRegistryKind aKind) {
+  return registryFiles[static_cast<std::size_t>(aKind)];
 }
 
 } // namespace mac

@@ -1,11 +1,11 @@
 // The four IEEE registries that vendor blocks of MAC addresses come from,
-// and what each one's files look like.
+// and what each one's files are called. Standard C++ only.
 #pragma once
 
 #include "MacExport.h"
 
-#include <QString>
 #include <cstdint>
+#include <string_view>
 
 namespace mac {
 
@@ -19,10 +19,10 @@ enum class VendorRegistryKind : std::uint8_t {
 inline constexpr int VendorRegistryKindCount = 4;
 
 // "MA-L", "MA-M", "MA-S" or "IAB", as the registry files write it.
-MAC_EXPORT QString VendorRegistryName(VendorRegistryKind aKind);
+MAC_EXPORT std::string_view RegistryKindName(VendorRegistryKind aKind);
 // The prefix length of the registry's blocks: 24, 28 or 36.
 MAC_EXPORT int VendorRegistryPrefixBits(VendorRegistryKind aKind);
 // The registry's file name: "oui.csv", "mam.csv", "oui36.csv" or "iab.csv".
-MAC_EXPORT QString VendorRegistryFileName(VendorRegistryKind aKind);
+MAC_EXPORT std::string_view RegistryKindFileName(VendorRegistryKind aKind);
 
 } // namespace mac

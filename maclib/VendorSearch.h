@@ -1,9 +1,11 @@
-// Searching the vendor registry by organisation: which blocks a vendor has.
+// Searching the vendor registry by organisation, for Qt programs: the words
+// search of VendorNameSearch.h over QString, and a search by a
+// Perl-compatible pattern through QRegularExpression.
 #pragma once
 
+#include "VendorNameSearch.h"
 #include "VendorRegistry.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -26,16 +28,19 @@ public:
   QString error() const { return FError; }
 
   bool matches(const QString &aOrganisation) const;
+  // Whether any organisation the block lists matches.
+  bool matches(const VendorBlock &aBlock) const;
+
+  // The query for the standard C++ search.
+  const VendorNameQuery &query() const { return FQuery; }
 
 private:
-  QStringList FWords; // folded
-  QRegularExpression FPattern;
-  bool FIsPattern = false;
+  VendorNameQuery FQuery = VendorNameQuery::Unusable({});
   QString FError;
 };
 
 // aText without case and accents: decomposed, combining marks dropped, case
-// folded (ASCII without a copy of its decomposition).
+// folded (ASCII only lowered).
 MAC_EXPORT QString FoldedForSearch(const QString &aText);
 
 // The blocks of aBlocks that aQuery matches, in their order.

@@ -2,7 +2,6 @@
 #include "VendorTable.h"
 
 #include "CsvReader.h"
-#include "MacKinds.h"
 #include "RegistryRow_p.h"
 
 #include <algorithm>
@@ -124,25 +123,27 @@ VendorCsvTally VendorTable::AddCsv(std::string_view aCsvText) {
 }
 
 std::optional<VendorTableBlock> VendorTable::lookup(const MacAddress &aAddress) const {
-  if (IsLocallyAdministered(aAddress))
-    return std::nullopt;
-  MacAddress unicast = aAddress;
-  unicast[0] &= 0xFE;
-  const std::uint64_t address = addressValue(unicast);
+  // The longest prefix wins; at one length the block listed for the
+  // address's own bits before its unicast twin's.
+  const std::uint64_t address = addressValue(aAddress);
+  const std::uint64_t values[] = {address, address & ~(std::uint64_t{1} << 40)};
+  const std::size_t tries = values[1] == address ? 1 : 2;
   for (int bits : {36, 28, 24}) {
-    const std::uint64_t key = blockKey(address, bits);
-    const auto found = std::lower_bound(FBlocks.begin(), FBlocks.end(), key,
-                                        [](const Block &block, std::uint64_t k) { return block.key < k; });
-    if (found == FBlocks.end() || found->key != key)
-      continue;
-    VendorTableBlock block;
-    block.organisation = FNames[found->name];
-    block.registry = registryNames[found->registry];
-    block.prefixBits = bits;
-    const std::uint64_t first = key >> 8;
-    for (std::size_t i = 0; i < 6; ++i)
-      block.prefix[i] = static_cast<std::uint8_t>(first >> (8 * (5 - i)));
-    return block;
+    for (std::size_t t = 0; t < tries; ++t) {
+      const std::uint64_t key = blockKey(values[t], bits);
+      const auto found = std::lower_bound(FBlocks.begin(), FBlocks.end(), key,
+                                          [](const Block &block, std::uint64_t k) { return block.key < k; });
+      if (found == FBlocks.end() || found->key != key)
+        continue;
+      VendorTableBlock block;
+      block.organisation = FNames[found->name];
+      block.registry = registryNames[found->registry];
+      block.prefixBits = bits;
+      const std::uint64_t first = key >> 8;
+      for (std::size_t i = 0; i < 6; ++i)
+        block.prefix[i] = static_cast<std::uint8_t>(first >> (8 * (5 - i)));
+      return block;
+    }
   }
   return std::nullopt;
 }

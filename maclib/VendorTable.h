@@ -54,9 +54,9 @@ public:
   std::size_t size() const { return FBlocks.size(); }
 
   // The block with the longest prefix that holds aAddress: a 36- or 28-bit
-  // block wins over the 24-bit block it lies in. The group bit is no part of
-  // a block (a multicast address is looked up as its unicast twin); a locally
-  // administered address was not assigned by the IEEE and has no vendor.
+  // block wins over the 24-bit block it lies in. A block is named whatever
+  // its bits (the registry lists a few with the local or group bit set); a
+  // group address that no block lists is its unicast twin's.
   std::optional<VendorTableBlock> lookup(const MacAddress &aAddress) const;
 
   // The compact byte form: a header with the date and the counts, every

@@ -11,7 +11,9 @@
 #include "rtl/ErrorBox.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,14 @@ const QString storedDescription =
     "below in four more notations. Double click loads the clipboard. Ctrl+1 copies this field.";
 
 QString fixtures() { return qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/vendors"); }
+
+// The date of the fixture data: the newest of its files (UTC).
+QString fixturesDate() {
+  QDateTime newest;
+  for (const char *name : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"})
+    newest = std::max(newest, QFileInfo(fixtures() + u'/' + QLatin1String(name)).lastModified());
+  return newest.toUTC().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // The window over the registry files of aFolder, parsed in memory (no index
 // file is written).
@@ -75,7 +85,7 @@ TEST(InputFieldHint, NamesVendorBlockAndKindOfAnAddress) {
       {"70:b3:d5:f2:f0:11", "vendor: Marlin Telemetry s.r.o. (MA-S 70:B3:D5:F2:F0:00/36)"},
       {"74-1A-E0-9F-FF-FF", "vendor: Tern Avionics GmbH (MA-M 74:1A:E0:90:00:00/28)"},
       {"0050c27d5000", "vendor: Brightwater Signal GmbH (IAB 00:50:C2:7D:50:00/36)"},
-      {"00:11:22:33:44:55", "vendor: not in the registry"},
+      {"00:11:22:33:44:55", "vendor: not in the registry of " + fixturesDate()},
   };
   for (const auto &[address, line] : vendors) {
     w.input().setText(address);
@@ -114,12 +124,17 @@ TEST(InputFieldHint, OpensTheRegistryOnFirstNeedOnly) {
   QTest::qWait(50); // the message loop has run after the window was shown
   EXPECT_FALSE(w.hint().registryOpened());
   EXPECT_EQ(w.input().toolTip(), storedToolTip);
-  // A locally administered address has no vendor to look up.
-  w.input().setText("02:42:ac:11:00:02");
+  // The all-zero address and broadcast have no vendor to look up.
+  w.input().setText("00:00:00:00:00:00");
   EXPECT_FALSE(w.hint().registryOpened());
-  EXPECT_EQ(w.added(), "vendor: none (locally administered)\nunicast, locally administered");
-  w.input().setText("00:d0:ef:00:00:01");
+  EXPECT_EQ(w.added().section(u'\n', 0, 0), "vendor: none (all zeros: no address)");
+  w.input().setText("ff:ff:ff:ff:ff:ff");
+  EXPECT_FALSE(w.hint().registryOpened());
+  // A locally administered address is looked up: a few old blocks have
+  // those bits.
+  w.input().setText("02:42:ac:11:00:02");
   EXPECT_TRUE(w.hint().registryOpened());
+  EXPECT_EQ(w.added(), "vendor: none (locally administered)\nunicast, locally administered");
 }
 
 TEST(InputFieldHint, MissingOrDamagedRegistryLeavesTheVendorOut) {

@@ -24,7 +24,7 @@ QByteArray readAll(const QString &aPath) {
 
 struct Parsed {
   std::vector<std::tuple<std::uint64_t, VendorRegistryKind, std::string>> entries;
-  QString problem;
+  std::string problem;
   bool operator==(const Parsed &) const = default;
 };
 
@@ -54,7 +54,7 @@ Parsed parseWhole(const QByteArray &aText) {
   const VendorFileContent content = ParseVendorCsv(std::string_view(aText.constData(), aText.size()));
   Parsed result;
   for (const VendorEntry &entry : content.entries)
-    result.entries.emplace_back(entry.key, entry.registry, entry.organisation.toStdString());
+    result.entries.emplace_back(entry.key, entry.registry, entry.organisation);
   result.problem = content.problem;
   return result;
 }
@@ -106,8 +106,8 @@ TEST(VendorCsvParser, OverlongRowIsPassedOver) {
     EXPECT_EQ(parseInPieces(text, piece), expected) << "pieces of " << piece;
 }
 
-// Entries with many repeated keys, so that the first of each key must win
-// across runs.
+// Entries with many repeated keys, so that the names of each key must keep
+// the order they were added in across runs.
 std::vector<VendorEntry> randomEntries(std::size_t aCount) {
   std::mt19937_64 random(7);
   std::vector<VendorEntry> entries;
@@ -116,20 +116,20 @@ std::vector<VendorEntry> randomEntries(std::size_t aCount) {
     const std::uint64_t address = random() % 4096 << 36;
     const QByteArray name = QByteArray::number(static_cast<qulonglong>(i)).repeated(1 + random() % 30);
     entries.push_back(VendorEntry{VendorKey(address | (random() % 16) << 32, bits),
-                                  static_cast<VendorRegistryKind>(random() % 4), name.left(255)});
+                                  static_cast<VendorRegistryKind>(random() % 4), name.left(255).toStdString()});
   }
   return entries;
 }
 
-QByteArray sortedIndex(const std::vector<VendorEntry> &aEntries, const QString &aSpillFolder, std::size_t aBudget) {
-  QByteArray pages;
+std::string sortedIndex(const std::vector<VendorEntry> &aEntries, const QString &aSpillFolder, std::size_t aBudget) {
+  std::string pages;
   VendorIndexWriter writer([&pages](const char *aPage, std::size_t aSize) {
-    pages.append(aPage, static_cast<qsizetype>(aSize));
+    pages.append(aPage, aSize);
     return true;
   });
-  VendorEntrySorter sorter(aSpillFolder, aBudget);
+  VendorEntrySorter sorter(aSpillFolder.toStdString(), aBudget);
   for (const VendorEntry &entry : aEntries)
-    sorter.add(entry.key, entry.registry, std::string_view(entry.organisation.constData(), entry.organisation.size()));
+    sorter.add(entry.key, entry.registry, entry.organisation);
   sorter.finish([&writer](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
     writer.add(aKey, aRegistry, aName);
   });
@@ -139,7 +139,7 @@ QByteArray sortedIndex(const std::vector<VendorEntry> &aEntries, const QString &
 
 TEST(VendorEntrySorter, RunsOnDiskGiveTheIndexThatMemoryGives) {
   const std::vector<VendorEntry> entries = randomEntries(20000);
-  const QByteArray expected = BuildVendorIndex({}, entries);
+  const std::string expected = BuildVendorIndex({}, entries);
   TempDir spill;
   struct Case {
     const char *name;

@@ -204,18 +204,28 @@ TEST(VendorRegistry, BlocksListsEveryBlockInPrefixOrder) {
   EXPECT_TRUE(VendorRegistry(folderOptions(empty.path(), cache.path())).blocks().empty());
 }
 
-// A registry file may hold blocks whose bits say locally administered; no
-// address with those bits belongs to them.
-TEST(VendorRegistry, LocallyAdministeredAddressesHaveNoVendor) {
+// The registry holds old blocks whose bits say locally administered or
+// group (DEC's AA-00-04, 3Com's 02-60-8C, 11-11-11): they are named whatever
+// their bits. A group address not listed itself is its unicast twin's; two
+// organisations listed for one block are both named.
+TEST(VendorRegistry, BlocksAreNamedWhateverTheirBits) {
   TempDir folder;
   TempDir cache;
   writeAll(folder.file("oui.csv"), "Registry,Assignment,Organization Name,Organization Address\n"
-                                   "MA-L,02D0EF,Set Locally Ltd,x\nMA-L,FFFFFF,Everyone,x\nMA-L,00D0EF,Fernwald,x\n");
+                                   "MA-L,02D0EF,Set Locally Ltd,x\nMA-L,111111,Private,x\nMA-L,00D0EF,Fernwald,x\n"
+                                   "MA-L,080030,CERN,x\nMA-L,080030,NETWORK RESEARCH CORPORATION,x\n");
   VendorRegistry registry(folderOptions(folder.path(), cache.path()));
-  for (const char *address : {"02:d0:ef:00:00:01", "03:d0:ef:00:00:01", "ff:ff:ff:ff:ff:ff"})
+  for (const auto &[address, organisation] :
+       {std::pair{"02:d0:ef:00:00:01", "Set Locally Ltd"}, {"03:d0:ef:00:00:01", "Set Locally Ltd"},
+        {"11:11:11:00:00:01", "Private"}, {"01:d0:ef:00:00:01", "Fernwald"}})
+    EXPECT_EQ(registry.lookup(mac(address))->organisation, organisation) << address;
+  for (const char *address : {"06:d0:ef:00:00:01", "ff:ff:ff:ff:ff:ff", "10:11:11:00:00:01"})
     EXPECT_EQ(registry.lookup(mac(address)), std::nullopt) << address;
-  EXPECT_EQ(registry.lookup(mac("01:d0:ef:00:00:01"))->organisation, "Fernwald");
-  EXPECT_EQ(registry.blocks().size(), 3u);
+  const std::optional<VendorBlock> shared = registry.lookup(mac("08:00:30:12:34:56"));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->organisation, "CERN");
+  EXPECT_EQ(shared->alsoListed, QStringList{"NETWORK RESEARCH CORPORATION"});
+  EXPECT_EQ(registry.blocks().size(), 4u);
 }
 
 // --- Missing and damaged files ------------------------------------------
@@ -579,7 +589,8 @@ TEST_F(VendorIndexTest, ALinkOrFifoAtTheIndexNameIsNotFollowed) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
   VendorRegistry registry(options());
   EXPECT_EQ(registry.lookup(mac("70:b3:d5:f2:f0:11"))->organisation, "Marlin Telemetry s.r.o.");
-  EXPECT_TRUE(registry.indexNote().startsWith("not kept (")) << registry.indexNote().toStdString();
+  EXPECT_EQ(registry.indexNote(), "built: not a regular file");
+  EXPECT_TRUE(QFileInfo(path).isFile());
 }
 
 TEST_F(VendorIndexTest, WithoutIndexFileNothingIsWritten) {

@@ -44,7 +44,7 @@ const LookupCase lookupCases[] = {
     {"QuotedNameWithQuotes", {0xA0, 0x47, 0xD7, 0, 0, 1}, "Quill, Ink & Co. \"Stationers\"", "MA-L", "A047D7"},
     {"BlanksAroundNameRemoved", {0x3C, 0x2E, 0xF9, 0, 0, 1}, "Padded Name Industries", "MA-L", "3C2EF9"},
     {"GroupBitCleared", {0x01, 0xD0, 0xEF, 0x00, 0x00, 0x01}, "Fernwald Instruments", "MA-L", "00D0EF"},
-    {"LocallyAdministeredHasNone", {0x02, 0xD0, 0xEF, 0x00, 0x00, 0x01}, nullptr, nullptr, nullptr},
+    {"UnlistedLocalBitsHaveNone", {0x02, 0xD0, 0xEF, 0x00, 0x00, 0x01}, nullptr, nullptr, nullptr},
     {"BroadcastHasNone", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, nullptr, nullptr, nullptr},
     {"UnassignedHasNone", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, nullptr, nullptr, nullptr},
 };

@@ -62,9 +62,11 @@ Description Describe(const Identifier &aId, const VendorLookup &aLookup) {
     description.cast = allOnes ? "broadcast" : IsMulticast(head) ? "multicast" : "unicast";
   }
   description.administration = AdministrationName(head);
-  description.noVendorReason = NoVendorReason(head);
+  // A block the registry lists is named whatever the address's bits.
   if (aLookup)
     description.vendor = aLookup(head);
+  if (!description.vendor)
+    description.noVendorReason = NoVendorReason(head);
   return description;
 }
 

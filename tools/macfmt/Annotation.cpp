@@ -18,11 +18,12 @@ Annotator::Annotator(VendorLookup aVendorLookup) : FVendorLookup(std::move(aVend
 
 std::string Annotator::Make(const MacAddress &aAddress) const {
   std::vector<std::string> parts;
-  const std::optional<std::string_view> noVendor = NoVendorReason(aAddress);
-  if (FVendorLookup && !noVendor) {
-    const std::optional<VendorNote> vendor = FVendorLookup(aAddress);
-    parts.push_back(vendor ? vendor->organisation : "unknown vendor");
-  }
+  // A block the registry lists is named whatever the address's bits.
+  const std::optional<VendorNote> vendor = FVendorLookup ? FVendorLookup(aAddress) : std::nullopt;
+  if (vendor)
+    parts.push_back(vendor->organisation);
+  else if (FVendorLookup && !NoVendorReason(aAddress))
+    parts.push_back("unknown vendor");
   const std::string_view cast = CastName(aAddress);
   if (cast != "unicast")
     parts.emplace_back(cast);

@@ -9,6 +9,19 @@
 
 using namespace mac;
 
+namespace {
+
+// The block's organisation; where the registry lists several for the block,
+// each, the first as the block's.
+std::string VendorNoteOrganisation(const RegistryBlock &aBlock) {
+  std::string text = aBlock.organisation;
+  for (const std::string &other : aBlock.alsoListed)
+    text += " / " + other;
+  return text;
+}
+
+} // namespace
+
 namespace macfmt {
 
 VendorSupport::VendorSupport(const std::string &aRegistryFolder) {
@@ -33,11 +46,11 @@ VendorLookup VendorSupport::Lookup(OutputBuffer &aErrors) {
     return {};
   VendorRegistry *registry = FRegistry.get();
   return [registry](const MacAddress &aAddress) -> std::optional<VendorNote> {
-    const std::optional<VendorBlock> block = registry->lookup(aAddress);
+    const std::optional<RegistryBlock> block = AnswerVendor(registry->data(), aAddress).block;
     if (!block)
       return std::nullopt;
-    return VendorNote{block->organisation.toStdString(), VendorRegistryName(block->registry).toStdString(),
-                      block->assignment().toStdString(), block->prefixBits};
+    return VendorNote{VendorNoteOrganisation(*block), std::string(RegistryKindName(block->registry)),
+                      block->assignment(), block->prefixBits};
   };
 }
 
