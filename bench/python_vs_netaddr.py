@@ -134,14 +134,13 @@ def text(value):
 
 
 def expected_vendor(blocks_by_key, value):
-    """The longest prefix that holds value, as the registry's rules say."""
-    if value >> 40 & 0x02:
-        return ""
-    value &= ~(1 << 40)
+    """The longest prefix that holds value, as the registry's rules say: a block it lists is named whatever
+    its bits; at one length the block of the address's own bits before its unicast twin's."""
     for bits in (36, 28, 24):
-        block = blocks_by_key.get((value >> (48 - bits), bits))
-        if block:
-            return block
+        for bits_of in (value, value & ~(1 << 40)):
+            block = blocks_by_key.get((bits_of >> (48 - bits), bits))
+            if block:
+                return block
     return ""
 
 
@@ -171,7 +170,7 @@ def answers(work, blocks):
     generator = random.Random(7)
     path = os.path.join(work, "one-per-block")
     values = [prefix << (48 - bits) | generator.getrandbits(48 - bits) for prefix, bits, _, _ in blocks]
-    # The group bit is no part of a block; a locally administered address has no vendor.
+    # A group address that no block lists is its unicast twin's.
     values = [v | (1 << 40) if i % 10 == 0 else v for i, v in enumerate(values)]
     with open(path, "w") as out:
         out.write("\n".join(text(v) for v in values) + "\n")
