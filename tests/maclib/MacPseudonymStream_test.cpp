@@ -26,21 +26,11 @@ PseudonymKey TestKey() {
 
 // The project's corpus of real output formats and the addresses in it.
 leakcheck::Generated CorpusTexts() {
-  leakcheck::Generated g;
   const QString folder = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/corpus/");
   QFile corpus(folder + QStringLiteral("corpus.txt")), expected(folder + QStringLiteral("expected.txt"));
   if (!corpus.open(QIODevice::ReadOnly) || !expected.open(QIODevice::ReadOnly))
-    return g;
-  g.text = corpus.readAll().toStdString();
-  for (const QByteArray &word : expected.readAll().simplified().split(' ')) {
-    if (word.size() != 17)
-      continue;
-    mac::MacAddress a;
-    for (std::size_t i = 0; i < 6; ++i)
-      a[i] = static_cast<std::uint8_t>(word.mid(static_cast<qsizetype>(3 * i), 2).toUInt(nullptr, 16));
-    (leakcheck::KeptAsItIs(a) ? g.keptAsItIs : g.addresses).push_back(a);
-  }
-  return g;
+    return {};
+  return leakcheck::FromCorpus(corpus.readAll().toStdString(), expected.readAll().toStdString());
 }
 
 TEST(KnownAddresses, KeepsWhatWasAddedUpToItsLimit) {

@@ -183,6 +183,25 @@ inline Generated Generate(std::uint64_t aSeed, std::size_t aAddresses, bool aLon
   return g;
 }
 
+// The addresses of the project's corpus (tests/data/corpus): its text and
+// the expected addresses, one line of them for each of its lines.
+inline Generated FromCorpus(std::string aCorpus, const std::string &aExpected) {
+  Generated g;
+  g.text = std::move(aCorpus);
+  for (std::size_t pos = 0; pos + 17 <= aExpected.size();) {
+    const std::size_t end = aExpected.find_first_of(" \n", pos);
+    const std::string word = aExpected.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? aExpected.size() : end + 1;
+    if (word.size() != 17)
+      continue;
+    mac::MacAddress a;
+    for (std::size_t i = 0; i < 6; ++i)
+      a[i] = static_cast<std::uint8_t>(std::stoul(word.substr(3 * i, 2), nullptr, 16));
+    (KeptAsItIs(a) ? g.keptAsItIs : g.addresses).push_back(a);
+  }
+  return g;
+}
+
 inline bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // The notations of aAddresses that aText holds between bytes that are no

@@ -3,6 +3,7 @@
 #include "MacPseudonym.h"
 #include "MacfmtRun.h"
 #include "TempDir.h"
+#include "../../maclib/PseudonymLeakCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,54 @@ TEST(MacfmtPseudonyms, KilledNewKeyLeavesNothingBehind) {
   for (const QString &name : left)
     EXPECT_TRUE(name.endsWith(QLatin1String(".key"))) << name.toStdString();
   EXPECT_EQ(left.size(), 5 + made);
+}
+
+// The real program over a large text of every notation (the generated lines,
+// the project's corpus, a line of more than 1 MiB), as a file in UTF-8 and in
+// UTF-16 of both byte orders: an independent search finds none of its
+// addresses in the output.
+TEST(MacfmtPseudonyms, NoAddressIsLeftInAFileInAnyEncoding) {
+  TempDir folder;
+  const QString key = folder.file("log.key");
+  ASSERT_EQ(RunProgram({"--new-key", key}).exitCode, 0);
+  leakcheck::Generated text = leakcheck::Generate(2027, 1500, true);
+  const QString data = qEnvironmentVariable("MACFORMATTER_TEST_DATA") + QStringLiteral("/corpus/");
+  const leakcheck::Generated corpus = leakcheck::FromCorpus(ReadAll(data + "corpus.txt").toStdString(),
+                                                            ReadAll(data + "expected.txt").toStdString());
+  ASSERT_GT(corpus.addresses.size(), 1000u);
+  text.text += corpus.text;
+  text.addresses.insert(text.addresses.end(), corpus.addresses.begin(), corpus.addresses.end());
+  const QString utf8 = QString::fromStdString(text.text);
+  for (const char *encoding : {"UTF-8", "UTF-16LE", "UTF-16BE"}) {
+    QByteArray bytes = utf8.toUtf8();
+    if (encoding != std::string_view("UTF-8")) {
+      const bool little = encoding == std::string_view("UTF-16LE");
+      bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+      for (const QChar c : utf8) {
+        const char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode() & 0xff);
+        bytes += little ? low : high;
+        bytes += little ? high : low;
+      }
+    }
+    const QString file = folder.file(QStringLiteral("log.txt"));
+    WriteFile(file, bytes);
+    const ProgramResult result = RunProgram({"--pseudonymise", key, "-i", file});
+    ASSERT_EQ(result.exitCode, 0) << encoding << ": " << result.errors.toStdString();
+    QString out;
+    if (encoding == std::string_view("UTF-8")) {
+      out = QString::fromUtf8(result.out);
+    } else {
+      ASSERT_TRUE(result.out.startsWith(bytes.left(2))) << encoding; // its byte order mark
+      const bool little = encoding == std::string_view("UTF-16LE");
+      for (qsizetype i = 2; i + 1 < result.out.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(result.out[i]), second = static_cast<unsigned char>(result.out[i + 1]);
+        out += QChar(static_cast<char16_t>(little ? second << 8 | first : first << 8 | second));
+      }
+    }
+    const std::vector<std::string> leaks = leakcheck::Leaks(out.toStdString(), text.addresses);
+    EXPECT_TRUE(leaks.empty()) << encoding << ": " << leaks.size() << " left, the first: " << leaks.front();
+    EXPECT_EQ(out.count(QLatin1Char('\n')), utf8.count(QLatin1Char('\n'))) << encoding;
+  }
 }
 
 } // namespace
