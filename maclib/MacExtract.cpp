@@ -147,37 +147,47 @@ bool ReadCommonForm(const char *aText, MacAddress &aAddress) {
   return bad >= 0 && letter;
 }
 
-// The position of the first ":", "-" or "." (a run's separator) or "=" or
-// "|" (what may end a label) at or after aFrom, or the size.
-std::size_t FindStop(std::string_view aText, std::size_t aFrom) {
-  const char *data = aText.data();
-  const std::size_t size = aText.size();
 #if defined(__SSE2__)
-  const __m128i colon = _mm_set1_epi8(':');
-  const __m128i dash = _mm_set1_epi8('-');
-  const __m128i dot = _mm_set1_epi8('.');
-  const __m128i equals = _mm_set1_epi8('=');
-  const __m128i bar = _mm_set1_epi8('|');
-  while (MayUseVectorSet(VectorSet::Sse2) && aFrom + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + aFrom));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, colon), _mm_cmpeq_epi8(block, dash)),
-                     _mm_cmpeq_epi8(block, dot)),
-        _mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, bar)));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0)
-      return aFrom + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    aFrom += 16;
-  }
-#endif
-  for (; aFrom < size; ++aFrom)
-    if (ClassOf(data[aFrom]) & chars::Separator || data[aFrom] == '=' || data[aFrom] == '|')
-      return aFrom;
-  return size;
+// A bit for each of the sixteen bytes at aData that is ":", "-", "." (a
+// run's separator), "=" or "|" (what may end a label).
+unsigned StopMask(const char *aData) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(aData));
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(':')), _mm_cmpeq_epi8(block, _mm_set1_epi8('-'))),
+                   _mm_cmpeq_epi8(block, _mm_set1_epi8('.'))),
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')), _mm_cmpeq_epi8(block, _mm_set1_epi8('|'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
+#endif
 
 bool IsHexByte(char c) { return ClassOf(c) & chars::Hex; }
 bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+// Whether twelve digits or two-digit groups split by blanks may stand after
+// the label's end at aStop (":", "=", "|" or the first of its dots): the
+// first bytes of the value looked at, blanks (and dots) before it skipped.
+inline bool LabelledValueMayFollow(std::string_view aText, std::size_t aStop) {
+  const char *data = aText.data();
+  const std::size_t size = aText.size();
+  std::size_t value = aStop + 1;
+  if (value >= size)
+    return false;
+  if (data[aStop] == ':' && !IsBlankByte(data[value]))
+    return false; // "aa:bb", "10:02": a label is followed by a blank
+  if (data[aStop] == '.')
+    while (value < size && (data[value] == '.' || data[value] == ':' || data[value] == '='))
+      ++value;
+  for (std::size_t blanks = 0; value < size && blanks < 40 && IsBlankByte(data[value]); ++blanks)
+    ++value;
+  if (value + 12 > size || !IsHexByte(data[value]) || !IsHexByte(data[value + 1]))
+    return false;
+  if (data[value + 2] == ' ')
+    return IsHexByte(data[value + 3]) && IsHexByte(data[value + 4]) && data[value + 5] == ' ';
+  for (std::size_t i = 2; i < 12; ++i)
+    if (!IsHexByte(data[value + i]))
+      return false;
+  return true;
+}
 
 // The words before a label's end that name an address, lower case, blanks,
 // "-" and "_" read as one blank.
@@ -431,6 +441,33 @@ void MacAddressFinder::ReadRun(std::size_t aStart, std::size_t aEnd) {
   flush();
 }
 
+std::size_t MacAddressFinder::NextStop() {
+  const char *data = FText.data();
+  const std::size_t size = FText.size();
+  std::size_t from = FPos;
+#if defined(__SSE2__)
+  // The rest of the last block looked at first: stops come close together.
+  if (from >= FStopBlock && from < FStopBlock + 16) {
+    if (const unsigned rest = FStopMask & ~((1u << (from - FStopBlock)) - 1); rest != 0)
+      return FStopBlock + static_cast<std::size_t>(__builtin_ctz(rest));
+    from = FStopBlock + 16;
+  }
+  while (from + 16 <= size) {
+    const unsigned mask = StopMask(data + from);
+    if (mask != 0) {
+      FStopBlock = from;
+      FStopMask = mask;
+      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    from += 16;
+  }
+#endif
+  for (; from < size; ++from)
+    if (ClassOf(data[from]) & chars::Separator || data[from] == '=' || data[from] == '|')
+      return from;
+  return size;
+}
+
 std::optional<MacMatch> MacAddressFinder::ReadLabelled(std::size_t aStop) const {
   const std::string_view text = FText;
   const std::size_t size = text.size();
@@ -508,20 +545,22 @@ std::optional<MacMatch> MacAddressFinder::Next() {
   const std::size_t size = FText.size();
   const char *data = FText.data();
   while (FPos < size) {
-    const std::size_t separator = FindStop(FText, FPos);
+    const std::size_t separator = NextStop();
     if (separator >= size) {
       FPos = size;
       break;
     }
-    if (const char stop = data[separator]; stop != '-') {
+    // Most stops have no labelled value after them: a look at the bytes
+    // after the stop tells so before the label is read.
+    if (data[separator] != '-' && LabelledValueMayFollow(FText, separator)) {
       if (const std::optional<MacMatch> labelled = ReadLabelled(separator)) {
         FPos = labelled->offset + labelled->length;
         return labelled;
       }
-      if (stop == '=' || stop == '|') {
-        FPos = separator + 1;
-        continue;
-      }
+    }
+    if (data[separator] == '=' || data[separator] == '|') {
+      FPos = separator + 1;
+      continue;
     }
     // The run around the separator; the bytes before it down to FPos hold
     // no separator, and a run never reaches back past FPos (a run that ended

@@ -90,12 +90,18 @@ private:
   void ReadRun(std::size_t aStart, std::size_t aEnd);
   void ReadSlaacRun(std::size_t aStart, std::size_t aEnd);
   std::optional<MacMatch> ReadLabelled(std::size_t aStop) const;
+  // The first ":", "-", "." (a run's separator), "=" or "|" (what may end a
+  // label) at or after FPos, or the size.
+  std::size_t NextStop();
 
   std::string_view FText;
   FindMode FMode;
   std::size_t FPos = 0; // where the search goes on; nothing before it is looked at again
   std::vector<MacMatch> FPending; // what the last run gave, not yet returned
   std::size_t FPendingNext = 0;
+  // The last sixteen bytes that NextStop looked at, and where their stops are.
+  std::size_t FStopBlock = static_cast<std::size_t>(-1) / 2;
+  unsigned FStopMask = 0;
 };
 
 // A byte that is neither a letter, a digit, "_" nor a separator: no run
