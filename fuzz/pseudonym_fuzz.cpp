@@ -8,6 +8,7 @@
 #include "MacPseudonymStream.h"
 #include "PseudonymLeakCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -41,11 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *aData, std::size_t aSi
   }
   stream.Finish(out);
 
-  std::vector<mac::MacAddress> addresses;
+  std::vector<mac::MacAddress> found, pseudonyms, addresses;
   mac::MacAddressFinder finder(text, mac::FindMode::MacOrSlaacAddresses);
   while (const std::optional<mac::MacMatch> match = finder.Next())
-    if (mac::Pseudonymise(match->address, key, keepVendor) != match->address) // not kept as it is
-      addresses.push_back(match->address);
+    found.push_back(match->address);
+  for (const mac::MacAddress &address : found)
+    pseudonyms.push_back(mac::Pseudonymise(address, key, keepVendor));
+  std::sort(pseudonyms.begin(), pseudonyms.end());
+  // Not an address kept as it is, nor one that another address's pseudonym
+  // happens to be (with the vendor kept, 24 bits: a fuzzer meets that).
+  for (const mac::MacAddress &address : found)
+    if (!std::binary_search(pseudonyms.begin(), pseudonyms.end(), address))
+      addresses.push_back(address);
   const std::vector<std::string> leaks = leakcheck::Leaks(out, addresses);
   if (!leaks.empty()) {
     std::fprintf(stderr, "pseudonym_fuzz: %zu left (pieces of %zu bytes): %s\n", leaks.size(), piece,
