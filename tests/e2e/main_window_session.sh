@@ -1,11 +1,11 @@
 # Sourced by the end-to-end tests of the main window: the private display
 # and work folder of xvfb_session.sh, with the program started on it and
 # its main window mapped.
-#   source main_window_session.sh PROGRAM FIRST_DISPLAY LAST_DISPLAY
+#   source main_window_session.sh PROGRAM
 # Afterwards, besides what xvfb_session.sh gives: app_pid, window (the main
 # window's id), and type_into_input TEXT.
 
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh" "$2" "$3"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 "$1" &
 app_pid=$!

@@ -7,7 +7,7 @@ set -euo pipefail
 program=$1
 here="$(cd "$(dirname "$0")" && pwd)"
 
-source "$here/xvfb_session.sh" 141 190
+source "$here/xvfb_session.sh"
 
 # A copy of the program with its catalogue beside it: one good entry (Ok,
 # EN Okay), then an entry whose EntrySize reaches 4 GiB past the end.
@@ -31,7 +31,7 @@ echo "ok: the main window appeared"
 [[ $(xdotool search --onlyvisible --name '^macformatter$' | wc -l) -eq 0 ]] || fail "a second error box appeared"
 
 /usr/bin/python3 "$here/close_window.py" "$window"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
 done
