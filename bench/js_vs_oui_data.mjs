@@ -124,10 +124,10 @@ async function main() {
   const assigned = new Set(blocks.map((b) => b.assignment));
   const addresses = blocks.map(inside);
   const organisations = mac.vendors(addresses.map(colon));
+  blocks.forEach((block, i) => truth.set(block.assignment, organisations[i]));
   blocks.forEach((block, i) => {
     const digits = addresses[i];
     const organisation = organisations[i];
-    truth.set(block.assignment, organisation);
     if (block.registry === "IAB") {
       tally("IAB block", organisation, organisation, peer(colon(digits)));
     } else {
@@ -139,7 +139,10 @@ async function main() {
       if (!assigned.has(group.substring(0, 6)))
         tally("group bit set", organisation, mac.vendor(colon(group)), peer(colon(group)));
       const local = (parseInt(digits.substring(0, 2), 16) | 2).toString(16).padStart(2, "0").toUpperCase() + digits.substring(2);
-      tally("locally administered", null, mac.vendor(colon(local)), peer(colon(local)));
+      // A locally administered address has no vendor unless the registry lists its block (3Com's 02:60:8C).
+      const listed = truth.get(local.substring(0, 6));
+      tally("locally administered", assigned.has(local.substring(0, 6)) ? (listed ?? null) : null,
+        mac.vendor(colon(local)), peer(colon(local)));
       const short = colon(digits).split(":").map((g) => g.replace(/^0/, "")).join(":");
       if (short !== colon(digits)) tally("no leading zeros", organisation, mac.vendor(short), peer(short));
       tally("text that is no address", null, mac.vendor(digits.substring(0, 6) + "-not-an-address"),

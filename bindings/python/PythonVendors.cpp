@@ -1,17 +1,17 @@
-// The Python module's vendors: the IEEE registry files read into the core's
-// vendor table on the first question, the answers handed out as shared str
-// objects so that a million look-ups make no million strings.
+// The Python module's vendors: the core's vendor data (the registry files
+// this machine has, the freshest of each registry, the index in the user's
+// cache folder), asked as macfmt asks it, the answers handed out as shared
+// str objects so that a million look-ups make no million strings.
 #include "PythonVendors.h"
 
-#include "VendorTable.h"
+#include "VendorData.h"
+#include "VendorRegistryKind.h"
 
 #include <pybind11/stl.h>
 
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 
@@ -21,26 +21,28 @@ namespace bindings {
 
 namespace {
 
-// One reading of the registry: the table, what went wrong, and one str per
-// organisation keyed by where its name lies in the table. Held by shared
-// pointers, so that a look-up without the interpreter's lock keeps the table
-// it looks in alive while another thread turns to other files.
-struct LoadedRegistry {
-  mac::VendorTable table;
-  std::vector<std::string> problems;
-  std::unordered_map<const char *, py::object> names;
+// One opening of the vendor data, with one str per organisation. Held by
+// shared pointers, so that a look-up without the interpreter's lock keeps
+// the data it asks alive while another thread turns to other files. The
+// data remembers the index pages it has read: one thread at a time asks it
+// (the lock taken after the interpreter's is given up, never the other way).
+struct OpenRegistry {
+  explicit OpenRegistry(mac::VendorDataOptions aOptions) : data(std::move(aOptions)) {}
+  mac::VendorData data;
+  std::mutex use;
+  std::unordered_map<std::string, py::object> names;
 
-  py::object Name(std::string_view aName) {
-    auto [at, added] = names.try_emplace(aName.data());
+  py::object Name(const std::string &aName) {
+    auto [at, added] = names.try_emplace(aName);
     if (added)
-      at->second = py::str(aName.data(), aName.size());
+      at->second = py::str(aName);
     return at->second;
   }
 };
 
 struct Registry {
-  std::string folder = "/usr/share/ieee-data";
-  std::shared_ptr<LoadedRegistry> loaded;
+  mac::VendorDataOptions options;
+  std::shared_ptr<OpenRegistry> open;
 };
 
 // Lives as long as the interpreter and is never destroyed after it: its str
@@ -50,26 +52,19 @@ Registry &TheRegistry() {
   return *registry;
 }
 
-// The registry in use, read on the first question (with the lock held).
-std::shared_ptr<LoadedRegistry> Loaded() {
+// The registry in use, opened on the first question. With the interpreter's
+// lock held, as every caller has it: use_registry() cannot drop it meanwhile.
+OpenRegistry &Opened() {
   Registry &registry = TheRegistry();
-  if (!registry.loaded) {
-    auto loaded = std::make_shared<LoadedRegistry>();
-    for (const char *name : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"}) {
-      const std::string path = registry.folder + "/" + name;
-      std::ifstream file(path, std::ios::binary);
-      if (!file) {
-        loaded->problems.push_back(path + ": missing");
-        continue;
-      }
-      std::ostringstream text;
-      text << file.rdbuf();
-      if (loaded->table.AddCsv(text.str()).taken == 0)
-        loaded->problems.push_back(path + ": no registry entries");
-    }
-    registry.loaded = std::move(loaded);
-  }
-  return registry.loaded;
+  if (!registry.open)
+    registry.open = std::make_shared<OpenRegistry>(registry.options);
+  return *registry.open;
+}
+
+// The same, shared, for work done without the interpreter's lock.
+std::shared_ptr<OpenRegistry> Open() {
+  Opened();
+  return TheRegistry().open;
 }
 
 struct PyVendorBlock {
@@ -77,40 +72,63 @@ struct PyVendorBlock {
   std::string registry;
   mac::MacBlock block;
   std::string assignment;
+  std::vector<std::string> alsoListed;
 };
+
+std::optional<mac::RegistryBlock> Answer(OpenRegistry &aOpen, const mac::MacAddress &aAddress) {
+  return mac::AnswerVendor(aOpen.data, aAddress).block;
+}
 
 } // namespace
 
 py::object VendorOf(const mac::MacAddress &aAddress) {
-  LoadedRegistry &loaded = *Loaded();
-  const std::optional<mac::VendorTableBlock> block = loaded.table.lookup(aAddress);
-  return block ? loaded.Name(block->organisation) : py::none();
+  OpenRegistry &open = Opened();
+  std::optional<mac::RegistryBlock> block;
+  {
+    const std::lock_guard lock(open.use);
+    block = Answer(open, aAddress);
+  }
+  return block ? open.Name(block->organisation) : py::none();
 }
 
 py::object VendorBlockOf(const mac::MacAddress &aAddress) {
-  const std::optional<mac::VendorTableBlock> block = Loaded()->table.lookup(aAddress);
+  OpenRegistry &open = Opened();
+  std::optional<mac::RegistryBlock> block;
+  {
+    const std::lock_guard lock(open.use);
+    block = Answer(open, aAddress);
+  }
   if (!block)
     return py::none();
-  return py::cast(PyVendorBlock{std::string(block->organisation), std::string(block->registry),
-                                mac::MacBlock{block->prefix, block->prefixBits}, block->assignment()});
+  return py::cast(PyVendorBlock{block->organisation, std::string(mac::RegistryKindName(block->registry)),
+                                mac::MacBlock{block->prefix, block->prefixBits}, block->assignment(),
+                                block->alsoListed});
 }
 
 py::list VendorsOf(const std::vector<mac::MacAddress> &aAddresses) {
-  const std::shared_ptr<LoadedRegistry> loaded = Loaded();
-  const mac::VendorTable &table = loaded->table;
-  std::vector<const char *> found(aAddresses.size());
-  std::vector<std::uint32_t> sizes(aAddresses.size());
+  const std::shared_ptr<OpenRegistry> open = Open();
+  // Each address's organisation as a number into the names met in this call.
+  std::vector<std::string> met;
+  std::vector<int> found(aAddresses.size(), -1);
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(open->use);
+    std::unordered_map<std::string, int> numbers;
     for (std::size_t i = 0; i < aAddresses.size(); ++i)
-      if (const std::optional<mac::VendorTableBlock> block = table.lookup(aAddresses[i])) {
-        found[i] = block->organisation.data();
-        sizes[i] = static_cast<std::uint32_t>(block->organisation.size());
+      if (std::optional<mac::RegistryBlock> block = Answer(*open, aAddresses[i])) {
+        const auto [at, added] = numbers.try_emplace(block->organisation, static_cast<int>(met.size()));
+        if (added)
+          met.push_back(std::move(block->organisation));
+        found[i] = at->second;
       }
   }
+  std::vector<py::object> names;
+  names.reserve(met.size());
+  for (const std::string &name : met)
+    names.push_back(open->Name(name));
   py::list vendors(aAddresses.size());
   for (std::size_t i = 0; i < aAddresses.size(); ++i)
-    vendors[i] = found[i] ? loaded->Name(std::string_view(found[i], sizes[i])) : py::none();
+    vendors[i] = found[i] < 0 ? py::none() : names[static_cast<std::size_t>(found[i])];
   return vendors;
 }
 
@@ -120,6 +138,8 @@ void AddVendorBindings(py::module_ &aModule) {
       .def_readonly("registry", &PyVendorBlock::registry, "'MA-L', 'MA-M', 'MA-S' or 'IAB'.")
       .def_readonly("assignment", &PyVendorBlock::assignment, "As the registry writes it: '70B3D5F2F'.")
       .def_readonly("block", &PyVendorBlock::block)
+      .def_readonly("also_listed", &PyVendorBlock::alsoListed,
+                    "Other organisations the registry lists for this very block.")
       .def_property_readonly("prefix", [](const PyVendorBlock &b) { return b.block.prefix; })
       .def_property_readonly("prefix_bits", [](const PyVendorBlock &b) { return b.block.prefixBits; })
       .def("__repr__", [](const PyVendorBlock &b) {
@@ -128,18 +148,33 @@ void AddVendorBindings(py::module_ &aModule) {
       });
   aModule.def(
       "use_registry",
-      [](const std::string &folder) {
+      [](std::optional<std::string> folder, std::optional<std::string> cacheFolder, bool index) {
         Registry &registry = TheRegistry();
-        registry.folder = folder;
-        registry.loaded.reset();
+        registry.options = mac::VendorDataOptions{};
+        registry.options.registryFolder = folder.value_or(std::string());
+        registry.options.cacheFolder = cacheFolder.value_or(std::string());
+        registry.options.useIndexFile = index;
+        registry.open.reset();
       },
-      py::arg("folder"), "Reads the registry files (oui.csv, mam.csv, oui36.csv, iab.csv) from folder from now on.");
+      py::arg("folder") = py::none(), py::arg("cache_folder") = py::none(), py::arg("index") = true,
+      "Reads the registry files (oui.csv, mam.csv, oui36.csv, iab.csv) from folder from now on, or, with "
+      "None, from where macfmt finds them; the index in cache_folder (default the user's cache), or none.");
   aModule.def(
       "registry_problems",
       []() {
-        return Loaded()->problems;
+        OpenRegistry &open = Opened();
+        const std::lock_guard lock(open.use);
+        return open.data.problems();
       },
       "Each registry file that is missing or damaged, with why.");
+  aModule.def(
+      "registry_date",
+      []() {
+        OpenRegistry &open = Opened();
+        const std::lock_guard lock(open.use);
+        return mac::FormatRegistryDate(open.data.dataDateMs());
+      },
+      "The date of the newest registry file in use, 'YYYY-MM-DD', or '' when there is none.");
 }
 
 } // namespace bindings

@@ -29,6 +29,7 @@ from ._tarnwick_mac import (
     new_key_file,
     parse,
     parse_many,
+    registry_date,
     registry_problems,
     use_registry,
     vendors,
@@ -37,7 +38,7 @@ from ._tarnwick_mac import _find_all, _finder
 
 __all__ = [
     "NOTATIONS", "Eui64Address", "MacAddress", "MacBlock", "Match", "Pseudonymiser", "VendorBlock",
-    "find", "find_all", "format_many", "new_key_file", "parse", "parse_many", "registry_problems",
+    "find", "find_all", "format_many", "new_key_file", "parse", "parse_many", "registry_date", "registry_problems",
     "use_registry", "vendors",
 ]
 

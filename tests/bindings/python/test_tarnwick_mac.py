@@ -29,8 +29,8 @@ def macfmt(*args, text=None):
 
 
 @pytest.fixture(autouse=True)
-def test_registry():
-    tm.use_registry(REGISTRY)
+def test_registry(tmp_path):
+    tm.use_registry(REGISTRY, cache_folder=str(tmp_path / "cache"))
 
 
 # Texts people paste: what macfmt reads and what it refuses, in one table.
@@ -162,13 +162,31 @@ def test_vendors_as_macfmt_names_them():
         "IEEE Registration Authority", "Marlin Telemetry s.r.o."]
 
 
-def test_missing_registry_files_are_named(tmp_path):
-    (tmp_path / "oui.csv").write_text("Registry,Assignment,Organization Name,Organization Address\r\n"
-                                      "MA-L,001A2B,Fernwald Instruments,x\r\n")
-    tm.use_registry(str(tmp_path))
+def test_default_registry_is_the_one_macfmt_finds(tmp_path, monkeypatch):
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
+    monkeypatch.setenv("XDG_DATA_HOME", str(tmp_path / "data"))
+    tm.use_registry()
+    addresses = ["00:0c:29:0c:47:d5", "b8:27:eb:01:02:03", "70:b3:d5:f2:f0:11", "02:00:00:00:00:01", "aa:00:04:00:0a:04"]
+    run = macfmt("--info", "--json", *addresses)
+    expected = [record["organisation"] for record in map(json.loads, run.stdout.splitlines())]
+    assert [tm.MacAddress(a).vendor for a in addresses] == expected and expected[0] is not None
+    assert tm.registry_date() != ""
+
+
+@pytest.mark.parametrize("index", [True, False])
+def test_missing_registry_files_are_named(tmp_path, index):
+    folder = tmp_path / "ieee"
+    folder.mkdir()
+    (folder / "oui.csv").write_text("Registry,Assignment,Organization Name,Organization Address\r\n"
+                                    "MA-L,001A2B,Fernwald Instruments,x\r\nMA-L,001A2B,Marlin Telemetry,x\r\n")
+    os.utime(folder / "oui.csv", (1798675200, 1798675200))  # 2026-12-31
+    tm.use_registry(str(folder), cache_folder=str(tmp_path / "cache"), index=index)
     assert tm.MacAddress("00:1a:2b:3c:4d:5e").vendor == "Fernwald Instruments"
+    assert tm.MacAddress("00:1a:2b:3c:4d:5e").vendor_block.also_listed == ["Marlin Telemetry"]
+    assert tm.registry_date() == "2026-12-31"
     assert sorted(os.path.basename(p.split(":")[0]) for p in tm.registry_problems()) == [
         "iab.csv", "mam.csv", "oui36.csv"]
+    assert os.path.isdir(tmp_path / "cache") == index
 
 
 def test_find_gives_what_macfmt_finds_with_offsets():
