@@ -24,10 +24,11 @@ namespace {
   std::abort();
 }
 
-// What -x (rewriting) or -x -o (the addresses alone) gives for the whole text.
+// What -x -f DASH (rewriting) or -x -o (the addresses alone) gives for the
+// whole text.
 std::string FromWholeText(const std::string &aText, mac::FindMode aMode, bool aOnlyMatching) {
   std::string result;
-  std::size_t copied = 0;
+  std::size_t copied = 0, previousEnd = std::string::npos;
   mac::MacAddressFinder finder(aText, aMode);
   while (const std::optional<mac::MacMatch> match = finder.Next()) {
     if (aOnlyMatching) {
@@ -35,7 +36,12 @@ std::string FromWholeText(const std::string &aText, mac::FindMode aMode, bool aO
       result += '\n';
       continue;
     }
-    result.append(aText, copied, match->offset - copied);
+    // A range a-b in dashes is written a - b, so that -x reads it back.
+    if (previousEnd != std::string::npos && previousEnd + 1 == match->offset && aText[previousEnd] == '-')
+      result += " - ";
+    else
+      result.append(aText, copied, match->offset - copied);
+    previousEnd = match->offset + match->length;
     result += mac::FormatMac(match->address, mac::MacFormat::DashUpper);
     copied = match->offset + match->length;
   }
