@@ -4,13 +4,16 @@
 #include "KeyFile.h"
 #include "MacfmtRun.h"
 #include "ParallelRun.h"
+#include "RegistryUpdate.h"
 #include "ResourceHelper.h"
 #include "VendorSearch.h"
 #include "VendorSupport.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <memory>
 #include <optional>
@@ -23,7 +26,7 @@ namespace {
 
 constexpr std::string_view notationsMark = "{notations}";
 
-constexpr std::array<OptionSpec, 20> optionTable{{
+constexpr std::array<OptionSpec, 22> optionTable{{
     {OptionId::Input, "input", 'i', "", "Reading",
      "read the files named as operands ('-' is standard input) instead of taking the operands as addresses"},
     {OptionId::Extract, "extract", 'x', "", "Reading",
@@ -53,6 +56,12 @@ constexpr std::array<OptionSpec, 20> optionTable{{
      "read the IEEE registry files (oui.csv, mam.csv, oui36.csv, iab.csv) from DIR"},
     {OptionId::RegistryInfo, "registry-info", 0, "", "Vendors",
      "show which registry files are used, their dates and problems"},
+    {OptionId::UpdateRegistry, "update-registry", 0, "", "Vendors",
+     "fetch the four registry files from the IEEE, or from the mirror whose URL (http://, https:// or file://) "
+     "is the one operand, check each one and install them together into the folder the registry reads "
+     "(--registry DIR: into DIR); an unchanged registry is not fetched again"},
+    {OptionId::Force, "force", 0, "", "Vendors",
+     "with --update-registry: take a registry file that holds more than 5 % fewer blocks than the copy it replaces"},
     {OptionId::Vendor, "vendor", 0, "TEXT", "Vendors",
      "list the registry blocks whose organisation has every word of TEXT, case and accents aside: one a line, "
      "its first address in the chosen notation with the prefix length (/24 MA-L, /28 MA-M, /36 MA-S and IAB), "
@@ -84,7 +93,7 @@ Exit status: 0 when every input was an address, when -x copied the text
 through (whether or not it held one), or -o found one; 1 when some were not
 addresses (each is reported on standard error) or -o found none; 2 for a usage
 error or a file that cannot be read; 3 when the output or a key file cannot
-be written, or a text cannot be searched.
+be written, a text cannot be searched, or --update-registry fails.
 )";
 
 // Appends aText wrapped at 79 columns, every line but the first indented
@@ -238,6 +247,15 @@ const std::vector<OptionRule> &optionRules() {
        "need -o (the addresses alone)"},
       {Input, Kind::Needs, {}, true, false, {}, "-i needs at least one file ('-' for standard input)"},
       {RegistryInfo, Kind::Excludes, {}, true, false, {}, "--registry-info takes no addresses or files"},
+      {UpdateRegistry,
+       Kind::Excludes,
+       {Format, All, Input, Extract, OnlyMatching, Reverse, Info, Csv, Json, RegistryInfo, Pseudonymise, KeepVendor,
+        NewKey, Annotate, Vendor, Regex, Jobs},
+       false,
+       false,
+       {},
+       "--update-registry goes only with --registry and --force"},
+      {Force, Kind::Needs, {UpdateRegistry}, false, false, {}, "--force needs --update-registry"},
   };
   return rules;
 }
@@ -393,6 +411,39 @@ std::string versionText() {
   return text;
 }
 
+// --update-registry: the files fetched and installed, then the index
+// rebuilt from them at once, so that the next look-up finds it ready.
+int updateRegistry(const Arguments &aArguments, Session &aSession) {
+  if (aArguments.operands.size() > 1)
+    return aSession.UsageError("--update-registry takes one operand, the URL of a mirror");
+  RegistryUpdateOptions options;
+  if (!aArguments.operands.empty()) {
+    options.base = aArguments.operands.front();
+    if (!options.base.starts_with("http://") && !options.base.starts_with("https://") &&
+        !options.base.starts_with("file://"))
+      return aSession.UsageError("'" + options.base + "' is no http://, https:// or file:// URL");
+  }
+  options.targetFolder = aArguments.registryFolder;
+  options.force = aArguments.Given(OptionId::Force);
+  options.progress = ::isatty(STDERR_FILENO) == 1;
+  if (const char *limit = std::getenv("MACFMT_REGISTRY_MAX_BYTES"); limit && *limit) {
+    char *end = nullptr;
+    const unsigned long long bytes = std::strtoull(limit, &end, 10);
+    if (*end != '\0' || bytes == 0 || *limit == '-')
+      return aSession.UsageError("MACFMT_REGISTRY_MAX_BYTES: '" + std::string(limit) + "' is no number of bytes");
+    options.maxBytes = bytes;
+  }
+  const RegistryUpdateOutcome outcome = UpdateRegistry(options, aSession.out, aSession.errors);
+  if (outcome == RegistryUpdateOutcome::Failed)
+    return ExitFailed;
+  if (outcome == RegistryUpdateOutcome::Updated) {
+    DiscardingSink discarded;
+    OutputBuffer ignored(discarded);
+    VendorSupport(aArguments.registryFolder).WriteRegistryInfo(ignored);
+  }
+  return ExitSuccess;
+}
+
 } // namespace
 
 std::span<const OptionSpec> Options() { return listedOptions(); }
@@ -445,6 +496,9 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     session.out.Append(versionText());
     return ExitSuccess;
   }
+
+  if (arguments.Given(OptionId::UpdateRegistry))
+    return updateRegistry(arguments, session);
 
   OutputBuffer &out = session.out;
   OutputBuffer &errors = session.errors;

@@ -35,6 +35,8 @@ enum class OptionId : int {
   Json,
   Registry,
   RegistryInfo,
+  UpdateRegistry,
+  Force,
   Pseudonymise,
   KeepVendor,
   NewKey,
