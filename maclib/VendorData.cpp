@@ -456,7 +456,7 @@ VendorData::VendorData(VendorDataOptions aOptions) : d(std::make_unique<Impl>())
   if (d->options.userFolder.empty())
     d->options.userFolder = xdgFolder("XDG_DATA_HOME", ".local/share") + "/macformatter/ieee";
   if (d->options.systemFolders.empty())
-    d->options.systemFolders = {"/usr/share/ieee-data", "/var/lib/ieee-data"};
+    d->options.systemFolders = {"/usr/share/ieee-data", "/var/lib/ieee-data", "/var/lib/macformatter/ieee"};
   if (d->options.cacheFolder.empty())
     d->options.cacheFolder = xdgFolder("XDG_CACHE_HOME", ".cache") + "/macformatter";
   d->select();

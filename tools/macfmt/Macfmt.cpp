@@ -411,8 +411,7 @@ std::string versionText() {
   return text;
 }
 
-// --update-registry: the files fetched and installed, then the index
-// rebuilt from them at once, so that the next look-up finds it ready.
+// --update-registry: its operand, the mirror, and the size limit checked.
 int updateRegistry(const Arguments &aArguments, Session &aSession) {
   if (aArguments.operands.size() > 1)
     return aSession.UsageError("--update-registry takes one operand, the URL of a mirror");
@@ -433,15 +432,8 @@ int updateRegistry(const Arguments &aArguments, Session &aSession) {
       return aSession.UsageError("MACFMT_REGISTRY_MAX_BYTES: '" + std::string(limit) + "' is no number of bytes");
     options.maxBytes = bytes;
   }
-  const RegistryUpdateOutcome outcome = UpdateRegistry(options, aSession.out, aSession.errors);
-  if (outcome == RegistryUpdateOutcome::Failed)
-    return ExitFailed;
-  if (outcome == RegistryUpdateOutcome::Updated) {
-    DiscardingSink discarded;
-    OutputBuffer ignored(discarded);
-    VendorSupport(aArguments.registryFolder).WriteRegistryInfo(ignored);
-  }
-  return ExitSuccess;
+  return UpdateRegistry(options, aSession.out, aSession.errors) == RegistryUpdateOutcome::Failed ? ExitFailed
+                                                                                                : ExitSuccess;
 }
 
 } // namespace

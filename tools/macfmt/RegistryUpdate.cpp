@@ -2,6 +2,7 @@
 
 #include "CsvReader.h"
 #include "RegistryFetch.h"
+#include "VendorData.h"
 
 #include <array>
 #include <cerrno>
@@ -310,6 +311,11 @@ RegistryUpdateOutcome UpdateRegistry(const RegistryUpdateOptions &aOptions, Outp
   if (::renameat2(parentFd, stagingName.c_str(), parentFd, targetName.c_str(), present ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0)
     return fail(target.string() + ": cannot be replaced: " + errnoText());
   ::fsync(parentFd);
+  // The index is rebuilt now, not by the next look-up. With the default
+  // folder it is the index that every default look-up of this user opens.
+  mac::VendorDataOptions dataOptions;
+  dataOptions.registryFolder = aOptions.targetFolder;
+  mac::VendorData(dataOptions).problems();
   aOut.Append(report + target.string() + ": updated\n");
   return RegistryUpdateOutcome::Updated;
 }

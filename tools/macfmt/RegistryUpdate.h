@@ -31,7 +31,7 @@ std::string DefaultRegistryTarget();
 
 enum class RegistryUpdateOutcome { Updated, AlreadyCurrent, Failed };
 
-// Fetches, checks and installs. Writes one line a file to aOut, and on a
+// Fetches, checks and installs, then rebuilds the index. Writes one line a file to aOut, and on a
 // failure the file and the reason to aErrors; the data before stays then
 // as it was.
 RegistryUpdateOutcome UpdateRegistry(const RegistryUpdateOptions &aOptions, OutputBuffer &aOut,
