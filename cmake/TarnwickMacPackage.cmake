@@ -59,8 +59,8 @@ set_target_properties(${mac_core_installed} PROPERTIES OUTPUT_NAME tarnwick-mac-
 set_target_properties(${maclib_installed} PROPERTIES OUTPUT_NAME tarnwick-mac EXPORT_NAME Mac)
 target_include_directories(${mac_core_installed} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-list(TRANSFORM mac_core_installed_headers PREPEND ${PROJECT_SOURCE_DIR}/maclib/)
-list(TRANSFORM maclib_installed_headers PREPEND ${PROJECT_SOURCE_DIR}/maclib/)
+list(TRANSFORM mac_core_installed_headers PREPEND ${PROJECT_SOURCE_DIR}/maclib/core/)
+list(TRANSFORM maclib_installed_headers PREPEND ${PROJECT_SOURCE_DIR}/maclib/qt/)
 install(FILES ${mac_core_installed_headers} ${maclib_installed_headers}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarnwick-mac)
 
