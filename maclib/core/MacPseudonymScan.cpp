@@ -208,6 +208,13 @@ void FindPlaces(std::string_view aText, std::size_t aFrom, std::size_t aTo, bool
               FromNumber((groups[0] << 32 | (groups[1] >> 8) << 24 | (groups[2] & 0xff) << 16 | groups[3]) ^
                          0x020000000000));
       }
+      // An EUI-64 in four dotted or dashed groups: 000c.29ff.fe0c.47d5.
+      if (chain.Lengths(4, 4, 4) && chain.gap[0] == chain.gap[1] && chain.gap[1] == chain.gap[2] &&
+          (chain.gap[0] == '.' || chain.gap[0] == '-') && (DigitsValue(data + chain.start[1], 4) & 0xff) == 0xff &&
+          (DigitsValue(data + chain.start[2], 4) >> 8) == 0xfe)
+        add(start, chain.end[3], Notation::Eui64Groups,
+            FromNumber(DigitsValue(data + chain.start[0], 4) << 32 | DigitsValue(data + chain.start[1], 2) << 24 |
+                       DigitsValue(data + chain.start[2] + 2, 2) << 16 | DigitsValue(data + chain.start[3], 4)));
       if (chain.Lengths(3, 4, 4) && chain.gap[0] == chain.gap[1] &&
           (chain.gap[0] == '.' || chain.gap[0] == '-' || chain.gap[0] == ':'))
         add(start, chain.end[2], Notation::Digits, ChainValue(aText, chain, 0, 3));

@@ -39,8 +39,9 @@ struct Place {
 // - six words of one or two digits split by ":" or "-" (also the last six of
 //   a DHCP client id "01:..."), six of two split by single blanks, three of
 //   four split by ".", "-" or ":", two of six split by ":" or "-";
-// - eight words of two split by ":" or "-" with ff and fe in the middle, or
-//   sixteen digits with fffe there (EUI-64), four of up to four split by
+// - eight words of two split by ":" or "-" with ff and fe in the middle,
+//   four of four split by "." or "-", or sixteen digits with fffe there
+//   (EUI-64), four of up to four split by
 //   ":" with ff fe in the middle (a modified EUI-64);
 // - an IPv6 address with ff:fe in its interface identifier, whatever stands
 //   before or after it.

@@ -139,7 +139,7 @@ TEST(PseudonymStream, EachNotationIsWrittenAsItWas) {
   const std::string bare = leakcheck::Bare(p);
   const std::string in = "cli 3C-B0-ED-9A-10-EE [3cb0ed9a10ee] 8000.3cb0ed9a10ee 80003cb0ed9a10ee 3cb0ed-9a10ee "
                          "3c b0 ed 9a 10 ee 3cb0:ed9a:10ee 3CB0.ED9A.10EE fe80::3eb0:edff:fe9a:10ee. "
-                         "3c:b0:ed:ff:fe:9a:10:ee 3eb0:edff:fe9a:10ee 3cb0edfffe9a10ee "
+                         "3c:b0:ed:ff:fe:9a:10:ee 3eb0:edff:fe9a:10ee 3cb0edfffe9a10ee 3cb0.edff.fe9a.10ee "
                          "dl_src=3c:b0:ed:9a:10:ee/3c:b0:ed:9a:10:ee mask 3c:b0:ed:9a:10:ee\n";
   const std::string out = PseudonymiseText(in, TestKey(), false);
   const std::string upperBare = leakcheck::Upper(bare);
@@ -149,7 +149,8 @@ TEST(PseudonymStream, EachNotationIsWrittenAsItWas) {
       bare.substr(4, 4) + ":" + bare.substr(8) + " " + upperBare.substr(0, 4) + "." + upperBare.substr(4, 4) + "." +
       upperBare.substr(8) + " fe80::" + leakcheck::InterfaceIdentifier(p) + ". " +
       leakcheck::Groups(p, ":").substr(0, 8) + ":ff:fe" + leakcheck::Groups(p, ":").substr(8) + " " +
-      leakcheck::InterfaceIdentifier(p, true) + " " + bare.substr(0, 6) + "fffe" + bare.substr(6) + " dl_src=" +
+      leakcheck::InterfaceIdentifier(p, true) + " " + bare.substr(0, 6) + "fffe" + bare.substr(6) + " " +
+      bare.substr(0, 4) + "." + bare.substr(4, 2) + "ff.fe" + bare.substr(6, 2) + "." + bare.substr(8) + " dl_src=" +
       leakcheck::Groups(p, ":") + "/3c:b0:ed:9a:10:ee mask 3c:b0:ed:9a:10:ee\n";
   EXPECT_EQ(out, expected);
   // Twelve digits that nothing names an address stay.

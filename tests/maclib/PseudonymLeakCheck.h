@@ -75,6 +75,7 @@ inline std::vector<std::string> Notations(const mac::MacAddress &aAddress) {
           bare.substr(0, 6) + "-" + bare.substr(6),
           bare.substr(0, 6) + ":" + bare.substr(6),
           bare.substr(0, 6) + "fffe" + bare.substr(6), // EUI-64 without separators
+          bare.substr(0, 4) + "." + bare.substr(4, 2) + "ff.fe" + bare.substr(6, 2) + "." + bare.substr(8),
           Groups(aAddress, ":").substr(0, 8) + ":ff:fe" + Groups(aAddress, ":").substr(8),
           InterfaceIdentifier(aAddress),
           InterfaceIdentifier(aAddress, true)};
@@ -129,7 +130,8 @@ inline Generated Generate(std::uint64_t aSeed, std::size_t aAddresses, bool aLon
     case 1: // the sighting first
       t += "lladdr " + Upper(colon) + " REACHABLE, bsd " + Groups(a, ":", true) + "\n";
       t += "eui64 " + colon.substr(0, 8) + ":ff:fe" + colon.substr(8) + " and " + Upper(bare.substr(0, 6)) + "FFFE" +
-           Upper(bare.substr(6)) + "\n";
+           Upper(bare.substr(6)) + " and " + bare.substr(0, 4) + "." + bare.substr(4, 2) + "ff.fe" + bare.substr(6, 2) +
+           "." + bare.substr(8) + "\n";
       t += "iid " + InterfaceIdentifier(a) + " seen, modified-eui64 " + InterfaceIdentifier(a, true) + "\n";
       break;
     case 2: // a DHCP client id is a sighting, also beside another address
