@@ -38,6 +38,25 @@ struct OpenRegistry {
       at->second = py::str(aName);
     return at->second;
   }
+
+  // The name of a block answered before, found by the block's prefix and
+  // length without hashing its text: a table of recent blocks (names owns
+  // the objects).
+  struct Recent {
+    std::uint64_t block = ~std::uint64_t{0};
+    PyObject *name = nullptr;
+  };
+  std::vector<Recent> recent = std::vector<Recent>(1 << 14);
+
+  py::object NameOf(const mac::RegistryBlock &aBlock) {
+    const std::uint64_t key = mac::ToUint64(aBlock.prefix) << 8 | static_cast<std::uint64_t>(aBlock.prefixBits);
+    Recent &slot = recent[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 50)];
+    if (slot.block != key) {
+      slot.block = key;
+      slot.name = Name(aBlock.organisation).ptr();
+    }
+    return py::reinterpret_borrow<py::object>(slot.name);
+  }
 };
 
 struct Registry {
@@ -88,7 +107,7 @@ py::object VendorOf(const mac::MacAddress &aAddress) {
     const std::lock_guard lock(open.use);
     block = Answer(open, aAddress);
   }
-  return block ? open.Name(block->organisation) : py::none();
+  return block ? open.NameOf(*block) : py::none();
 }
 
 py::object VendorBlockOf(const mac::MacAddress &aAddress) {
