@@ -5,7 +5,6 @@
 #include "MacfmtRun.h"
 #include "ParallelRun.h"
 #include "RegistryUpdate.h"
-#include "ResourceHelper.h"
 #include "VendorSearch.h"
 #include "VendorSupport.h"
 
@@ -401,15 +400,7 @@ std::optional<int> parseArguments(const std::vector<std::string> &aArguments, Ar
   return std::nullopt;
 }
 
-std::string versionText() {
-  const QString version = TResourceHelper::GetModuleInfo(TResourceHelper::miProductVersion);
-  const QString copyright = TResourceHelper::GetModuleInfo(TResourceHelper::miLegalCopyright);
-  std::string text =
-      "macfmt " + (version.isEmpty() ? std::string("(unknown version)") : version.toStdString()) + "\n";
-  if (!copyright.isEmpty())
-    text += copyright.toStdString() + "\n";
-  return text;
-}
+std::string versionText() { return "macfmt " MACFMT_VERSION "\n" MACFMT_COPYRIGHT "\n"; }
 
 // --update-registry: its operand, the mirror, and the size limit checked.
 int updateRegistry(const Arguments &aArguments, Session &aSession) {
