@@ -7,10 +7,12 @@
 #include "VendorCsv_p.h"
 #include "VendorEntrySort_p.h"
 #include "VendorIndex_p.h"
+#include "VendorLists_p.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 namespace mac {
 
@@ -66,23 +68,21 @@ VendorSourceStamp stampOf(VendorRegistryKind aKind, VendorSourceFormat aFormat, 
   return stamp;
 }
 
-// Reads one registry file, a piece at a time, into aSorter; sets the
-// stamp's entry count and its problem message.
-void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
-  std::string error;
-  ReadHandle file;
-  if (!file.OpenRegular(aStamp.path, /*aNoFollow=*/false, error)) {
-    aStamp.problem = aStamp.path + ": cannot be read: " + error;
-    return;
-  }
-  if (file.size() > maxRegistryFileSize) {
-    aStamp.problem = aStamp.path + ": too large for a registry file (over " +
-                     std::to_string(maxRegistryFileSize / (1024 * 1024)) + " MiB); not used";
-    return;
-  }
-  VendorCsvParser parser([&aSorter](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
-    aSorter.add(aKey, aRegistry, aName);
-  });
+// The format of another package's vendor list, by its file name.
+VendorSourceFormat formatOfFile(const std::string &aPath) {
+  const std::string name = aPath.substr(aPath.rfind('/') + 1);
+  if (name == "manuf")
+    return VendorSourceFormat::Manuf;
+  if (name == "ieee-oui.txt" || name == "ieee-iab.txt")
+    return VendorSourceFormat::OuiText;
+  if (name == "nmap-mac-prefixes")
+    return VendorSourceFormat::PrefixList;
+  return VendorSourceFormat::IeeeCsv;
+}
+
+// Reads a file a piece at a time into aParser; false with aError set when
+// it cannot be read on.
+template <typename Parser> bool readPieces(ReadHandle &aFile, Parser &aParser, std::string &aError) {
   // Pieces end after a line break where they can, so that a row is seldom
   // split; the parser keeps back what may go on, and passes over a row too
   // long for a registry, so that the buffer stays within a few MiB.
@@ -94,9 +94,9 @@ void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
   while (!last) {
     const std::int64_t room = std::min(pieceSize, maxRegistryFileSize - total);
     buffer.resize(held + static_cast<std::size_t>(room));
-    const std::int64_t got = room > 0 ? file.Read(buffer.data() + held, static_cast<std::size_t>(room)) : 0;
+    const std::int64_t got = room > 0 ? aFile.Read(buffer.data() + held, static_cast<std::size_t>(room)) : 0;
     if (got < 0) {
-      error = registryfiles::ErrorText(errno);
+      aError = registryfiles::ErrorText(errno);
       break;
     }
     held += static_cast<std::size_t>(got);
@@ -109,19 +109,52 @@ void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
       if (upTo == 0)
         upTo = held; // no line break yet
     }
-    const std::size_t taken = parser.parse(std::string_view(buffer.data(), upTo), last);
+    const std::size_t taken = aParser.parse(std::string_view(buffer.data(), upTo), last);
     std::memmove(buffer.data(), buffer.data() + taken, held - taken);
     held -= taken;
   }
-  aStamp.entries = parser.entries();
-  const std::string problem = parser.problem();
+  return aError.empty();
+}
+
+// Reads one registry file into aSorter (its entries of the stamp's
+// registry, where the file holds several); sets the stamp's entry count and
+// its problem message.
+void readRegistryFile(VendorSourceStamp &aStamp, VendorEntrySorter &aSorter) {
+  std::string error;
+  ReadHandle file;
+  if (!file.OpenRegular(aStamp.path, /*aNoFollow=*/false, error)) {
+    aStamp.problem = aStamp.path + ": cannot be read: " + error;
+    return;
+  }
+  if (file.size() > maxRegistryFileSize) {
+    aStamp.problem = aStamp.path + ": too large for a registry file (over " +
+                     std::to_string(maxRegistryFileSize / (1024 * 1024)) + " MiB); not used";
+    return;
+  }
+  const auto add = [&aSorter](std::uint64_t aKey, VendorRegistryKind aRegistry, std::string_view aName) {
+    aSorter.add(aKey, aRegistry, aName);
+  };
+  std::string problem;
+  if (aStamp.format == VendorSourceFormat::IeeeCsv) {
+    VendorCsvParser parser(add);
+    readPieces(file, parser, error);
+    aStamp.entries = parser.entries();
+    problem = parser.problem();
+  } else {
+    VendorListParser parser(aStamp.format, aStamp.registry, add);
+    readPieces(file, parser, error);
+    aStamp.entries = parser.entries();
+    problem = parser.problem();
+  }
   const std::string used = "; " + std::to_string(aStamp.entries) + " entries used";
   if (!error.empty())
     aStamp.problem = aStamp.path + ": cannot be read: " + error + used;
   else if (!problem.empty())
     aStamp.problem = aStamp.path + ": damaged: " + problem + used;
-  else if (aStamp.entries == 0)
+  else if (aStamp.entries == 0 && aStamp.format == VendorSourceFormat::IeeeCsv)
     aStamp.problem = aStamp.path + ": holds no entries";
+  else if (aStamp.entries == 0)
+    aStamp.problem = aStamp.path + ": holds no " + std::string(RegistryKindName(aStamp.registry)) + " entries";
 }
 
 // Whether a registry file holds anything after its header line: a copy that
@@ -261,6 +294,11 @@ VendorAnswer AnswerVendor(VendorData &aData, const MacAddress &aAddress) {
   return answer;
 }
 
+bool IsRegistryDataStale(std::int64_t aDateMs, std::int64_t aNowMs) {
+  constexpr std::int64_t year = std::int64_t{365} * 24 * 60 * 60 * 1000;
+  return aDateMs != 0 && aNowMs - aDateMs > year;
+}
+
 std::string FormatRegistryDate(std::int64_t aMsSinceEpoch) {
   if (aMsSinceEpoch == 0)
     return {};
@@ -278,6 +316,7 @@ struct VendorData::Impl {
   // message already.
   std::vector<VendorSourceStamp> selection;
   std::vector<std::string> selectionNotes; // files passed over, with the reason
+  std::vector<VendorSourceStamp> considered; // every file found for each registry, in registry order
   bool opened = false;
   VendorIndex index;
   std::string indexPath;
@@ -312,19 +351,41 @@ void VendorData::Impl::select() {
       // candidate that is no regular file (a FIFO) is passed over with a
       // note; it is used (and reported) only when nothing else is there.
       const auto usable = [](const VendorSourceStamp &aStamp) { return aStamp.exists && aStamp.problem.empty(); };
-      std::vector<std::string> candidates = options.systemFolders;
-      candidates.push_back(options.userFolder);
+      // Other packages' lists come between the system's copies and the
+      // user's, each for the registries it holds.
+      std::vector<std::pair<std::string, VendorSourceFormat>> candidates;
+      for (const std::string &folder : options.systemFolders)
+        candidates.emplace_back(folder + "/" + name, VendorSourceFormat::IeeeCsv);
+      for (const std::string &file : *options.otherFiles)
+        if (FormatHoldsRegistry(formatOfFile(file), file, kind))
+          candidates.emplace_back(file, formatOfFile(file));
+      candidates.emplace_back(options.userFolder + "/" + name, VendorSourceFormat::IeeeCsv);
       std::vector<VendorSourceStamp> passedOver;
-      chosen = stampOf(kind, VendorSourceFormat::IeeeCsv, candidates.front() + "/" + name);
+      // A file is listed once however many names it has (/var/lib/ieee-data
+      // holds links to /usr/share/ieee-data until its first update).
+      std::vector<std::string> seen;
+      const auto consider = [&](const VendorSourceStamp &aStamp) {
+        if (!aStamp.exists)
+          return;
+        std::error_code error;
+        const std::string real = std::filesystem::weakly_canonical(aStamp.path, error).string();
+        if (std::find(seen.begin(), seen.end(), real) != seen.end())
+          return;
+        seen.push_back(real);
+        considered.push_back(aStamp);
+      };
+      chosen = stampOf(kind, candidates.front().second, candidates.front().first);
+      consider(chosen);
       for (std::size_t c = 1; c < candidates.size(); ++c) {
-        const VendorSourceStamp candidate = stampOf(kind, VendorSourceFormat::IeeeCsv, candidates[c] + "/" + name);
+        const VendorSourceStamp candidate = stampOf(kind, candidates[c].second, candidates[c].first);
+        consider(candidate);
         if (!candidate.exists || (usable(chosen) && candidate.dateMs <= chosen.dateMs))
           continue;
         if (!usable(candidate)) {
           passedOver.push_back(candidate);
           continue;
         }
-        if (usable(chosen) && !holdsEntries(candidate.path)) {
+        if (usable(chosen) && candidate.format == VendorSourceFormat::IeeeCsv && !holdsEntries(candidate.path)) {
           selectionNotes.push_back(candidate.path + ": newer but holds no entries; skipped, " + chosen.path +
                                    " is used");
           continue;
@@ -362,6 +423,7 @@ void VendorData::Impl::open() {
   }
   std::vector<std::string> folders{options.registryFolder, options.userFolder};
   folders.insert(folders.end(), options.systemFolders.begin(), options.systemFolders.end());
+  folders.insert(folders.end(), options.otherFiles->begin(), options.otherFiles->end());
   indexPath = options.cacheFolder + "/" + indexFileName(folders);
   const std::string why = index.openFile(indexPath, selection);
   if (!why.empty())
@@ -455,8 +517,15 @@ VendorData::VendorData(VendorDataOptions aOptions) : d(std::make_unique<Impl>())
   d->options = std::move(aOptions);
   if (d->options.userFolder.empty())
     d->options.userFolder = xdgFolder("XDG_DATA_HOME", ".local/share") + "/macformatter/ieee";
-  if (d->options.systemFolders.empty())
+  if (d->options.systemFolders.empty()) {
     d->options.systemFolders = {"/usr/share/ieee-data", "/var/lib/ieee-data", "/var/lib/macformatter/ieee"};
+    if (!d->options.otherFiles)
+      d->options.otherFiles = std::vector<std::string>{"/usr/share/wireshark/manuf", "/usr/share/arp-scan/ieee-oui.txt",
+                                                       "/usr/share/arp-scan/ieee-iab.txt",
+                                                       "/usr/share/nmap/nmap-mac-prefixes"};
+  }
+  if (!d->options.otherFiles)
+    d->options.otherFiles = std::vector<std::string>();
   if (d->options.cacheFolder.empty())
     d->options.cacheFolder = xdgFolder("XDG_CACHE_HOME", ".cache") + "/macformatter";
   d->select();
@@ -526,7 +595,33 @@ std::vector<RegistrySource> VendorData::sources() {
   for (const VendorSourceStamp &stamp : d->known())
     result.push_back(RegistrySource{stamp.registry, stamp.path, formatName(stamp.format), stamp.exists,
                                     stamp.exists ? stamp.modifiedMs : 0, stamp.exists ? stamp.dateMs : 0,
-                                    stamp.entries});
+                                    stamp.entries, true});
+  return result;
+}
+
+std::vector<RegistrySource> VendorData::candidates() {
+  std::vector<RegistrySource> result;
+  const std::vector<RegistrySource> used = sources();
+  if (!d->options.registryFolder.empty() || d->considered.empty())
+    return used;
+  for (const VendorSourceStamp &stamp : d->considered) {
+    const auto same = std::find_if(used.begin(), used.end(), [&](const RegistrySource &aUsed) {
+      return aUsed.registry == stamp.registry && aUsed.path == stamp.path;
+    });
+    if (same != used.end()) {
+      result.push_back(*same);
+      continue;
+    }
+    // Counted as the index build would read it, into a sorter that keeps
+    // nothing past its budget in memory.
+    VendorSourceStamp counted = stamp;
+    if (counted.problem.empty()) {
+      VendorEntrySorter sorter(registryfiles::TemporaryFolder(), 1 << 20);
+      readRegistryFile(counted, sorter);
+    }
+    result.push_back(RegistrySource{counted.registry, counted.path, formatName(counted.format), true,
+                                    counted.modifiedMs, counted.dateMs, counted.entries, false});
+  }
   return result;
 }
 

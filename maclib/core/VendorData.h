@@ -41,6 +41,7 @@ struct RegistrySource {
   std::int64_t modifiedMs = 0;  // its modification time, ms since the epoch; 0 when absent
   std::int64_t dateMs = 0;      // the date of its data (its modification time); 0 when absent
   std::int64_t entries = 0;     // blocks of this registry taken from it
+  bool used = true;             // the one used for its registry (candidates() lists the others too)
 };
 
 // Where the registry looks for its files and keeps its index. Empty fields
@@ -55,8 +56,17 @@ struct VendorDataOptions {
   std::string userFolder;
   // The system's copies, the newest of each file wins: default Debian's
   // ieee-data package, /usr/share/ieee-data as installed and
-  // /var/lib/ieee-data where its update-ieee-data command puts newer files.
+  // /var/lib/ieee-data where its update-ieee-data command puts newer files,
+  // and /var/lib/macformatter/ieee where macfmt --update-registry puts them
+  // when run as root.
   std::vector<std::string> systemFolders;
+  // Other packages' vendor lists, each a candidate for the registries it
+  // holds: by default (with the default system folders only) Wireshark's
+  // /usr/share/wireshark/manuf, arp-scan's /usr/share/arp-scan/ieee-oui.txt
+  // and ieee-iab.txt, nmap's /usr/share/nmap/nmap-mac-prefixes. The format
+  // is told by the file's name (manuf, ieee-oui.txt, ieee-iab.txt,
+  // nmap-mac-prefixes; any other name is read as the IEEE's CSV).
+  std::optional<std::vector<std::string>> otherFiles;
   // Where the index is kept: default $XDG_CACHE_HOME/macformatter (else
   // ~/.cache/macformatter). With useIndexFile false no index file is read
   // or written: the files are parsed into memory on first use.
@@ -97,6 +107,9 @@ public:
 
   // The four registry files, in the order MA-L, MA-M, MA-S, IAB.
   std::vector<RegistrySource> sources();
+  // Every file found for each registry, in the same order, the one used
+  // marked; the entries of those not used are counted by reading them.
+  std::vector<RegistrySource> candidates();
 
   // How recent the answers are: the latest date of the registry files in
   // use (ms since the epoch); 0 when none is there.
@@ -127,6 +140,11 @@ struct VendorAnswer {
 // which are no vendor's whatever the registry lists (00-00-00 is a block);
 // without a block, the reason no vendor can hold it where one holds.
 MAC_EXPORT VendorAnswer AnswerVendor(VendorData &aData, const MacAddress &aAddress);
+
+// Whether registry data of aDateMs is more than a year older than aNowMs
+// (both ms since the epoch): new blocks are assigned every day, so such data
+// leaves many of today's devices unknown. False for no data (0).
+MAC_EXPORT bool IsRegistryDataStale(std::int64_t aDateMs, std::int64_t aNowMs);
 
 // A date of the registry data as "YYYY-MM-DD" (UTC); the empty text for 0.
 MAC_EXPORT std::string FormatRegistryDate(std::int64_t aMsSinceEpoch);

@@ -506,7 +506,7 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
   if (arguments.registryInfo || arguments.settings.info || arguments.settings.annotate)
     vendors = std::make_unique<VendorSupport>(arguments.registryFolder);
   if (arguments.registryInfo)
-    return vendors->WriteRegistryInfo(out) ? ExitAllAddresses : ExitSomeRefused;
+    return vendors->WriteRegistryInfo(out, errors) ? ExitAllAddresses : ExitSomeRefused;
   if (arguments.vendorText) {
     const QString text = QString::fromUtf8(arguments.vendorText->data(), static_cast<qsizetype>(arguments.vendorText->size()));
     const VendorQuery query = arguments.regex ? VendorQuery::Pattern(text) : VendorQuery::Words(text);

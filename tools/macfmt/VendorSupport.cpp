@@ -5,7 +5,10 @@
 #include "VendorRegistry.h"
 #include "VendorSearch.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <chrono>
 
 using namespace mac;
 
@@ -35,6 +38,13 @@ VendorSupport::~VendorSupport() = default;
 void VendorSupport::WriteProblems(OutputBuffer &aErrors) {
   for (const QString &problem : FRegistry->problems())
     aErrors.Append("macfmt: warning: " + problem.toStdString() + "\n");
+  const std::int64_t date = FRegistry->data().dataDateMs();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (IsRegistryDataStale(date, now))
+    aErrors.Append("macfmt: note: the vendor registry in use dates from " + FormatRegistryDate(date) +
+                   ", more than a year ago, so newer devices show as unknown; 'update-ieee-data' (as root, "
+                   "from Debian's ieee-data) fetches the current one\n");
 }
 
 VendorLookup VendorSupport::Lookup(OutputBuffer &aErrors) {
@@ -54,33 +64,54 @@ VendorLookup VendorSupport::Lookup(OutputBuffer &aErrors) {
   };
 }
 
-bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut) {
-  // One line a registry: the file used, or its problem (which names it).
-  const QStringList problems = FRegistry->problems();
-  const std::vector<VendorSource> sources = FRegistry->sources();
-  for (const VendorSource &source : sources) {
-    std::string line = VendorRegistryName(source.registry).toStdString();
-    line.resize(6, ' ');
-    const auto problem = std::find_if(problems.begin(), problems.end(),
-                                      [&](const QString &p) { return p.startsWith(source.path + ": "); });
-    if (problem != problems.end())
-      line += problem->toStdString();
-    else
-      line += source.path.toStdString() + "  " +
-              source.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + "  " +
-              std::to_string(source.entries) + " blocks";
-    aOut.Append(line + "\n");
+bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors) {
+  // One line a file found for a registry: the one used first, then those
+  // passed over (older), each with its date, entries and format; a file's
+  // problem (which names it) in place of its figures.
+  const std::vector<std::string> problems = FRegistry->data().problems();
+  const std::vector<RegistrySource> sources = FRegistry->data().candidates();
+  const auto problemOf = [&](const std::string &aPath) {
+    return std::find_if(problems.begin(), problems.end(),
+                        [&](const std::string &p) { return p.starts_with(aPath + ": "); });
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const RegistrySource &source : sources) {
+      if (source.used != (pass == 0))
+        continue;
+      std::string line(RegistryKindName(source.registry));
+      line.resize(6, ' ');
+      const auto problem = problemOf(source.path);
+      if (problem != problems.end() && source.used) {
+        line += *problem;
+      } else {
+        line += source.path + "  " +
+                QDateTime::fromMSecsSinceEpoch(source.dateMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() +
+                "  " + std::to_string(source.entries) + " blocks";
+        if (source.format != "IEEE CSV")
+          line += " (" + source.format + ")";
+        if (!source.used)
+          line += "  older, not used";
+      }
+      aOut.Append(line + "\n");
+    }
   }
   // A problem that belongs to no listed file.
-  for (const QString &problem : problems)
+  for (const std::string &problem : problems)
     if (std::none_of(sources.begin(), sources.end(),
-                     [&](const VendorSource &s) { return problem.startsWith(s.path + ": "); }))
-      aOut.Append("note  " + problem.toStdString() + "\n");
+                     [&](const RegistrySource &s) { return problem.starts_with(s.path + ": "); }))
+      aOut.Append("note  " + problem + "\n");
+  const std::int64_t date = FRegistry->data().dataDateMs();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (IsRegistryDataStale(date, now))
+    aErrors.Append("macfmt: note: the vendor registry in use dates from " + FormatRegistryDate(date) +
+                   ", more than a year ago, so newer devices show as unknown; 'update-ieee-data' (as root, "
+                   "from Debian's ieee-data) fetches the current one\n");
   const QString index = FRegistry->indexPath();
   aOut.Append("index " + (index.isEmpty() ? "none (" + FRegistry->indexNote().toStdString() + ")"
                                           : index.toStdString()) +
               "\n");
-  return problems.isEmpty();
+  return problems.empty();
 }
 
 bool VendorSupport::WriteVendorSearch(const VendorQuery &aQuery, MacFormat aFormat, RecordFormat aOutput,

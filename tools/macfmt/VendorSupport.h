@@ -31,10 +31,12 @@ public:
   // file can be read at all.
   VendorLookup Lookup(OutputBuffer &aErrors);
 
-  // Lists the registry files in use with their dates and entries, each
-  // problem (a missing, damaged or skipped file) once on the line of its
-  // file, and the index. True when there was no problem.
-  bool WriteRegistryInfo(OutputBuffer &aOut);
+  // Lists every registry file found with its date, its entries and whether
+  // it is the one used for its registry (the newest), each problem (a
+  // missing, damaged or skipped file) once on the line of its file, and the
+  // index; says on aErrors when the data in use is old. True when there was
+  // no problem.
+  bool WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors);
 
   // Lists the registry blocks whose organisation aQuery matches, in prefix
   // order: one a line (the block's first address in aFormat with its prefix
@@ -44,6 +46,8 @@ public:
                          OutputBuffer &aOut, OutputBuffer &aErrors);
 
 private:
+  // The problems of the registry files, and a note when the data in use is
+  // more than a year old, each once.
   void WriteProblems(OutputBuffer &aErrors);
   std::unique_ptr<mac::VendorRegistry> FRegistry;
 };

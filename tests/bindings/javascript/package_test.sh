@@ -30,7 +30,9 @@ printf '%s' "$log" >"$work/log"
 "$macfmt" --pseudonymise "$work/key" -i "$work/log" >"$work/log.pseudonymised"
 "$macfmt" --pseudonymise "$work/key" --keep-vendor -i "$work/log" >"$work/log.kept"
 "$macfmt" -o -i "$work/log" >"$work/log.found"
-"$macfmt" --info --json 00:0c:29:0c:47:d5 b8:27:eb:01:02:03 70:b3:d5:f2:f0:11 02:00:00:00:00:01 >"$work/vendors.json"
+# The package carries ieee-data's registry; macfmt is asked of the same files,
+# not of the newest list on the machine.
+"$macfmt" --registry "${MACFORMATTER_IEEE_DATA:-/usr/share/ieee-data}" --info --json 00:0c:29:0c:47:d5 b8:27:eb:01:02:03 70:b3:d5:f2:f0:11 02:00:00:00:00:01 >"$work/vendors.json"
 
 export MACFMT="$macfmt" WORK="$work"
 node package_test.cjs || fail "require('tarnwick-mac')"
