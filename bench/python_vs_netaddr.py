@@ -85,6 +85,7 @@ print(time.process_time() - start)
 # Answers for one address per block: ADDRESS_FILE -> one line each.
 OURS_ANSWERS = r"""
 import sys, tarnwick_mac
+tarnwick_mac.use_registry(sys.argv[2])  # the files the answers are checked against, not the newest list
 for line in open(sys.argv[1]).read().split():
     print(tarnwick_mac.MacAddress(line).vendor or "")
 """
@@ -177,7 +178,7 @@ def answers(work, blocks):
     truth = [expected_vendor(blocks_by_key, v) for v in values]
     by_registry = {}
     for name, script in (("ours", OURS_ANSWERS), ("netaddr", NETADDR_ANSWERS)):
-        got = run(script, path).split("\n")[:len(values)]
+        got = run(script, path, REGISTRY).split("\n")[:len(values)]
         for (prefix, bits, registry, _), want, have in zip(blocks, truth, got):
             counts = by_registry.setdefault((name, registry), [0, 0])
             counts[0] += 1
@@ -191,7 +192,8 @@ def answers(work, blocks):
     sample = "b8:27:eb:00:00:01"
     print("  %s: registry %r, ours %r, netaddr %r" % (
         sample, expected_vendor(blocks_by_key, int(sample.replace(":", ""), 16)),
-        run(OURS_ANSWERS, write(work, "sample", sample)).strip(), run(NETADDR_ANSWERS, write(work, "sample", sample)).strip()))
+        run(OURS_ANSWERS, write(work, "sample", sample), REGISTRY).strip(),
+        run(NETADDR_ANSWERS, write(work, "sample", sample)).strip()))
     return sum(c[1] for (n, _), c in by_registry.items() if n == "ours")
 
 

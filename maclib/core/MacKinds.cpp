@@ -52,6 +52,38 @@ constexpr Entry entries[] = {
     {0x00000C9FF000, 36, "HSRP", "HSRP version 2 virtual router, group ", 12},
     {0x01000CCCCCCC, 48, "CDP", "Cisco CDP, VTP, DTP, PAgP and UDLD"},
     {0x01000CCCCCCD, 48, "PVST+", "Cisco shared spanning tree (PVST+)"},
+    // Cisco ISL: frames are sent to the 40-bit multicast 01-00-0C-00-00, the
+    // last byte carrying type and user bits ("Inter-Switch Link and IEEE
+    // 802.1Q Frame Format", Cisco document 17056).
+    {0x01000C000000, 40, "ISL", "Cisco Inter-Switch Link (ISL) encapsulation"},
+    // UplinkFast's dummy multicast, to which a switch sends one frame per
+    // station after switching to a new root port ("Understanding and
+    // Configuring the Cisco UplinkFast Feature", Cisco document 10575).
+    {0x01000CCDCDCD, 48, "UplinkFast", "Cisco UplinkFast station updates after a root port change"},
+    // GLBP virtual forwarders: 0007.b4xx.xxyy, 6 zero bits and a 10-bit group
+    // number, then the forwarder (Cisco IOS First Hop Redundancy Protocols
+    // Configuration Guide, "Configuring GLBP").
+    {0x0007B4000000, 30, "GLBP", "GLBP (Gateway Load Balancing Protocol) virtual forwarder, forwarder ", 8},
+    // Microsoft Network Load Balancing: the cluster's address is 02-BF (unicast
+    // mode) or 03-BF (multicast mode) followed by the cluster's IPv4 address
+    // (Microsoft, "Network Load Balancing Technical Overview").
+    {0x02BF00000000, 16, "Microsoft NLB", "Microsoft Network Load Balancing cluster, unicast mode"},
+    {0x03BF00000000, 16, "Microsoft NLB", "Microsoft Network Load Balancing cluster, multicast mode"},
+    // IEC 61850 substation automation: GOOSE and GSSE multicast from
+    // 01-0C-CD-01 and 01-0C-CD-02 (IEC 61850-8-1, Annex B), sampled values
+    // from 01-0C-CD-04 (IEC 61850-9-2).
+    {0x010CCD010000, 32, "GOOSE", "IEC 61850 GOOSE (generic object oriented substation event) multicast"},
+    {0x010CCD020000, 32, "GSE", "IEC 61850 GSSE (generic substation state event) multicast"},
+    {0x010CCD040000, 32, "SV", "IEC 61850-9-2 sampled values multicast"},
+    // Digital's protocols: LAT service announcements (LAT Network Architecture
+    // specification), MOP (Maintenance Operation Protocol specification) and
+    // the DECnet Phase IV hellos (DECnet Phase IV Routing Layer specification).
+    {0x09002B00000F, 48, "LAT", "DEC Local Area Transport (LAT) service announcements"},
+    {0xAB0003000000, 48, "LAT", "DEC Local Area Transport (LAT), earlier multicast"},
+    {0xAB0000010000, 48, "MOP", "DEC MOP dump/load assistance"},
+    {0xAB0000020000, 48, "MOP", "DEC MOP remote console"},
+    {0xAB0000030000, 48, "DECnet", "DECnet Phase IV all routers (end node hellos)"},
+    {0xAB0000040000, 48, "DECnet", "DECnet Phase IV all end nodes (router hellos)"},
     // Other standards.
     {0x011B19000000, 48, "PTP", "Precision Time Protocol over Ethernet (IEEE 1588)"},
     {0x01000CDDDDDD, 48, "CGMP", "Cisco group management protocol (CGMP)"},

@@ -1,7 +1,7 @@
 // What the bits and the value of a MAC address say about it: unicast or
 // group, broadcast, universally or locally administered, and the addresses
 // that protocols reserve (IEEE 802.1 bridge groups, IP multicast, VRRP,
-// HSRP, ...).
+// HSRP, GLBP, Microsoft NLB, IEC 61850, DEC LAT ...).
 #pragma once
 
 #include "MacAddress.h"

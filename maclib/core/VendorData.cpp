@@ -572,6 +572,23 @@ std::vector<RegistryBlock> VendorData::blocks() {
   return result;
 }
 
+std::vector<RegistryBlock> VendorData::blocksNamed(const std::function<bool(std::string_view)> &aNameMatches) {
+  std::vector<RegistryBlock> found;
+  d->open();
+  if (!d->anyFile())
+    return found;
+  const auto visit = [&](std::uint64_t aKey, const VendorIndex::Hit &aHit) {
+    if (std::any_of(aHit.organisations.begin(), aHit.organisations.end(), aNameMatches))
+      found.push_back(blockOf(aKey, aHit));
+  };
+  if (!d->index.forEach(visit)) {
+    d->rebuild("a page failed its check");
+    found.clear();
+    d->index.forEach(visit);
+  }
+  return found;
+}
+
 void VendorData::forEachBlock(const std::function<void(const RegistryBlock &)> &aVisit) {
   // A walk that meets a damaged page is started again on the rebuilt index;
   // the blocks already visited are not visited twice.

@@ -104,6 +104,9 @@ public:
   std::vector<RegistryBlock> blocks();
   // The same walk without gathering: aVisit is called for each block.
   void forEachBlock(const std::function<void(const RegistryBlock &)> &aVisit);
+  // The blocks one of whose organisations aNameMatches takes (UTF-8, as
+  // registered), in prefix order; only those blocks are made.
+  std::vector<RegistryBlock> blocksNamed(const std::function<bool(std::string_view)> &aNameMatches);
 
   // The four registry files, in the order MA-L, MA-M, MA-S, IAB.
   std::vector<RegistrySource> sources();

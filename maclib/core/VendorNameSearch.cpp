@@ -175,14 +175,9 @@ std::vector<RegistryBlock> SearchRegistryBlocks(const std::vector<RegistryBlock>
 }
 
 std::vector<RegistryBlock> SearchRegistryBlocks(VendorData &aData, const VendorNameQuery &aQuery) {
-  std::vector<RegistryBlock> found;
   if (!aQuery.error().empty())
-    return found;
-  aData.forEachBlock([&](const RegistryBlock &aBlock) {
-    if (aQuery.matches(aBlock))
-      found.push_back(aBlock);
-  });
-  return found;
+    return {};
+  return aData.blocksNamed([&aQuery](std::string_view aName) { return aQuery.matches(aName); });
 }
 
 } // namespace mac

@@ -55,6 +55,18 @@ TEST(MacKinds, WellKnownAddressesByLongestPrefix) {
       {"ff:ff:ff:ff:ff:ff", "broadcast", "every station"},
       {"00:00:00:00:00:00", "null", "no address"},
       {"00:00:5e:00:53:12", "Documentation", "RFC 7042"},
+      {"01:00:0c:00:00:00", "ISL", "Inter-Switch Link"},
+      {"01:00:0c:00:00:05", "ISL", "Inter-Switch Link"},
+      {"01:00:0c:cd:cd:cd", "UplinkFast", "root port change"},
+      {"00:07:b4:00:01:02", "GLBP", "forwarder 2"},
+      {"00:07:b4:03:ff:04", "GLBP", "forwarder 4"},
+      {"02:bf:0a:00:00:05", "Microsoft NLB", "unicast mode"},
+      {"03:bf:0a:00:00:05", "Microsoft NLB", "multicast mode"},
+      {"01:0c:cd:01:00:10", "GOOSE", "IEC 61850"},
+      {"01:0c:cd:02:00:01", "GSE", "GSSE"},
+      {"01:0c:cd:04:00:01", "SV", "sampled values"},
+      {"09:00:2b:00:00:0f", "LAT", "Local Area Transport"},
+      {"ab:00:00:04:00:00", "DECnet", "router hellos"},
   };
   for (const auto &c : cases) {
     const auto known = FindWellKnownAddress(Mac(c.address));
@@ -62,7 +74,8 @@ TEST(MacKinds, WellKnownAddressesByLongestPrefix) {
     EXPECT_EQ(known->protocol, c.protocol) << c.address;
     EXPECT_NE(known->description.find(c.descriptionPart), std::string::npos) << c.address << ": " << known->description;
   }
-  for (const char *address : {"00:0c:29:0c:47:d5", "01:00:5e:90:00:00", "01:80:c2:00:01:00", "00:00:0c:07:ad:01"})
+  for (const char *address : {"00:0c:29:0c:47:d5", "01:00:5e:90:00:00", "01:80:c2:00:01:00", "00:00:0c:07:ad:01",
+                              "00:07:b4:04:00:01", "01:0c:cd:03:00:01"})
     EXPECT_FALSE(FindWellKnownAddress(Mac(address)).has_value()) << address;
 }
 

@@ -513,7 +513,7 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
     if (!query.error().isEmpty())
       return session.UsageError("--vendor: " + query.error().toStdString());
     const bool found = VendorSupport(arguments.registryFolder)
-                           .WriteVendorSearch(query, arguments.settings.format, arguments.settings.output, out, errors);
+                           .WriteVendorSearch(query.query(), arguments.settings.format, arguments.settings.output, out, errors);
     out.Flush();
     errors.Flush();
     return found ? ExitAllAddresses : ExitSomeRefused;

@@ -2,13 +2,12 @@
 #include "VendorSupport.h"
 
 #include "TextForms.h"
-#include "VendorRegistry.h"
-#include "VendorSearch.h"
-
-#include <QDateTime>
+#include "VendorData.h"
+#include "VendorNameSearch.h"
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 using namespace mac;
 
@@ -23,40 +22,55 @@ std::string VendorNoteOrganisation(const RegistryBlock &aBlock) {
   return text;
 }
 
+// A date of the data as the user's clock shows it: "2022-08-27 20:16".
+std::string LocalTime(std::int64_t aMsSinceEpoch) {
+  const std::time_t seconds = static_cast<std::time_t>(aMsSinceEpoch / 1000);
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&seconds, &local))
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// The note that the data in use is old, or the empty text.
+std::string StalenessNote(std::int64_t aDateMs) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (!IsRegistryDataStale(aDateMs, now))
+    return {};
+  return "macfmt: note: the vendor registry in use dates from " + FormatRegistryDate(aDateMs) +
+         ", more than a year ago, so newer devices show as unknown; 'macfmt --update-registry' fetches the "
+         "current one\n";
+}
+
 } // namespace
 
 namespace macfmt {
 
 VendorSupport::VendorSupport(const std::string &aRegistryFolder) {
-  VendorRegistryOptions options;
-  options.registryFolder = QString::fromStdString(aRegistryFolder);
-  FRegistry = std::make_unique<VendorRegistry>(options);
+  VendorDataOptions options;
+  options.registryFolder = aRegistryFolder;
+  FData = std::make_unique<VendorData>(options);
 }
 
 VendorSupport::~VendorSupport() = default;
 
 void VendorSupport::WriteProblems(OutputBuffer &aErrors) {
-  for (const QString &problem : FRegistry->problems())
-    aErrors.Append("macfmt: warning: " + problem.toStdString() + "\n");
-  const std::int64_t date = FRegistry->data().dataDateMs();
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  if (IsRegistryDataStale(date, now))
-    aErrors.Append("macfmt: note: the vendor registry in use dates from " + FormatRegistryDate(date) +
-                   ", more than a year ago, so newer devices show as unknown; 'update-ieee-data' (as root, "
-                   "from Debian's ieee-data) fetches the current one\n");
+  for (const std::string &problem : FData->problems())
+    aErrors.Append("macfmt: warning: " + problem + "\n");
+  aErrors.Append(StalenessNote(FData->dataDateMs()));
 }
 
 VendorLookup VendorSupport::Lookup(OutputBuffer &aErrors) {
   WriteProblems(aErrors);
   bool anyPresent = false;
-  for (const VendorSource &source : FRegistry->sources())
+  for (const RegistrySource &source : FData->sources())
     anyPresent |= source.present && source.entries > 0;
   if (!anyPresent)
     return {};
-  VendorRegistry *registry = FRegistry.get();
-  return [registry](const MacAddress &aAddress) -> std::optional<VendorNote> {
-    const std::optional<RegistryBlock> block = AnswerVendor(registry->data(), aAddress).block;
+  VendorData *data = FData.get();
+  return [data](const MacAddress &aAddress) -> std::optional<VendorNote> {
+    const std::optional<RegistryBlock> block = AnswerVendor(*data, aAddress).block;
     if (!block)
       return std::nullopt;
     return VendorNote{VendorNoteOrganisation(*block), std::string(RegistryKindName(block->registry)),
@@ -68,8 +82,8 @@ bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors)
   // One line a file found for a registry: the one used first, then those
   // passed over (older), each with its date, entries and format; a file's
   // problem (which names it) in place of its figures.
-  const std::vector<std::string> problems = FRegistry->data().problems();
-  const std::vector<RegistrySource> sources = FRegistry->data().candidates();
+  const std::vector<std::string> problems = FData->problems();
+  const std::vector<RegistrySource> sources = FData->candidates();
   const auto problemOf = [&](const std::string &aPath) {
     return std::find_if(problems.begin(), problems.end(),
                         [&](const std::string &p) { return p.starts_with(aPath + ": "); });
@@ -84,9 +98,7 @@ bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors)
       if (problem != problems.end() && source.used) {
         line += *problem;
       } else {
-        line += source.path + "  " +
-                QDateTime::fromMSecsSinceEpoch(source.dateMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() +
-                "  " + std::to_string(source.entries) + " blocks";
+        line += source.path + "  " + LocalTime(source.dateMs) + "  " + std::to_string(source.entries) + " blocks";
         if (source.format != "IEEE CSV")
           line += " (" + source.format + ")";
         if (!source.used)
@@ -100,30 +112,22 @@ bool VendorSupport::WriteRegistryInfo(OutputBuffer &aOut, OutputBuffer &aErrors)
     if (std::none_of(sources.begin(), sources.end(),
                      [&](const RegistrySource &s) { return problem.starts_with(s.path + ": "); }))
       aOut.Append("note  " + problem + "\n");
-  const std::int64_t date = FRegistry->data().dataDateMs();
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  if (IsRegistryDataStale(date, now))
-    aErrors.Append("macfmt: note: the vendor registry in use dates from " + FormatRegistryDate(date) +
-                   ", more than a year ago, so newer devices show as unknown; 'update-ieee-data' (as root, "
-                   "from Debian's ieee-data) fetches the current one\n");
-  const QString index = FRegistry->indexPath();
-  aOut.Append("index " + (index.isEmpty() ? "none (" + FRegistry->indexNote().toStdString() + ")"
-                                          : index.toStdString()) +
-              "\n");
+  const std::string index = FData->indexPath();
+  aOut.Append("index " + (index.empty() ? "none (" + FData->indexNote() + ")" : index) + "\n");
+  aErrors.Append(StalenessNote(FData->dataDateMs()));
   return problems.empty();
 }
 
-bool VendorSupport::WriteVendorSearch(const VendorQuery &aQuery, MacFormat aFormat, RecordFormat aOutput,
+bool VendorSupport::WriteVendorSearch(const VendorNameQuery &aQuery, MacFormat aFormat, RecordFormat aOutput,
                                       OutputBuffer &aOut, OutputBuffer &aErrors) {
   WriteProblems(aErrors);
-  const std::vector<VendorBlock> found = SearchVendorBlocks(FRegistry->blocks(), aQuery);
+  const std::vector<RegistryBlock> found = SearchRegistryBlocks(*FData, aQuery);
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(aOutput, aOut);
   const std::string notationName = FieldName(aFormat);
-  for (const VendorBlock &block : found) {
+  for (const RegistryBlock &block : found) {
     const std::string first = FormatMac(block.prefix, aFormat);
-    const std::string registry = VendorRegistryName(block.registry).toStdString();
-    const std::string organisation = block.organisation.toStdString();
+    const std::string registry(RegistryKindName(block.registry));
+    const std::string organisation = VendorNoteOrganisation(block);
     const std::string bits = std::to_string(block.prefixBits);
     if (aOutput == RecordFormat::Text) {
       // One line a block: the first address with the prefix length, the
@@ -135,7 +139,7 @@ bool VendorSupport::WriteVendorSearch(const VendorQuery &aQuery, MacFormat aForm
       writer->Write({&field, 1});
       continue;
     }
-    const std::string assignment = block.assignment().toStdString();
+    const std::string assignment = block.assignment();
     const Field fields[] = {{notationName, first},
                             {"prefix_bits", bits, FieldKind::Number},
                             {"registry", registry},

@@ -13,8 +13,8 @@
 #include <string>
 
 namespace mac {
-class VendorRegistry;
-class VendorQuery;
+class VendorData;
+class VendorNameQuery;
 } // namespace mac
 
 namespace macfmt {
@@ -42,14 +42,14 @@ public:
   // order: one a line (the block's first address in aFormat with its prefix
   // length, the registry, the organisation), or CSV or JSON records. Writes
   // each problem of the registry files to aErrors. True when one matched.
-  bool WriteVendorSearch(const mac::VendorQuery &aQuery, mac::MacFormat aFormat, RecordFormat aOutput,
+  bool WriteVendorSearch(const mac::VendorNameQuery &aQuery, mac::MacFormat aFormat, RecordFormat aOutput,
                          OutputBuffer &aOut, OutputBuffer &aErrors);
 
 private:
   // The problems of the registry files, and a note when the data in use is
   // more than a year old, each once.
   void WriteProblems(OutputBuffer &aErrors);
-  std::unique_ptr<mac::VendorRegistry> FRegistry;
+  std::unique_ptr<mac::VendorData> FData;
 };
 
 } // namespace macfmt

@@ -69,7 +69,7 @@ TEST(MacfmtRegistryAge, OldDataIsSaidOnceWhereVendorsAreAnswered) {
     const std::string note = "macfmt: note: the vendor registry in use dates from ";
     ASSERT_NE(outcome.errors.find(note), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find(note), outcome.errors.rfind(note)) << "said once: " << outcome.errors;
-    EXPECT_NE(outcome.errors.find("update-ieee-data"), std::string::npos);
+    EXPECT_NE(outcome.errors.find("macfmt --update-registry"), std::string::npos);
 
     withFolder[1] = fresh.path().toStdString();
     EXPECT_EQ(run(withFolder, "seen 00:d0:ef:00:00:01\n").errors, "");
