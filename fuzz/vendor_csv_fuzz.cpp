@@ -3,15 +3,20 @@
 // nothing may crash, hang or read outside them; records lie in order, and
 // every entry has a block length of its registry and a name within bounds.
 // Read in pieces (of a size the first byte chooses), the bytes give exactly
-// the entries and the problem they give whole.
+// the entries and the problem they give whole. The same bytes read as the
+// line lists of other packages (Wireshark's manuf, arp-scan's, nmap's) give
+// only blocks of the registry asked for, in pieces as whole.
 #include "CsvReader.h"
 #include "VendorCsv_p.h"
+#include "VendorLists_p.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,5 +77,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *aData, std::size_t aSi
   }
   if (!same || seen != content.entries.size() || parser.problem() != content.problem)
     fail("read in pieces, the file gives other entries than read whole");
+
+  using mac::VendorSourceFormat;
+  for (const VendorSourceFormat format : {VendorSourceFormat::Manuf, VendorSourceFormat::OuiText,
+                                          VendorSourceFormat::PrefixList}) {
+    const auto registry = static_cast<mac::VendorRegistryKind>(aSize % 4);
+    std::vector<std::pair<std::uint64_t, std::string>> whole, pieces;
+    const auto sink = [&](std::vector<std::pair<std::uint64_t, std::string>> &aInto) {
+      return [&aInto, registry](std::uint64_t aKey, mac::VendorRegistryKind aRegistry, std::string_view aName) {
+        const int bits = static_cast<int>(aKey & 0xFF);
+        if (aRegistry != registry || (bits != 24 && bits != 28 && bits != 36) || aName.empty() ||
+            aName.size() > mac::VendorOrganisationMaxBytes)
+          fail("a list gave an entry of another registry, length or name size");
+        aInto.emplace_back(aKey, std::string(aName));
+      };
+    };
+    mac::VendorListParser once(format, registry, sink(whole));
+    once.parse(text, true);
+    mac::VendorListParser inPieces(format, registry, sink(pieces));
+    std::string held;
+    for (std::size_t next = 0;;) {
+      const std::size_t count = std::min(piece, aSize - next);
+      held.append(text.substr(next, count));
+      next += count;
+      const bool last = next == aSize;
+      held.erase(0, inPieces.parse(held, last));
+      if (last)
+        break;
+    }
+    if (whole != pieces || once.problem() != inPieces.problem())
+      fail("a list read in pieces gives other entries than read whole");
+  }
   return 0;
 }
