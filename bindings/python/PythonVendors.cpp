@@ -126,16 +126,19 @@ py::object VendorBlockOf(const mac::MacAddress &aAddress) {
 
 py::list VendorsOf(const std::vector<mac::MacAddress> &aAddresses) {
   const std::shared_ptr<OpenRegistry> open = Open();
-  // Each address's organisation as a number into the names met in this call.
+  // Each address's organisation as a number into the blocks' names met in this call.
   std::vector<std::string> met;
   std::vector<int> found(aAddresses.size(), -1);
   {
     py::gil_scoped_release unlocked;
     const std::lock_guard lock(open->use);
-    std::unordered_map<std::string, int> numbers;
+    // Keyed by the block (its prefix and length), which names one organisation.
+    std::unordered_map<std::uint64_t, int> numbers;
     for (std::size_t i = 0; i < aAddresses.size(); ++i)
       if (std::optional<mac::RegistryBlock> block = Answer(*open, aAddresses[i])) {
-        const auto [at, added] = numbers.try_emplace(block->organisation, static_cast<int>(met.size()));
+        const std::uint64_t key =
+            mac::ToUint64(block->prefix) << 8 | static_cast<std::uint64_t>(block->prefixBits);
+        const auto [at, added] = numbers.try_emplace(key, static_cast<int>(met.size()));
         if (added)
           met.push_back(std::move(block->organisation));
         found[i] = at->second;
