@@ -5,7 +5,8 @@
 #include "MacfmtRun.h"
 #include "ParallelRun.h"
 #include "RegistryUpdate.h"
-#include "VendorSearch.h"
+#include "VendorNameSearch.h"
+#include "VendorPattern.h"
 #include "VendorSupport.h"
 
 #include <getopt.h>
@@ -508,12 +509,12 @@ int Run(const std::vector<std::string> &aArguments, ByteSink &aOut, ByteSink &aE
   if (arguments.registryInfo)
     return vendors->WriteRegistryInfo(out, errors) ? ExitAllAddresses : ExitSomeRefused;
   if (arguments.vendorText) {
-    const QString text = QString::fromUtf8(arguments.vendorText->data(), static_cast<qsizetype>(arguments.vendorText->size()));
-    const VendorQuery query = arguments.regex ? VendorQuery::Pattern(text) : VendorQuery::Words(text);
-    if (!query.error().isEmpty())
-      return session.UsageError("--vendor: " + query.error().toStdString());
+    const mac::VendorNameQuery query = arguments.regex ? VendorPatternQuery(*arguments.vendorText)
+                                                       : mac::VendorNameQuery::Words(*arguments.vendorText);
+    if (!query.error().empty())
+      return session.UsageError("--vendor: " + query.error());
     const bool found = VendorSupport(arguments.registryFolder)
-                           .WriteVendorSearch(query.query(), arguments.settings.format, arguments.settings.output, out, errors);
+                           .WriteVendorSearch(query, arguments.settings.format, arguments.settings.output, out, errors);
     out.Flush();
     errors.Flush();
     return found ? ExitAllAddresses : ExitSomeRefused;
