@@ -18,22 +18,32 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Xvfb takes the first free display number itself, under its own lock, and
-# writes it once it accepts connections: tests running side by side (other
-# builds' as well) never pick the same display between a look and a start.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
+# A display of our own: Xvfb takes its number under a lock file that names
+# its process, so the number is ours only once that file names our Xvfb and
+# the display answers; where another server got there first (a test running
+# beside this one, another build's), our Xvfb ends and the next number is tried.
 display_number=""
-for _ in $(seq 400); do
-  read -r display_number <"$work/display" && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
+for n in $(seq 300 999); do
+  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 400); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if [[ $(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock") == "$xvfb_pid" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      display_number=$n
+      break
+    fi
+    sleep 0.05
+  done
+  [[ -n $display_number ]] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 done
-[[ $display_number =~ ^[0-9]+$ ]] || fail "Xvfb did not start"
+[[ -n $display_number ]] || fail "Xvfb did not start on any free display"
 export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache"
 unset WAYLAND_DISPLAY
 mkdir -m 700 "$work/runtime"
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 
 # Runs COMMAND until it prints EXPECTED, for up to 20 seconds, and prints
 # its last output: what the program does on an event shows only once it has
