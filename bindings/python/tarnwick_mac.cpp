@@ -126,14 +126,11 @@ Eui64Address ToEui64(py::handle aValue) {
   if (py::isinstance<Eui64Address>(aValue))
     return aValue.cast<const Eui64Address &>();
   if (PyLong_Check(aValue.ptr())) {
-    int overflow = 0;
     const unsigned long long value = PyLong_AsUnsignedLongLong(aValue.ptr());
-    if (PyErr_Occurred()) {
+    if (PyErr_Occurred()) { // negative, or above 64 bits
       PyErr_Clear();
-      overflow = 1;
-    }
-    if (overflow)
       throw py::value_error("not an EUI-64 (a value of 0 to 2**64 - 1): " + Shown(aValue));
+    }
     return mac::Eui64FromUint64(value);
   }
   if (PyBytes_Check(aValue.ptr()) && PyBytes_GET_SIZE(aValue.ptr()) == 8) {
