@@ -5,6 +5,9 @@
 #include "RegistryRow_p.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace mac {
 
@@ -15,6 +18,19 @@ namespace {
 constexpr std::string_view magic = "MACVEND1";
 constexpr std::size_t blockBytes = 10;
 constexpr std::size_t nameMaxBytes = 255; // a name's length is one byte in the byte form
+constexpr std::string_view nameSeparator = " / "; // between the organisations of one block
+
+// Whether NAMES, organisations joined by the separator, holds NAME as one of them.
+bool listsName(std::string_view aNames, std::string_view aName) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = aNames.find(nameSeparator, start);
+    if (aNames.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == aName)
+      return true;
+    if (end == std::string_view::npos)
+      return false;
+    start = end + nameSeparator.size();
+  }
+}
 
 std::uint64_t blockKey(std::uint64_t aAddress48, int aPrefixBits) {
   const std::uint64_t mask = ~((std::uint64_t{1} << (48 - aPrefixBits)) - 1) & 0xFFFFFFFFFFFFull;
@@ -80,10 +96,25 @@ std::uint32_t VendorTable::nameNumber(std::string_view aName) {
 }
 
 void VendorTable::sortBlocks() {
-  // Stable, so that of several blocks with one key the first added stays.
+  // Stable, so that of several blocks with one key the first added comes
+  // first; a block that the registry lists for several organisations keeps
+  // one entry that names each, in the order listed, as macfmt writes them.
   std::stable_sort(FBlocks.begin(), FBlocks.end(), [](const Block &a, const Block &b) { return a.key < b.key; });
-  FBlocks.erase(std::unique(FBlocks.begin(), FBlocks.end(), [](const Block &a, const Block &b) { return a.key == b.key; }),
-                FBlocks.end());
+  std::vector<Block> merged;
+  merged.reserve(FBlocks.size());
+  for (const Block &block : FBlocks) {
+    if (merged.empty() || merged.back().key != block.key) {
+      merged.push_back(block);
+      continue;
+    }
+    Block &kept = merged.back();
+    const std::string &name = FNames[block.name];
+    const std::string &names = FNames[kept.name];
+    if (listsName(names, name) || names.size() + nameSeparator.size() + name.size() > nameMaxBytes)
+      continue;
+    kept.name = nameNumber(names + std::string(nameSeparator) + name);
+  }
+  FBlocks = std::move(merged);
 }
 
 VendorCsvTally VendorTable::AddCsv(std::string_view aCsvText) {

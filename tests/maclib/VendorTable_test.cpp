@@ -108,12 +108,21 @@ TEST(VendorTable, RowsThatAreNoEntryAreSkipped) {
   EXPECT_EQ(whole.AddCsv("MA-L,00D0F4,Complete,Street").taken, 1u);
 }
 
-TEST(VendorTable, FirstBlockOfAPrefixIsKept) {
+TEST(VendorTable, ABlockListedForSeveralOrganisationsNamesEach) {
   VendorTable table;
   table.AddCsv("MA-L,00D0EF,First,\n");
   table.AddCsv("MA-L,00D0EF,Second,\nMA-L,00D0EE,Other,\n");
+  // The same rows again name no one twice.
+  table.AddCsv("MA-L,00D0EF,Second,\nMA-L,00D0EF,First,\n");
   EXPECT_EQ(table.size(), 2u);
-  EXPECT_EQ(table.lookup({0x00, 0xD0, 0xEF, 0, 0, 0})->organisation, "First");
+  EXPECT_EQ(table.lookup({0x00, 0xD0, 0xEF, 0, 0, 0})->organisation, "First / Second");
+  const std::optional<VendorTable> read = VendorTable::FromBytes(table.bytes());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->lookup({0x00, 0xD0, 0xEF, 0, 0, 0})->organisation, "First / Second");
+  // Names that would not fit the byte form's length are left out whole.
+  VendorTable crowded;
+  crowded.AddCsv("MA-L,00D0EF," + std::string(200, 'a') + ",\nMA-L,00D0EF," + std::string(60, 'b') + ",\n");
+  EXPECT_EQ(crowded.lookup({0x00, 0xD0, 0xEF, 0, 0, 0})->organisation, std::string(200, 'a'));
 }
 
 TEST(VendorTable, LongNamesAreCutOnACharacterBoundary) {
