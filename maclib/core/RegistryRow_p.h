@@ -4,10 +4,12 @@
 #pragma once
 
 #include "CsvReader.h"
+#include "MacAddress.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mac::registryrow {
@@ -68,6 +70,18 @@ inline std::optional<std::uint64_t> assignmentAddress(std::string_view aText,
     value = value << 4 | static_cast<std::uint64_t>(digit);
   }
   return value << (48 - 4 * aDigits);
+}
+
+// The assignment as the registry writes it: the first aPrefixBits / 4
+// hexadecimal digits of aPrefix, in upper case.
+inline std::string assignmentText(const MacAddress &aPrefix, int aPrefixBits) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < aPrefixBits / 4; ++i) {
+    const std::uint8_t byte = aPrefix[static_cast<std::size_t>(i / 2)];
+    text.push_back(digits[i % 2 == 0 ? byte >> 4 : byte & 0x0F]);
+  }
+  return text;
 }
 
 // The name cut to at most aMaxBytes bytes, never inside a UTF-8 sequence,

@@ -4,6 +4,7 @@
 #include "HmacSha256.h"
 #include "MacKinds.h"
 #include "RegistryFiles_p.h"
+#include "RegistryRow_p.h"
 #include "VendorCsv_p.h"
 #include "VendorEntrySort_p.h"
 #include "VendorIndex_p.h"
@@ -276,13 +277,7 @@ std::string indexFileName(const std::vector<std::string> &aFolders) {
 } // namespace
 
 std::string RegistryBlock::assignment() const {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (int i = 0; i < prefixBits / 4; ++i) {
-    const std::uint8_t byte = prefix[static_cast<std::size_t>(i / 2)];
-    text.push_back(digits[i % 2 == 0 ? byte >> 4 : byte & 0x0F]);
-  }
-  return text;
+  return registryrow::assignmentText(prefix, prefixBits);
 }
 
 VendorAnswer AnswerVendor(VendorData &aData, const MacAddress &aAddress) {

@@ -76,13 +76,7 @@ private:
 } // namespace
 
 std::string VendorTableBlock::assignment() const {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (int i = 0; i < prefixBits / 4; ++i) {
-    const std::uint8_t byte = prefix[static_cast<std::size_t>(i / 2)];
-    text.push_back(digits[i % 2 == 0 ? byte >> 4 : byte & 0x0F]);
-  }
-  return text;
+  return registryrow::assignmentText(prefix, prefixBits);
 }
 
 std::uint32_t VendorTable::nameNumber(std::string_view aName) {

@@ -43,7 +43,9 @@ public:
   // files may come in any order). A header row and blank lines are passed
   // over; a row with an unknown registry, an assignment of the wrong length
   // or no name is skipped, and so is a last row cut off before its address
-  // column. Of several blocks with one prefix the first added is kept.
+  // column. A block listed for several organisations keeps one entry that
+  // names each in the order added, joined by " / ", as far as the byte
+  // form's 255 bytes of a name allow.
   VendorCsvTally AddCsv(std::string_view aCsvText);
 
   // The date of the registry files, as the build found it (YYYY-MM-DD), or
